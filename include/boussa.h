@@ -1,0 +1,135 @@
+/*
+ * boussa.h - the Earth's main magnetic field from a degree-12 spherical-harmonic
+ * model read from a coefficient file in the World Magnetic Model layout.
+ *
+ * Two entry points: BoussaInit loads the model, Boussa evaluates it at one place
+ * and time. All state lives in one static record inside the library, so calls must
+ * never overlap (from one thread or several); the host serialises them.
+ *
+ * Numbers: every value the library stores is an IEEE 754 binary32 float, each
+ * formula is evaluated in binary64 and rounded once when stored. The results are
+ * bit-reproducible on x86-64 (SSE2) given the same coefficient file and inputs.
+ *
+ * Example (C99):
+ *
+ *     #include <boussa.h>
+ *     #include <stdio.h>
+ *
+ *     int main(void) {
+ *         float epoch, dec, dip, total, grid;
+ *         if (BoussaInit(&epoch) != LOAD_OK) return 1;    // $BOUSSA_DATA/wmm.dat
+ *         Boussa(0.0f, 45.3f, -75.7f, 2026.5f, &dec, &dip, &total, &grid);
+ *         printf("D %.2f  I %.2f  F %.0f nT\n", dec, dip, total);
+ *         return 0;
+ *     }
+ *
+ * Calling convention: the platform's C convention (cdecl on 32-bit Windows, the
+ * Microsoft x64 convention on 64-bit Windows, System V elsewhere).
+ */
+#ifndef BOUSSA_H
+#define BOUSSA_H
+
+#if defined(_WIN32)
+#if defined(BOUSSA_BUILD)
+#define BOUSSA_API __declspec(dllexport)
+#else
+#define BOUSSA_API __declspec(dllimport)
+#endif
+#define BOUSSA_CALL __cdecl
+#else
+#define BOUSSA_API __attribute__((visibility("default")))
+#define BOUSSA_CALL
+#endif
+
+/* Results of BoussaInit. */
+#define LOAD_OK 0      /* the file was read and the model prepared */
+#define LOAD_NO_FILE 1 /* no complete coefficient file could be read; nothing changed */
+
+/* Results of Boussa. */
+#define EVAL_OK 0          /* outputs written */
+#define EVAL_OUT_OF_SPAN 2 /* outputs written; time outside [epoch, epoch + 5] (see Boussa) */
+#define EVAL_NO_MODEL 3    /* no model loaded yet; all four outputs are quiet NaN */
+
+/* Written to *gridVarDeg where grid variation is not defined (|latitude| < 55). */
+#define NO_GRID_VARIATION (-999.0f)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * BoussaInit - load a coefficient file and prepare the model.
+ *
+ * Given:
+ *   epochOut  pointer to a writable float (not tested for NULL)
+ * Returned:
+ *   *epochOut the model epoch in decimal years, from the file's header line
+ *   result    LOAD_OK or LOAD_NO_FILE
+ *
+ * Notes:
+ *  1. The file is $BOUSSA_DATA/wmm.dat, the value taken exactly as set (an empty
+ *     value gives "/wmm.dat"), or ./wmm.dat when BOUSSA_DATA is not set. A value
+ *     longer than 119 bytes gives LOAD_NO_FILE.
+ *  2. Layout: a header line "epoch name ...", then one line "n m g h g' h'" per
+ *     coefficient (Schmidt quasi-normalised Gauss coefficients and their yearly
+ *     rates, in the unit the total intensity is to be reported in), then a line
+ *     whose first four characters are "9999". Lines are read in pieces of at most
+ *     79 characters; a carriage return before a line feed is dropped. Records with
+ *     m > n, n or m outside 0..12, or fewer than six numbers are skipped.
+ *  3. A load is all or nothing: if the file does not open, or ends before its
+ *     terminator line, the result is LOAD_NO_FILE and neither the model loaded
+ *     earlier, its caches, nor *epochOut change.
+ *  4. Every load starts from empty coefficient tables. If the header has no
+ *     number, the epoch keeps its previous value (0 before the first load).
+ *  5. BoussaInit may be called again at any time; a successful reload makes the
+ *     next evaluation recompute everything and test the time span again.
+ */
+BOUSSA_API int BOUSSA_CALL BoussaInit(float *epochOut);
+
+/*
+ * Boussa - evaluate the main field at one place and time.
+ *
+ * Given:
+ *   altKm           height above the WGS 84 ellipsoid (km)
+ *   latDeg          geodetic latitude (degrees, north positive)
+ *   lonDeg          longitude (degrees, east positive; any value, not reduced)
+ *   timeYears       time as a decimal year
+ * Returned:
+ *   *decDeg         declination (degrees east of true north, -180..180)
+ *   *dipDeg         inclination (degrees, downward positive, -90..90)
+ *   *totalIntensity total intensity (unit of the coefficient file, usually nT)
+ *   *gridVarDeg     grid variation (degrees, -180..180) where |latDeg| >= 55,
+ *                   otherwise NO_GRID_VARIATION
+ *   result          EVAL_OK, EVAL_OUT_OF_SPAN or EVAL_NO_MODEL
+ *
+ * Notes:
+ *  1. BoussaInit must have returned LOAD_OK once; before that the result is
+ *     EVAL_NO_MODEL and the four outputs are quiet NaN.
+ *  2. The four outputs are always written (pointers not tested for NULL), in the
+ *     order total intensity, declination, inclination, grid variation.
+ *  3. EVAL_OUT_OF_SPAN: the time is before the epoch or more than 5 years after
+ *     it. The test is made only on the first evaluation after a load and on one
+ *     that follows an evaluation at a negative time; otherwise EVAL_OK.
+ *  4. Grid variation is declination minus longitude in the north, declination
+ *     plus longitude in the south, brought once into -180..180.
+ *  5. The geocentric position, the longitude tables, the Legendre values and the
+ *     time-adjusted coefficients are cached: a call whose altitude and latitude
+ *     (or longitude, or time) equal the previous call's skips that work. Inputs
+ *     compare as floats do, so +0 equals -0 and NaN never matches.
+ *  6. NaN or infinite inputs give NaN outputs where they are undefined; the next
+ *     call with ordinary inputs is exact.
+ *  7. The series is the spherical-harmonic expansion of the geomagnetic
+ *     potential to degree and order 12 on the WGS 84 ellipsoid, reference radius
+ *     6371.2 km. Results reproduce binary32 arithmetic to the last bit; the
+ *     model's own error (about 100 nT, 0.3 degree for IGRF/WMM class models) is
+ *     many orders larger than the rounding.
+ */
+BOUSSA_API int BOUSSA_CALL Boussa(float altKm, float latDeg, float lonDeg, float timeYears,
+                                  float *decDeg, float *dipDeg, float *totalIntensity,
+                                  float *gridVarDeg);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BOUSSA_H */

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs the whole test suite; every stage must pass.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/packages.sh
+need_packages cmake make g++ libgtest-dev libgmock-dev
+
+cmake --preset release
+cmake --build --preset release
+ctest --preset release
