@@ -8,3 +8,6 @@ need_packages cmake make g++ libgtest-dev libgmock-dev
 cmake --preset release
 cmake --build --preset release
 ctest --preset release
+
+# Windows: boussa.dll cross-built with MinGW-w64, tests run under Wine.
+tools/test-windows.sh
