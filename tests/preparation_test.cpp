@@ -36,8 +36,8 @@ TEST(Preparation, SchmidtFactorsAndRecursionConstants) {
   for (int n = 0; n <= 4; ++n) EXPECT_EQ(state.legendre[0][n], orderZero[n]) << "n " << n;
   EXPECT_EQ(state.legendre[1][1], 1.0f);
   EXPECT_EQ(state.legendre[1][2], static_cast<float>(std::sqrt(3.0)));
-  EXPECT_EQ(state.legendre[2][2], static_cast<float>(static_cast<double>(state.legendre[1][2]) *
-                                                     std::sqrt(0.25)));
+  EXPECT_EQ(state.legendre[2][2],
+            static_cast<float>(static_cast<double>(state.legendre[1][2]) * std::sqrt(0.25)));
   EXPECT_EQ(state.recurK[0][2], static_cast<float>(1.0 / 3.0));
   EXPECT_EQ(state.recurK[1][2], 0.0f);
   EXPECT_EQ(state.recurK[2][3], 0.0f);
@@ -49,8 +49,9 @@ TEST(Preparation, SchmidtFactorsAndRecursionConstants) {
     // Every factor is the product of its predecessor and one root, rounded once.
     for (int m = 1; m <= n; ++m) {
       const double fraction = static_cast<double>((n - m + 1) * (m == 1 ? 2 : 1)) / (n + m);
-      EXPECT_EQ(state.legendre[m][n], static_cast<float>(static_cast<double>(state.legendre[m - 1][n]) *
-                                                         std::sqrt(fraction)))
+      EXPECT_EQ(
+          state.legendre[m][n],
+          static_cast<float>(static_cast<double>(state.legendre[m - 1][n]) * std::sqrt(fraction)))
           << n << "," << m;
     }
   }
