@@ -174,11 +174,8 @@ std::FILE *openCoefficientFile() {
   char path[kPathBufferSize];
   const char *directory = std::getenv("BOUSSA_DATA");
   if (directory == nullptr) directory = ".";
-  const std::size_t length = std::strlen(directory);
-  if (length > kMaxDirectoryLength) return nullptr;
-  std::memcpy(path, directory, length);
-  path[length] = '/';
-  std::memcpy(path + length + 1, kFileName, sizeof(kFileName));
+  if (std::strlen(directory) > kMaxDirectoryLength) return nullptr;
+  std::snprintf(path, sizeof path, "%s/%s", directory, kFileName);  // fits: length checked
   return std::fopen(path, "r");
 }
 
