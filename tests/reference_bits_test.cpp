@@ -28,6 +28,7 @@ TEST(ReferenceBits, Igrf14EvaluationsAgreeToTheBit) {
   std::string line;
   int rows = 0;
   int mismatches = 0;
+  int withinAtan2Bound = 0;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::uint32_t input[4];
@@ -40,10 +41,12 @@ TEST(ReferenceBits, Igrf14EvaluationsAgreeToTheBit) {
         << line;
     const boussa::test::Evaluation e = boussa::test::evaluate(
         fromBits(input[0]), fromBits(input[1]), fromBits(input[2]), fromBits(input[3]));
-    const float outputs[] = {e.decDeg, e.dipDeg, e.totalIntensity, e.gridVarDeg};
-    bool same = e.status == status;
-    for (int i = 0; i < 4; ++i)
-      same = same && std::bit_cast<std::uint32_t>(outputs[i]) == expected[i];
+    const boussa::test::Evaluation reference{status, fromBits(expected[0]), fromBits(expected[1]),
+                                             fromBits(expected[2]), fromBits(expected[3])};
+    // The reference was computed with glibc's libm; see kAtan2Ulps for the
+    // one function whose last place may differ elsewhere.
+    const bool same = boussa::test::matchesReference(e, reference);
+    if (same && !boussa::test::sameBits(e, reference)) ++withinAtan2Bound;
     if (!same && ++mismatches <= 5) {
       ADD_FAILURE() << "row " << rows << ": " << line << "\n got " << e.status << ' ' << e.decDeg
                     << ' ' << e.dipDeg << ' ' << e.totalIntensity << ' ' << e.gridVarDeg;
@@ -52,6 +55,10 @@ TEST(ReferenceBits, Igrf14EvaluationsAgreeToTheBit) {
   }
   EXPECT_EQ(rows, 300);
   EXPECT_EQ(mismatches, 0);
+  if (withinAtan2Bound > 0) {
+    std::printf("%d rows agree only within %d unit(s) in the last place (atan2)\n",
+                withinAtan2Bound, boussa::test::kAtan2Ulps);
+  }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <random>
 #include <sstream>
@@ -79,6 +81,33 @@ bool sameBits(float a, float b) {
 bool sameBits(const Evaluation &a, const Evaluation &b) {
   return a.status == b.status && sameBits(a.decDeg, b.decDeg) && sameBits(a.dipDeg, b.dipDeg) &&
          sameBits(a.totalIntensity, b.totalIntensity) && sameBits(a.gridVarDeg, b.gridVarDeg);
+}
+
+namespace {
+
+float ulp(float x) {
+  const float magnitude = std::fabs(x);
+  return std::nextafter(magnitude, std::numeric_limits<float>::infinity()) - magnitude;
+}
+
+bool withinUlps(float actual, float expected, int ulps) {
+  return sameBits(actual, expected) ||
+         (ulps > 0 && std::fabs(static_cast<double>(actual) - expected) <=
+                          ulps * static_cast<double>(ulp(expected)));
+}
+
+}  // namespace
+
+bool matchesReference(const Evaluation &actual, const Evaluation &expected) {
+  const double gridBound =
+      kAtan2Ulps * (static_cast<double>(ulp(expected.decDeg)) + ulp(expected.gridVarDeg));
+  return actual.status == expected.status &&
+         sameBits(actual.totalIntensity, expected.totalIntensity) &&
+         withinUlps(actual.decDeg, expected.decDeg, kAtan2Ulps) &&
+         withinUlps(actual.dipDeg, expected.dipDeg, kAtan2Ulps) &&
+         (sameBits(actual.gridVarDeg, expected.gridVarDeg) ||
+          (kAtan2Ulps > 0 &&
+           std::fabs(static_cast<double>(actual.gridVarDeg) - expected.gridVarDeg) <= gridBound));
 }
 
 std::string syntheticModelText(float epoch) {

@@ -49,6 +49,30 @@ Evaluation evaluate(float altKm, float latDeg, float lonDeg, float timeYears);
 bool sameBits(const Evaluation &a, const Evaluation &b);
 bool sameBits(float a, float b);
 
+// Units in the last place by which declination and inclination may differ
+// from values computed elsewhere with glibc's libm. Both are atan2 of two
+// binary32 components, divided by degToRad in binary64 and rounded once. The
+// Windows build's C runtime (MinGW-w64, atan2 on the x87 unit) differs from
+// glibc's atan2 in the last place of the binary64 result in about one call in
+// a thousand; after the division and rounding that moves an angle by one unit
+// in the last place at most (and did so in none of 3e8 random pairs). The
+// other functions give glibc's binary32 results for the arguments the library
+// uses: sin and cos of every float below 875467 (radians) in magnitude round
+// to the same floats (checked for each one), and sqrt, an SSE2 instruction in
+// the optimised build, is correctly rounded on both.
+#ifdef _WIN32
+inline constexpr int kAtan2Ulps = 1;
+#else
+inline constexpr int kAtan2Ulps = 0;
+#endif
+
+// True when actual matches expected, an evaluation made elsewhere with
+// glibc's libm: the same code and total intensity to the bit; declination and
+// inclination within kAtan2Ulps units in the last place; grid variation,
+// which is the declination minus or plus the longitude, within as many units
+// of the declination's last place and of its own (otherwise to the bit).
+bool matchesReference(const Evaluation &actual, const Evaluation &expected);
+
 // A complete small model (every degree 1..12, orders 0..n) of epoch 2020.0
 // whose numbers are smooth but unequal, so that every table entry matters.
 std::string syntheticModelText(float epoch = 2020.0f);

@@ -9,11 +9,9 @@ need_packages cmake make g++-mingw-w64-x86-64-posix googletest wine wine64
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/boussa-wine.XXXXXX")
 export WINEPREFIX
+# tools/wine-run.sh sets the prefix up (when CMake configures) and runs the
+# tests in it; its server lingers briefly after the last one, so end it first.
 trap 'wineserver --kill >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
-# Keep the prefix's server running for the whole stage, so that each of the
-# many short test processes starts in milliseconds; then set the prefix up.
-wineserver --persistent
-tools/wine-run.sh
 
 cmake --preset windows
 cmake --build --preset windows
