@@ -25,6 +25,10 @@
  *
  * Calling convention: the platform's C convention (cdecl on 32-bit Windows, the
  * Microsoft x64 convention on 64-bit Windows, System V elsewhere).
+ *
+ * Windows: the library is boussa.dll, exporting BoussaInit as ordinal 1 and
+ * Boussa as ordinal 2 by these undecorated names, so a host may bind either
+ * way with GetProcAddress; it does no work of its own when loaded or unloaded.
  */
 #ifndef BOUSSA_H
 #define BOUSSA_H
