@@ -1,5 +1,5 @@
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64 toolchain
-# (g++-mingw-w64-x86-64). The posix thread-model variant is used so that the
+# (g++-mingw-w64-x86-64-posix). The posix thread-model variant is used so that the
 # whole C++ standard library, std::thread included, is there for the tests;
 # the library itself links the GCC, C++ and thread runtimes statically (see
 # cmake/windows.cmake), so boussa.dll still depends only on system DLLs.
