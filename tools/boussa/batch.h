@@ -69,8 +69,7 @@ using FieldEvaluator = MagneticField (*)(const FieldQuery &);
 // Notes:   memory does not grow with the input. Throws ToolError for an empty
 //          input or a bad header.
 BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
-                       const BatchOptions &options, FieldEvaluator evaluate,
-                       ProgressBar &progress);
+                       const BatchOptions &options, FieldEvaluator evaluate, ProgressBar &progress);
 
 // format_batch_summary - the closing line for stderr.
 std::string format_batch_summary(const BatchSummary &summary, float model_epoch);

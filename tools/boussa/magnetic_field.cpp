@@ -7,8 +7,8 @@
 
 namespace boussa_cli {
 
-MagneticField derive_components(float declination_deg, float inclination_deg,
-                                float total_intensity, float grid_variation_deg) {
+MagneticField derive_components(float declination_deg, float inclination_deg, float total_intensity,
+                                float grid_variation_deg) {
   constexpr double kDegToRad = std::numbers::pi / 180.0;
   const double declination = static_cast<double>(declination_deg) * kDegToRad;
   const double inclination = static_cast<double>(inclination_deg) * kDegToRad;

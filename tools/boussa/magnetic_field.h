@@ -32,8 +32,8 @@ struct MagneticField {
 // Given:   declination_deg, inclination_deg, total_intensity, grid_variation_deg
 //          as the library wrote them (grid variation -999 where undefined)
 // Returned: the record, with H, X, Y, Z computed in double precision
-MagneticField derive_components(float declination_deg, float inclination_deg,
-                                float total_intensity, float grid_variation_deg);
+MagneticField derive_components(float declination_deg, float inclination_deg, float total_intensity,
+                                float grid_variation_deg);
 
 // evaluate_field - evaluate the loaded model at one place and time.
 //

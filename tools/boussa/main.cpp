@@ -1,9 +1,9 @@
 // boussa - command-line tool over the library: the field at a place, a CSV
 // batch, and conversion of SHC models into coefficient files.
-#include <CLI/CLI.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -116,9 +116,8 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   }
   const ModelInfo model = load_chosen_model(args.model, argv0);
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
-  const BatchSummary summary =
-      run_batch(args.input == "-" ? std::cin : file, std::cout, std::cerr,
-                {args.skip_bad, model.epoch}, evaluate_field, progress);
+  const BatchSummary summary = run_batch(args.input == "-" ? std::cin : file, std::cout, std::cerr,
+                                         {args.skip_bad, model.epoch}, evaluate_field, progress);
   std::cerr << format_batch_summary(summary, model.epoch) << '\n';
   if (!std::cout) throw ToolError("cannot write the output");
   return summary.stopped ? kExitFailure : EXIT_SUCCESS;
@@ -141,8 +140,8 @@ int run_convert(const ConvertArguments &args) {
   out << text.str();
   out.close();
   if (!out) throw ToolError("cannot write '" + args.output + "': " + std::strerror(errno));
-  std::cerr << "boussa: wrote " << args.output << " (" << name << ", degrees 1-"
-            << model.max_degree << ")\n";
+  std::cerr << "boussa: wrote " << args.output << " (" << name << ", degrees 1-" << model.max_degree
+            << ")\n";
   return EXIT_SUCCESS;
 }
 
@@ -154,9 +153,8 @@ void add_model_option(CLI::App &command, std::string &model) {
       ->type_name("PATH");
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+// Sets up the commands, parses the arguments and runs the chosen command.
+int run_tool(int argc, char **argv) {
   CLI::App app{"The Earth's main magnetic field from a degree-12 spherical-harmonic model.",
                "boussa"};
   app.set_version_flag("--version", "boussa " BOUSSA_CLI_VERSION);
@@ -195,8 +193,8 @@ int main(int argc, char **argv) {
   add_model_option(*batch, batch_args.model);
 
   ConvertArguments convert_args;
-  CLI::App *convert = app.add_subcommand(
-      "convert-shc", "Write one epoch of an SHC model as a coefficient file");
+  CLI::App *convert =
+      app.add_subcommand("convert-shc", "Write one epoch of an SHC model as a coefficient file");
   convert->add_option("model", convert_args.input, "SHC model file")
       ->type_name("MODEL.shc")
       ->required();
@@ -206,8 +204,9 @@ int main(int argc, char **argv) {
   convert->add_option("-o,--output", convert_args.output, "Output file, or - for standard output")
       ->type_name("FILE")
       ->capture_default_str();
-  convert->add_option("--name", convert_args.name,
-                      "Model name for the header line (default: the input's file name)")
+  convert
+      ->add_option("--name", convert_args.name,
+                   "Model name for the header line (default: the input's file name)")
       ->type_name("WORD");
 
   try {
@@ -218,12 +217,20 @@ int main(int argc, char **argv) {
     return kExitUsage;
   }
 
+  if (*field) return run_field(field_args, argv[0]);
+  if (*batch) return run_batch_command(batch_args, argv[0]);
+  return run_convert(convert_args);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
   try {
-    if (*field) return run_field(field_args, argv[0]);
-    if (*batch) return run_batch_command(batch_args, argv[0]);
-    return run_convert(convert_args);
+    return run_tool(argc, argv);
   } catch (const std::exception &error) {
     std::cerr << "boussa: " << error.what() << '\n';
-    return kExitFailure;
+  } catch (...) {
+    std::cerr << "boussa: unexpected failure\n";
   }
+  return kExitFailure;
 }

@@ -23,7 +23,9 @@ constexpr const char *kModelFileName = "wmm.dat";
 // The library builds "$BOUSSA_DATA/wmm.dat" in 128 bytes with its terminating zero.
 constexpr std::size_t kMaxDataDirBytes = 119;
 
-std::string quoted(const fs::path &path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path &path) {
+  return "'" + path.string() + "'";
+}
 
 // A directory of our own holding a copy of the model as wmm.dat, removed when
 // the object goes.
@@ -85,7 +87,7 @@ fs::path find_model_file(const std::string &model_option, const char *boussa_dat
   }
   if (boussa_data != nullptr && *boussa_data != '\0') {
     // The library's own rule: the value, a slash, the file name.
-    const fs::path file = std::string(boussa_data) + "/" + kModelFileName;
+    fs::path file = std::string(boussa_data) + "/" + kModelFileName;
     if (!fs::exists(file)) {
       throw ToolError("no model file " + quoted(file) + " (from BOUSSA_DATA)");
     }
@@ -93,7 +95,7 @@ fs::path find_model_file(const std::string &model_option, const char *boussa_dat
   }
   const fs::path bundled_dirs[] = {executable_dir, executable_dir / BOUSSA_CLI_MODEL_DIR_FROM_BIN};
   for (const fs::path &dir : bundled_dirs) {
-    const fs::path file = (dir / kModelFileName).lexically_normal();
+    fs::path file = (dir / kModelFileName).lexically_normal();
     if (fs::exists(file)) return file;
   }
   throw ToolError("no bundled model in " + quoted(bundled_dirs[1].lexically_normal()) +

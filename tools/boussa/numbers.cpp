@@ -34,7 +34,8 @@ std::optional<double> parse_decimal(std::string_view text) {
     if (!text.empty() && text.front() == '-') return std::nullopt;
   }
   // Keep to plain decimal forms: from_chars would also read "inf" and "nan".
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.back())) || text.back() == '.')) {
+  if (text.empty() ||
+      !(std::isdigit(static_cast<unsigned char>(text.back())) || text.back() == '.')) {
     return std::nullopt;
   }
   double value = 0;
@@ -44,9 +45,13 @@ std::optional<double> parse_decimal(std::string_view text) {
   return value;
 }
 
-void append_shortest(std::string &out, float value) { append_with_to_chars(out, value); }
+void append_shortest(std::string &out, float value) {
+  append_with_to_chars(out, value);
+}
 
-void append_shortest(std::string &out, double value) { append_with_to_chars(out, value); }
+void append_shortest(std::string &out, double value) {
+  append_with_to_chars(out, value);
+}
 
 void append_fixed(std::string &out, double value, int decimals) {
   std::array<char, 64> buffer{};

@@ -104,8 +104,8 @@ EpochModel read_shc_epoch(std::istream &in, const std::string &source, double ep
     max_degree = parse_integer(words[1]);
     epoch_count = parse_integer(words[2]);
   }
-  if (!min_degree || !max_degree || !epoch_count || *min_degree < 0 ||
-      *max_degree < *min_degree || *epoch_count < 1) {
+  if (!min_degree || !max_degree || !epoch_count || *min_degree < 0 || *max_degree < *min_degree ||
+      *epoch_count < 1) {
     throw fail("expected the header 'min_degree max_degree epoch_count ...'");
   }
   if (*min_degree > 1) {
@@ -180,8 +180,8 @@ EpochModel read_shc_epoch(std::istream &in, const std::string &source, double ep
     (is_h ? model.h : model.g)[n_index][m_index] = value;
     (is_h ? model.h_rate : model.g_rate)[n_index][m_index] =
         (next_value - value) / (model.next_epoch - model.epoch);
-    model.decimals = std::max({model.decimals, decimals_of(words[column]),
-                               decimals_of(words[column + 1])});
+    model.decimals =
+        std::max({model.decimals, decimals_of(words[column]), decimals_of(words[column + 1])});
   }
   for (int n = 1; n <= model.max_degree; ++n) {
     for (int m = -n; m <= n; ++m) {
@@ -198,24 +198,24 @@ void write_coefficient_file(std::ostream &out, const EpochModel &model, const st
   if (name.empty() || name.find_first_of(" \t\r\n") != std::string::npos) {
     throw ToolError("model name '" + name + "' must be one word");
   }
-  const auto checked = [](std::string line) {
+  const auto checked = [](const std::string &line) {
     if (line.size() > kMaxLineChars) {
       throw ToolError("line '" + line.substr(0, 30) + "...' would be longer than " +
                       std::to_string(kMaxLineChars) + " characters");
     }
     return line + "\n";
   };
-  std::string text = checked(year_text(model.epoch) + " " + name + " degree " +
-                             std::to_string(model.max_degree) + ", rates " +
-                             year_text(model.epoch) + "-" + year_text(model.next_epoch));
+  std::string text =
+      checked(year_text(model.epoch) + " " + name + " degree " + std::to_string(model.max_degree) +
+              ", rates " + year_text(model.epoch) + "-" + year_text(model.next_epoch));
   const int rate_decimals = std::min(model.decimals + kExtraRateDecimals, 2 * kMaxDecimals);
-  const auto field = [](std::string value) {
+  const auto field = [](const std::string &value) {
     return std::string(value.size() < 11 ? 11 - value.size() : 1, ' ') + value;
   };
   for (std::size_t n = 1; n <= static_cast<std::size_t>(model.max_degree); ++n) {
     for (std::size_t m = 0; m <= n; ++m) {
-      std::string line = (n < 10 ? "  " : " ") + std::to_string(n) + (m < 10 ? "   " : "  ") +
-                         std::to_string(m);
+      std::string line =
+          (n < 10 ? "  " : " ") + std::to_string(n) + (m < 10 ? "   " : "  ") + std::to_string(m);
       line += field(trimmed_fixed(model.g[n][m], model.decimals, model.decimals));
       line += field(trimmed_fixed(model.h[n][m], model.decimals, model.decimals));
       line += field(trimmed_fixed(model.g_rate[n][m], rate_decimals, 1));

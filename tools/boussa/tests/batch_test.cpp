@@ -113,8 +113,15 @@ TEST(ParseBatchRow, ReadsGoodRowsAndNamesTheFaultInBadOnes) {
 // Stands in for the library: the field encodes the query, so the output shows
 // which inputs reached the evaluation.
 MagneticField echo_field(const FieldQuery &query) {
-  return {static_cast<float>(query.lat_deg), static_cast<float>(query.lon_deg),
-          static_cast<float>(query.year), -999.0f, false, 1.0, 2.0, 3.0, 4.0};
+  return {static_cast<float>(query.lat_deg),
+          static_cast<float>(query.lon_deg),
+          static_cast<float>(query.year),
+          -999.0f,
+          false,
+          1.0,
+          2.0,
+          3.0,
+          4.0};
 }
 
 struct BatchRun {

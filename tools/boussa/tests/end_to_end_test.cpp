@@ -76,12 +76,12 @@ void expect_results_match(const std::vector<std::string> &row, std::size_t first
   const double h = f * std::cos(expected.inclination * to_rad);
   const double tolerance = 1e-9 * f;
   EXPECT_NEAR(std::strtod(row[first + 4].c_str(), nullptr), h, tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr), h * std::cos(expected.declination * to_rad),
-              tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr), h * std::sin(expected.declination * to_rad),
-              tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr), f * std::sin(expected.inclination * to_rad),
-              tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr),
+              h * std::cos(expected.declination * to_rad), tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr),
+              h * std::sin(expected.declination * to_rad), tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr),
+              f * std::sin(expected.inclination * to_rad), tolerance);
 }
 
 const fs::path kBundledDir = BOUSSA_CLI_BUNDLED_MODEL_DIR;
@@ -129,9 +129,9 @@ TEST_F(Cli, FieldMatchesTheLibraryAcrossTheGlobe) {
   struct Place {
     double lat, lon, alt_km, year;
   };
-  const Place places[] = {{45.3, -75.7, 0.2, 2026.33}, {80, 10, 0, 2025.0},
-                          {-70.5, 100.25, 3.5, 2029.9}, {0, 0, 100, 2027.5},
-                          {90, 0, 0, 2026}, {-55, 400, 0, 2028.1}};
+  const Place places[] = {
+      {45.3, -75.7, 0.2, 2026.33}, {80, 10, 0, 2025.0}, {-70.5, 100.25, 3.5, 2029.9},
+      {0, 0, 100, 2027.5},         {90, 0, 0, 2026},    {-55, 400, 0, 2028.1}};
   for (const Place &p : places) {
     const std::vector<std::string> row =
         field_row({"--lat", std::to_string(p.lat), "--lon", std::to_string(p.lon), "--alt-km",
@@ -175,7 +175,8 @@ TEST_F(Cli, DatesBecomeDecimalYearsOfTheirOwnYear) {
                         {"2028-02-29", 2028.0 + 59.0 / 366.0},
                         {"2028-03-01", 2028.0 + 60.0 / 366.0}};
   for (const Case &c : cases) {
-    const std::vector<std::string> by_date = field_row({"--lat", "50", "--lon", "5", "--date", c.date});
+    const std::vector<std::string> by_date =
+        field_row({"--lat", "50", "--lon", "5", "--date", c.date});
     ASSERT_EQ(by_date.size(), 12u) << c.date;
     EXPECT_EQ(std::strtod(by_date[3].c_str(), nullptr), c.year) << c.date;
     expect_results_match(by_date, 4, library_field(kBundledDir, 50, 5, 0, c.year));
@@ -236,8 +237,8 @@ TEST_F(Cli, BatchStopsAtABadRowUnlessToldToSkip) {
 }
 
 TEST_F(Cli, ConvertsTheSmallFixtureIntoAFileTheLibraryReads) {
-  const ToolRun convert = run({"convert-shc", (kFixtures / "small.shc").string(), "--epoch",
-                               "2020", "-o", "small-2020.dat"});
+  const ToolRun convert = run({"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2020",
+                               "-o", "small-2020.dat"});
   ASSERT_EQ(convert.status, 0) << convert.err;
   EXPECT_EQ(read_file(dir_ / "small-2020.dat"), read_file(kFixtures / "small-2020.dat"));
 
@@ -251,21 +252,60 @@ TEST_F(Cli, ConvertsTheSmallFixtureIntoAFileTheLibraryReads) {
 
 TEST_F(Cli, ConvertsIgrf14IntoTheBundledModel) {
   if (!fs::exists(kSharedData / "IGRF14.shc")) GTEST_SKIP() << "no " << kSharedData;
-  const ToolRun convert = run({"convert-shc", (kSharedData / "IGRF14.shc").string(), "--epoch",
-                               "2025.0", "-o", "-"});
+  const ToolRun convert =
+      run({"convert-shc", (kSharedData / "IGRF14.shc").string(), "--epoch", "2025.0", "-o", "-"});
   ASSERT_EQ(convert.status, 0) << convert.err;
   EXPECT_EQ(convert.out, read_file(kBundledDir / "wmm.dat"));
+}
+
+// An independent calculator's IGRF-13 on a 1-degree grid: the converter, the
+// batch and the derived X, Y, Z together. The differences come from the
+// degree-13 terms that a degree-12 model leaves out.
+TEST_F(Cli, BatchReproducesTheIgrf13Grid) {
+  if (!fs::exists(kSharedData / "IGRF13.shc")) GTEST_SKIP() << "no " << kSharedData;
+  const ToolRun convert = run({"convert-shc", (kSharedData / "IGRF13.shc").string(), "--epoch",
+                               "2020", "-o", "igrf13.dat"});
+  ASSERT_EQ(convert.status, 0) << convert.err;
+  std::ifstream grid(kSharedData / "igrf13-2022-10-05-grid.csv");
+  std::string line;
+  std::getline(grid, line);
+  ASSERT_EQ(line, "year,lat_deg,lon_deg,alt_km,x_nt,y_nt,z_nt");
+  std::ofstream input(dir_ / "grid.csv");
+  input << "year,lat,lon,alt_km,x_ref,y_ref,z_ref\n" << grid.rdbuf();
+  input.close();
+
+  const ToolRun batch = run({"batch", "grid.csv", "--model", "igrf13.dat"});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  std::istringstream rows(batch.out);
+  std::getline(rows, line);
+  double max_difference[3] = {0, 0, 0};
+  long count = 0;
+  while (std::getline(rows, line)) {
+    const std::vector<std::string> row = split(line, ',');
+    ASSERT_EQ(row.size(), 15u) << line;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double difference =
+          std::strtod(row[12 + i].c_str(), nullptr) - std::strtod(row[4 + i].c_str(), nullptr);
+      max_difference[i] = std::fmax(max_difference[i], std::fabs(difference));
+    }
+    ++count;
+  }
+  EXPECT_GT(count, 50000);
+  EXPECT_LE(max_difference[0], 25.0);  // X
+  EXPECT_LE(max_difference[1], 25.0);  // Y
+  EXPECT_LE(max_difference[2], 35.0);  // Z
 }
 
 TEST_F(Cli, ModelComesFromTheOptionThenTheEnvironmentThenTheBundle) {
   // The small model has epoch 2020, the bundled one 2025, a third copy 2015.
   fs::create_directory(dir_ / "env");
   fs::copy_file(kFixtures / "small-2020.dat", dir_ / "env" / "wmm.dat");
-  const ToolRun convert = run({"convert-shc", (kFixtures / "small.shc").string(), "--epoch",
-                               "2015", "-o", "option.dat", "--name", "OPT"});
+  const ToolRun convert = run({"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2015",
+                               "-o", "option.dat", "--name", "OPT"});
   ASSERT_EQ(convert.status, 0) << convert.err;
   const auto epoch_of = [this](const std::vector<std::string> &args, const std::string &settings) {
-    std::vector<std::string> all = {"field", "--lat", "1", "--lon", "2", "--year", "2025", "--json"};
+    std::vector<std::string> all = {"field", "--lat",  "1",    "--lon",
+                                    "2",     "--year", "2025", "--json"};
     all.insert(all.end(), args.begin(), args.end());
     const ToolRun result = run(all, settings);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -307,23 +347,35 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
       {{"field", "--lat", "1", "--lon", "inf"}, "", 1, "--lon: 'inf' is not a number"},
       {{"field", "--lat", "1", "--lon", "0", "--alt-km", "1e40"}, "", 1, "--alt-km: '1e40'"},
       {{"field", "--lat", "1", "--lon", "0", "--date", "2026-02-30"}, "", 1, "is not a date"},
-      {{"field", "--lat", "1", "--lon", "0", "--model", "missing.dat"}, "", 1,
+      {{"field", "--lat", "1", "--lon", "0", "--model", "missing.dat"},
+       "",
+       1,
        "--model 'missing.dat': no such file"},
-      {{"field", "--lat", "1", "--lon", "0"}, "BOUSSA_DATA=nowhere", 1,
+      {{"field", "--lat", "1", "--lon", "0"},
+       "BOUSSA_DATA=nowhere",
+       1,
        "no model file 'nowhere/wmm.dat' (from BOUSSA_DATA)"},
-      {{"field", "--lat", "1", "--lon", "0", "--model", small}, "", 1,
+      {{"field", "--lat", "1", "--lon", "0", "--model", small},
+       "",
+       1,
        "is not a complete coefficient file"},
       {{"field", "--lat", "1", "--lon", "0", "--model", "no-epoch.dat"}, "", 1, "has no epoch"},
-      {{"convert-shc", "broken.shc", "--epoch", "2020"}, "", 1,
+      {{"convert-shc", "broken.shc", "--epoch", "2020"},
+       "",
+       1,
        "broken.shc:3: expected 4 numbers, found 3"},
       {{"convert-shc", small, "--epoch", "2021"}, "", 1, "epoch 2021.0 is not in the file"},
       {{"convert-shc", small, "--epoch", "2025"}, "", 1, "is the last in the file"},
       {{"convert-shc", "missing.shc", "--epoch", "2020"}, "", 1, "cannot open 'missing.shc'"},
-      {{"convert-shc", small, "--epoch", "2020", "-o", "no/such/dir/wmm.dat"}, "", 1,
+      {{"convert-shc", small, "--epoch", "2020", "-o", "no/such/dir/wmm.dat"},
+       "",
+       1,
        "cannot write 'no/such/dir/wmm.dat'"},
       {{"batch", "missing.csv"}, "", 1, "cannot open 'missing.csv'"},
       {{"batch", "bad-header.csv"}, "", 1, "header line: no 'alt_km' column"},
-      {{"field", "--lat", "1", "--lon", "0", "--date", "2026-01-01", "--year", "2026"}, "", 2,
+      {{"field", "--lat", "1", "--lon", "0", "--date", "2026-01-01", "--year", "2026"},
+       "",
+       2,
        "excludes"},
       {{"field", "--lon", "0"}, "", 2, "--lat is required"},
       {{"compass"}, "", 2, "subcommand"},

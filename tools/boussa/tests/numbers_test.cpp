@@ -12,9 +12,9 @@ TEST(ParseDecimal, ReadsPlainDecimalForms) {
     const char *text;
     double expected;
   };
-  const Case cases[] = {{"45.3", 45.3}, {" -75.7\t", -75.7}, {"+1", 1.0},   {"1e3", 1000.0},
-                        {"2.5E-1", 0.25}, {".5", 0.5},      {"5.", 5.0},    {"-0", 0.0},
-                        {"3.4e38", 3.4e38}};
+  const Case cases[] = {{"45.3", 45.3},  {" -75.7\t", -75.7}, {"+1", 1.0},
+                        {"1e3", 1000.0}, {"2.5E-1", 0.25},    {".5", 0.5},
+                        {"5.", 5.0},     {"-0", 0.0},         {"3.4e38", 3.4e38}};
   for (const Case &c : cases) {
     const auto value = parse_decimal(c.text);
     ASSERT_TRUE(value) << c.text;
@@ -23,9 +23,9 @@ TEST(ParseDecimal, ReadsPlainDecimalForms) {
 }
 
 TEST(ParseDecimal, RejectsAnythingElse) {
-  for (const char *text : {"", " ", "abc", "1,5", "1 2", "inf", "-inf", "nan", "NaN", "infinity",
-                           "1e400", "3.5e38", "-1e39", "0x10", "+-1", "--1", "1e", "1e+", "12a",
-                           "."}) {
+  for (const char *text :
+       {"",      " ",      "abc",   "1,5",  "1 2", "inf", "-inf", "nan", "NaN", "infinity",
+        "1e400", "3.5e38", "-1e39", "0x10", "+-1", "--1", "1e",   "1e+", "12a", "."}) {
     EXPECT_FALSE(parse_decimal(text)) << "'" << text << "'";
   }
 }

@@ -13,7 +13,9 @@ namespace {
 // A degree-13 model at epochs 2015, 2020, 2025 whose coefficient for (n, m)
 // at epoch k is n*100 + 7m + 0.25 k^2 (m < 0 for h), so every value and rate
 // is known.
-double synthetic_value(int n, int m, int k) { return n * 100 + 7 * m + 0.25 * k * k; }
+double synthetic_value(int n, int m, int k) {
+  return n * 100 + 7 * m + 0.25 * k * k;
+}
 
 std::string synthetic_shc() {
   std::ostringstream text;
@@ -54,8 +56,8 @@ TEST(ReadShcEpoch, TakesTheEpochColumnAndRatesTowardsTheNext) {
 }
 
 TEST(ReadShcEpoch, KeepsTheDegreesOfASmallerModel) {
-  const EpochModel model = read(
-      "1 1 2\n2020 2025.0\n1 0 -29000 -28990\r\n1 1 -1500 -1510\r\n1 -1 4600 4500\r\n", 2020);
+  const EpochModel model =
+      read("1 1 2\n2020 2025.0\n1 0 -29000 -28990\r\n1 1 -1500 -1510\r\n1 -1 4600 4500\r\n", 2020);
   EXPECT_EQ(model.max_degree, 1);
   EXPECT_EQ(model.g_rate[1][0], 2.0);
   EXPECT_EQ(model.h_rate[1][1], -20.0);
@@ -84,7 +86,8 @@ TEST(ReadShcEpoch, NamesTheLineAndFaultOfAMalformedFile) {
       {head + "2 0 1 2\n", 2020, "model.shc:4: '2 0' is not a degree and order"},
       {head + body + "1 -1 5 6\n", 2020, "model.shc:7: degree 1, order -1 appears twice"},
       {head + "1 0 1 2\n1 1 3 4\n", 2020, "model.shc: no line for degree 1, order -1"},
-      {head + body, 2019.5, "epoch 2019.5 is not in the file (it has 2 epochs from 2020.0 to 2025.0)"},
+      {head + body, 2019.5,
+       "epoch 2019.5 is not in the file (it has 2 epochs from 2020.0 to 2025.0)"},
       {head + body, 2025, "epoch 2025.0 is the last in the file"},
   };
   for (const Case &c : cases) {
