@@ -150,6 +150,7 @@ BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messag
     if (buffer.size() >= kFlushBytes) {
       out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
       buffer.clear();
+      if (!out) break;  // nothing more can be written; the caller reports it
     }
   }
   out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));

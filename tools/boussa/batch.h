@@ -67,7 +67,8 @@ using FieldEvaluator = MagneticField (*)(const FieldQuery &);
 //                    a warning at the first row outside the model's span
 // Returned: the counts
 // Notes:   memory does not grow with the input. Throws ToolError for an empty
-//          input or a bad header.
+//          input or a bad header. Stops early when `out` fails; the caller
+//          tests it.
 BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
                        const BatchOptions &options, FieldEvaluator evaluate, ProgressBar &progress);
 

@@ -52,6 +52,12 @@ double number_option(const char *option, const std::string &text) {
   return *value;
 }
 
+// A full disk or a closed pipe must not pass for success.
+void check_standard_output() {
+  std::cout.flush();
+  if (!std::cout) throw ToolError("cannot write to standard output");
+}
+
 ModelInfo load_chosen_model(const std::string &model_option, const char *argv0) {
   return load_model(
       find_model_file(model_option, std::getenv("BOUSSA_DATA"), executable_directory(argv0)));
@@ -90,6 +96,7 @@ int run_field(const FieldArguments &args, const char *argv0) {
   } else {
     std::cout << format_field_table(query, field, model);
   }
+  check_standard_output();
   return EXIT_SUCCESS;
 }
 
@@ -118,8 +125,8 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
   const BatchSummary summary = run_batch(args.input == "-" ? std::cin : file, std::cout, std::cerr,
                                          {args.skip_bad, model.epoch}, evaluate_field, progress);
+  check_standard_output();
   std::cerr << format_batch_summary(summary, model.epoch) << '\n';
-  if (!std::cout) throw ToolError("cannot write the output");
   return summary.stopped ? kExitFailure : EXIT_SUCCESS;
 }
 
@@ -134,6 +141,7 @@ int run_convert(const ConvertArguments &args) {
   write_coefficient_file(text, model, name);
   if (args.output == "-") {
     std::cout << text.str();
+    check_standard_output();
     return EXIT_SUCCESS;
   }
   std::ofstream out(args.output);

@@ -100,11 +100,11 @@ class Cli : public ::testing::Test {
   // Runs the tool in the test's directory with BOUSSA_DATA unset, plus the
   // given VAR=value settings, standard input from `input` (a file).
   ToolRun run(const std::vector<std::string> &args, const std::string &settings = "",
-              const fs::path &input = "/dev/null") const {
+              const fs::path &input = "/dev/null", const fs::path &output = "out.txt") const {
     std::string command = "cd '" + dir_.string() + "' && env -u BOUSSA_DATA " + settings + " '" +
                           BOUSSA_CLI_EXECUTABLE + "'";
     for (const std::string &arg : args) command += " '" + arg + "'";
-    command += " < '" + input.string() + "' > out.txt 2> err.txt";
+    command += " < '" + input.string() + "' > '" + output.string() + "' 2> err.txt";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir_ / "out.txt"),
             read_file(dir_ / "err.txt")};
@@ -392,6 +392,20 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
     EXPECT_EQ(result.out, "") << call;
   }
   EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));  // the failed conversions wrote nothing
+}
+
+TEST_F(Cli, AFullDiskIsAFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  write_file(dir_ / "in.csv", "lat,lon,alt_km,year\n1,2,0,2026\n");
+  const std::vector<std::vector<std::string>> calls = {
+      {"field", "--lat", "1", "--lon", "2"},
+      {"batch", "in.csv"},
+      {"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2020", "-o", "-"}};
+  for (const std::vector<std::string> &call : calls) {
+    const ToolRun result = run(call, "", "/dev/null", "/dev/full");
+    EXPECT_EQ(result.status, 1) << call[0];
+    EXPECT_EQ(result.err, "boussa: cannot write to standard output\n") << call[0];
+  }
 }
 
 TEST_F(Cli, EveryCommandHasHelpAndTheToolAVersion) {
