@@ -17,14 +17,6 @@ namespace {
 constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 constexpr std::size_t kFlushBytes = 1 << 16;
 
-std::string span_text(float epoch) {
-  std::string text;
-  append_fixed(text, epoch, 1);
-  text += " to ";
-  append_fixed(text, static_cast<double>(epoch) + 5.0, 1);
-  return text;
-}
-
 // Reads one numeric input field; on failure says why in `problem`.
 std::optional<double> read_number(std::string_view name, std::string_view field,
                                   std::string &problem) {
@@ -139,7 +131,7 @@ BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messag
     if (outside_model_span(query.year, options.model_epoch) && summary.rows_outside_span++ == 0) {
       progress.clear();
       messages << "boussa: warning: line " << line_number << ": time " << query.year
-               << " is outside the model's span " << span_text(options.model_epoch)
+               << " is outside the model's span " << model_span_text(options.model_epoch)
                << "; results are extrapolated\n";
     }
     buffer += line;
@@ -164,7 +156,7 @@ std::string format_batch_summary(const BatchSummary &summary, float model_epoch)
                      std::to_string(summary.rows_skipped) + " skipped";
   if (summary.rows_outside_span > 0) {
     text += ", " + std::to_string(summary.rows_outside_span) + " outside the model's span " +
-            span_text(model_epoch);
+            model_span_text(model_epoch);
   }
   if (summary.stopped) text += "; stopped at a bad row (--skip-bad goes on past them)";
   return text;

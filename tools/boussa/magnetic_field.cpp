@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "numbers.h"
+
 namespace boussa_cli {
 
 MagneticField derive_components(float declination_deg, float inclination_deg, float total_intensity,
@@ -39,6 +41,14 @@ MagneticField evaluate_field(const FieldQuery &query) {
 bool outside_model_span(double year, float epoch) {
   const double time = static_cast<float>(year);
   return time < epoch || time > static_cast<double>(epoch) + 5.0;
+}
+
+std::string model_span_text(float epoch) {
+  std::string text;
+  append_fixed(text, epoch, 1);
+  text += " to ";
+  append_fixed(text, static_cast<double>(epoch) + 5.0, 1);
+  return text;
 }
 
 }  // namespace boussa_cli

@@ -3,6 +3,8 @@
 #ifndef BOUSSA_CLI_MAGNETIC_FIELD_H
 #define BOUSSA_CLI_MAGNETIC_FIELD_H
 
+#include <string>
+
 namespace boussa_cli {
 
 // A place and time, as the user gave them.
@@ -45,6 +47,9 @@ MagneticField evaluate_field(const FieldQuery &query);
 // outside_model_span - whether a time lies outside the five years from the
 // model epoch, the span over which the model's rates of change hold.
 bool outside_model_span(double year, float epoch);
+
+// model_span_text - that span for messages, e.g. "2025.0 to 2030.0".
+std::string model_span_text(float epoch);
 
 }  // namespace boussa_cli
 

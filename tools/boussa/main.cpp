@@ -80,13 +80,10 @@ int run_field(const FieldArguments &args, const char *argv0) {
   }
   const ModelInfo model = load_chosen_model(args.model, argv0);
   if (outside_model_span(query.year, model.epoch)) {
-    std::string span;
-    append_fixed(span, query.year, 4);
-    span += " is outside the model's span ";
-    append_fixed(span, model.epoch, 1);
-    span += " to ";
-    append_fixed(span, static_cast<double>(model.epoch) + 5.0, 1);
-    std::cerr << "boussa: warning: time " << span << "; results are extrapolated\n";
+    std::string time;
+    append_fixed(time, query.year, 4);
+    std::cerr << "boussa: warning: time " << time << " is outside the model's span "
+              << model_span_text(model.epoch) << "; results are extrapolated\n";
   }
   const MagneticField field = evaluate_field(query);
   if (args.json) {
