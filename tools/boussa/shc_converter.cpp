@@ -57,14 +57,103 @@ std::string year_text(double year) {
   return text;
 }
 
-// Reads the next line that is neither blank nor a comment; false at the end.
-bool next_content_line(std::istream &in, std::string &line, int &line_number) {
-  while (std::getline(in, line)) {
-    ++line_number;
-    const std::size_t first = line.find_first_not_of(" \t\r");
-    if (first != std::string::npos && line[first] != '#') return true;
+// The content lines of an SHC file, split into words, with the line number
+// for messages.
+class ShcLines {
+ public:
+  ShcLines(std::istream &in, const std::string &source) : in_(in), source_(source) {}
+
+  // Reads the next line that is neither blank nor a comment; false at the end.
+  bool next() {
+    while (std::getline(in_, line_)) {
+      ++line_number_;
+      const std::size_t first = line_.find_first_not_of(" \t\r");
+      if (first != std::string::npos && line_[first] != '#') {
+        split_words(line_, words_);
+        return true;
+      }
+    }
+    return false;
   }
-  return false;
+  const std::vector<std::string_view> &words() const { return words_; }
+
+  // An error about the current line.
+  ToolError fault(const std::string &what) const {
+    return ToolError(source_ + ":" + std::to_string(line_number_) + ": " + what);
+  }
+  // An error about the file as a whole.
+  ToolError file_fault(const std::string &what) const { return ToolError(source_ + ": " + what); }
+
+ private:
+  std::istream &in_;
+  const std::string &source_;
+  std::string line_;
+  std::vector<std::string_view> words_;
+  int line_number_ = 0;
+};
+
+// What the first content line says.
+struct ShcHeader {
+  int min_degree;
+  int max_degree;
+  std::size_t epoch_count;
+};
+
+// The header line "min_degree max_degree epoch_count ...".
+ShcHeader read_header(ShcLines &lines) {
+  if (!lines.next()) {
+    throw lines.file_fault("no SHC header line (min_degree max_degree epoch_count ...)");
+  }
+  const std::vector<std::string_view> &words = lines.words();
+  std::optional<int> min_degree, max_degree, count;
+  if (words.size() >= 3) {
+    min_degree = parse_integer(words[0]);
+    max_degree = parse_integer(words[1]);
+    count = parse_integer(words[2]);
+  }
+  if (!min_degree || !max_degree || !count || *min_degree < 0 || *max_degree < *min_degree ||
+      *count < 1) {
+    throw lines.fault("expected the header 'min_degree max_degree epoch_count ...'");
+  }
+  if (*min_degree > 1) {
+    throw lines.fault("the model starts at degree " + std::to_string(*min_degree) +
+                      "; a coefficient file needs degrees from 1");
+  }
+  return {*min_degree, *max_degree, static_cast<std::size_t>(*count)};
+}
+
+// The line of epochs, in increasing order.
+std::vector<double> read_epochs(ShcLines &lines, std::size_t epoch_count) {
+  if (!lines.next()) throw lines.fault("no line of epochs after the header");
+  if (lines.words().size() != epoch_count) {
+    throw lines.fault("expected " + std::to_string(epoch_count) + " epochs, found " +
+                      std::to_string(lines.words().size()));
+  }
+  std::vector<double> epochs;
+  for (const std::string_view word : lines.words()) {
+    const std::optional<double> value = parse_decimal(word);
+    if (!value) throw lines.fault("epoch '" + std::string(word) + "' is not a number");
+    if (!epochs.empty() && *value <= epochs.back()) throw lines.fault("epochs are not increasing");
+    epochs.push_back(*value);
+  }
+  return epochs;
+}
+
+// Index of the wanted epoch, which must have a later one after it.
+std::size_t find_epoch(const ShcLines &lines, const std::vector<double> &epochs, double epoch) {
+  const auto found = std::find_if(epochs.begin(), epochs.end(), [epoch](double candidate) {
+    return std::fabs(candidate - epoch) <= kEpochTolerance;
+  });
+  if (found == epochs.end()) {
+    throw lines.file_fault("epoch " + year_text(epoch) + " is not in the file (it has " +
+                           std::to_string(epochs.size()) + " epochs from " +
+                           year_text(epochs.front()) + " to " + year_text(epochs.back()) + ")");
+  }
+  if (found + 1 == epochs.end()) {
+    throw lines.file_fault("epoch " + year_text(epoch) +
+                           " is the last in the file; the rates of change need a later one");
+  }
+  return static_cast<std::size_t>(found - epochs.begin());
 }
 
 // A fixed-point number with trailing zeros after the point dropped, keeping
@@ -87,83 +176,35 @@ std::string trimmed_fixed(double value, int decimals, int min_decimals) {
 }  // namespace
 
 EpochModel read_shc_epoch(std::istream &in, const std::string &source, double epoch) {
-  int line_number = 0;
-  std::string line;
-  std::vector<std::string_view> words;
-  const auto fail = [&](const std::string &what) -> ToolError {
-    return ToolError(source + ":" + std::to_string(line_number) + ": " + what);
-  };
-
-  if (!next_content_line(in, line, line_number)) {
-    throw ToolError(source + ": no SHC header line (min_degree max_degree epoch_count ...)");
-  }
-  split_words(line, words);
-  std::optional<int> min_degree, max_degree, epoch_count;
-  if (words.size() >= 3) {
-    min_degree = parse_integer(words[0]);
-    max_degree = parse_integer(words[1]);
-    epoch_count = parse_integer(words[2]);
-  }
-  if (!min_degree || !max_degree || !epoch_count || *min_degree < 0 || *max_degree < *min_degree ||
-      *epoch_count < 1) {
-    throw fail("expected the header 'min_degree max_degree epoch_count ...'");
-  }
-  if (*min_degree > 1) {
-    throw fail("the model starts at degree " + std::to_string(*min_degree) +
-               "; a coefficient file needs degrees from 1");
-  }
-
-  if (!next_content_line(in, line, line_number)) throw fail("no line of epochs after the header");
-  split_words(line, words);
-  if (words.size() != static_cast<std::size_t>(*epoch_count)) {
-    throw fail("expected " + std::to_string(*epoch_count) + " epochs, found " +
-               std::to_string(words.size()));
-  }
-  std::vector<double> epochs;
-  for (const std::string_view word : words) {
-    const std::optional<double> value = parse_decimal(word);
-    if (!value) throw fail("epoch '" + std::string(word) + "' is not a number");
-    if (!epochs.empty() && *value <= epochs.back()) throw fail("epochs are not increasing");
-    epochs.push_back(*value);
-  }
-  const auto found = std::find_if(epochs.begin(), epochs.end(), [epoch](double e) {
-    return std::fabs(e - epoch) <= kEpochTolerance;
-  });
-  if (found == epochs.end()) {
-    throw ToolError(source + ": epoch " + year_text(epoch) + " is not in the file (it has " +
-                    std::to_string(epochs.size()) + " epochs from " + year_text(epochs.front()) +
-                    " to " + year_text(epochs.back()) + ")");
-  }
-  if (found + 1 == epochs.end()) {
-    throw ToolError(source + ": epoch " + year_text(epoch) +
-                    " is the last in the file; the rates of change need a later one");
-  }
-  const auto column = static_cast<std::size_t>(found - epochs.begin()) + 2;
+  ShcLines lines(in, source);
+  const ShcHeader header = read_header(lines);
+  const std::vector<double> epochs = read_epochs(lines, header.epoch_count);
+  const std::size_t index = find_epoch(lines, epochs, epoch);
+  const std::size_t column = index + 2;  // after n and m
 
   EpochModel model;
-  model.epoch = *found;
-  model.next_epoch = *(found + 1);
-  model.max_degree = std::min(*max_degree, kMaxDegree);
+  model.epoch = epochs[index];
+  model.next_epoch = epochs[index + 1];
+  model.max_degree = std::min(header.max_degree, kMaxDegree);
   model.decimals = 1;
   // Which of g(n, m) [0] and h(n, m) [1] have had their line.
   std::array<std::array<std::array<bool, 2>, kMaxDegree + 1>, kMaxDegree + 1> seen{};
-  const std::size_t numbers_per_line = epochs.size() + 2;
-  while (next_content_line(in, line, line_number)) {
-    split_words(line, words);
-    if (words.size() != numbers_per_line) {
-      throw fail("expected " + std::to_string(numbers_per_line) + " numbers, found " +
-                 std::to_string(words.size()));
+  while (lines.next()) {
+    const std::vector<std::string_view> &words = lines.words();
+    if (words.size() != epochs.size() + 2) {
+      throw lines.fault("expected " + std::to_string(epochs.size() + 2) + " numbers, found " +
+                        std::to_string(words.size()));
     }
     const std::optional<int> n = parse_integer(words[0]);
     const std::optional<int> signed_m = parse_integer(words[1]);
-    if (!n || !signed_m || *n < *min_degree || *n > *max_degree || std::abs(*signed_m) > *n ||
-        (*n == 0 && *signed_m != 0)) {
-      throw fail("'" + std::string(words[0]) + " " + std::string(words[1]) +
-                 "' is not a degree and order of this model");
+    if (!n || !signed_m || *n < header.min_degree || *n > header.max_degree ||
+        std::abs(*signed_m) > *n) {
+      throw lines.fault("'" + std::string(words[0]) + " " + std::string(words[1]) +
+                        "' is not a degree and order of this model");
     }
     for (std::size_t i = 2; i < words.size(); ++i) {
       if (!parse_decimal(words[i])) {
-        throw fail("'" + std::string(words[i]) + "' is not a number");
+        throw lines.fault("'" + std::string(words[i]) + "' is not a number");
       }
     }
     if (*n == 0 || *n > kMaxDegree) continue;
@@ -171,8 +212,8 @@ EpochModel read_shc_epoch(std::istream &in, const std::string &source, double ep
     const auto m_index = static_cast<std::size_t>(std::abs(*signed_m));
     const bool is_h = *signed_m < 0;
     if (seen[n_index][m_index][is_h]) {
-      throw fail("degree " + std::to_string(*n) + ", order " + std::to_string(*signed_m) +
-                 " appears twice");
+      throw lines.fault("degree " + std::to_string(*n) + ", order " + std::to_string(*signed_m) +
+                        " appears twice");
     }
     seen[n_index][m_index][is_h] = true;
     const double value = *parse_decimal(words[column]);
@@ -186,8 +227,8 @@ EpochModel read_shc_epoch(std::istream &in, const std::string &source, double ep
   for (int n = 1; n <= model.max_degree; ++n) {
     for (int m = -n; m <= n; ++m) {
       if (!seen[static_cast<std::size_t>(n)][static_cast<std::size_t>(std::abs(m))][m < 0]) {
-        throw ToolError(source + ": no line for degree " + std::to_string(n) + ", order " +
-                        std::to_string(m));
+        throw lines.file_fault("no line for degree " + std::to_string(n) + ", order " +
+                               std::to_string(m));
       }
     }
   }
