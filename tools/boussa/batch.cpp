@@ -117,6 +117,11 @@ BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messag
     FieldQuery query{};
     std::string problem = split_csv_fields(line, fields) ? parse_batch_row(fields, columns, query)
                                                          : "a quote is left open";
+    MagneticField field{};
+    if (problem.empty()) {
+      field = evaluate(query);
+      if (!field_is_defined(field)) problem = "the model gives no field at this place";
+    }
     if (!problem.empty()) {
       progress.clear();
       messages << "boussa: line " << line_number << ": " << problem
@@ -136,7 +141,7 @@ BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messag
     }
     buffer += line;
     buffer += ',';
-    append_result_fields(buffer, evaluate(query));
+    append_result_fields(buffer, field);
     buffer += '\n';
     ++summary.rows_written;
     if (buffer.size() >= kFlushBytes) {

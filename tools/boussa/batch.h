@@ -63,7 +63,8 @@ using FieldEvaluator = MagneticField (*)(const FieldQuery &);
 // Given:   in        the input, header first; blank lines are passed over
 //          out       receives the header and every good row, each with the
 //                    result columns appended (line endings become "\n")
-//          messages  receives one line per bad row ("boussa: line N: ...") and
+//          messages  receives one line per bad row ("boussa: line N: ...": a
+//                    malformed row, or one where the model gives no field) and
 //                    a warning at the first row outside the model's span
 // Returned: the counts
 // Notes:   memory does not grow with the input. Throws ToolError for an empty

@@ -38,6 +38,11 @@ MagneticField evaluate_field(const FieldQuery &query) {
   return derive_components(declination, inclination, total, grid_variation);
 }
 
+bool field_is_defined(const MagneticField &field) {
+  return std::isfinite(field.declination_deg) && std::isfinite(field.inclination_deg) &&
+         std::isfinite(field.total_intensity);
+}
+
 bool outside_model_span(double year, float epoch) {
   const double time = static_cast<float>(year);
   return time < epoch || time > static_cast<double>(epoch) + 5.0;

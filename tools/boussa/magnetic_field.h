@@ -44,6 +44,10 @@ MagneticField derive_components(float declination_deg, float inclination_deg, fl
 // Notes:   a model must have been loaded (see load_model).
 MagneticField evaluate_field(const FieldQuery &query);
 
+// field_is_defined - whether the library gave a field: at an altitude far
+// enough below the surface the series has no meaning and the results are NaN.
+bool field_is_defined(const MagneticField &field);
+
 // outside_model_span - whether a time lies outside the five years from the
 // model epoch, the span over which the model's rates of change hold.
 bool outside_model_span(double year, float epoch);

@@ -86,6 +86,9 @@ int run_field(const FieldArguments &args, const char *argv0) {
               << model_span_text(model.epoch) << "; results are extrapolated\n";
   }
   const MagneticField field = evaluate_field(query);
+  if (!field_is_defined(field)) {
+    throw ToolError("the model gives no field at this place (altitude " + args.alt_km + " km)");
+  }
   if (args.json) {
     std::cout << format_field_json(query, field, model);
   } else if (args.csv) {
@@ -111,6 +114,9 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   if (args.input == "-") {
     total_bytes = input_size(STDIN_FILENO);
   } else {
+    if (std::filesystem::is_directory(args.input)) {
+      throw ToolError("cannot read '" + args.input + "': it is a directory");
+    }
     file.open(args.input);
     if (!file) {
       throw ToolError("cannot open '" + args.input + "': " + std::strerror(errno));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -111,11 +112,12 @@ TEST(ParseBatchRow, ReadsGoodRowsAndNamesTheFaultInBadOnes) {
 }
 
 // Stands in for the library: the field encodes the query, so the output shows
-// which inputs reached the evaluation.
+// which inputs reached the evaluation; below 10000 km depth it has no field.
 MagneticField echo_field(const FieldQuery &query) {
+  const float total = query.alt_km < -1e4 ? std::nanf("") : static_cast<float>(query.year);
   return {static_cast<float>(query.lat_deg),
           static_cast<float>(query.lon_deg),
-          static_cast<float>(query.year),
+          total,
           -999.0f,
           false,
           1.0,
@@ -161,17 +163,19 @@ TEST(RunBatch, StopsAtTheFirstBadRowByDefault) {
 }
 
 TEST(RunBatch, SkipsBadRowsWhenAskedAndCountsThem) {
-  const BatchRun result =
-      run(std::string(kInputWithBadRow) + "short,1,2\n" + "\"open,1,2,3,2026\n", true);
+  const BatchRun result = run(std::string(kInputWithBadRow) + "short,1,2\n" +
+                                  "\"open,1,2,3,2026\n" + "deep,0,0,-1e30,2026\n",
+                              true);
   EXPECT_FALSE(result.summary.stopped);
   EXPECT_EQ(result.summary.rows_written, 2u);
-  EXPECT_EQ(result.summary.rows_skipped, 3u);
+  EXPECT_EQ(result.summary.rows_skipped, 4u);
   EXPECT_NE(result.out.find("\nlast,-10,20,1,2027,-10,20,2027,,1,2,3,4\n"), std::string::npos);
   EXPECT_EQ(result.messages,
             "boussa: line 4: lat: '95' is not between -90 and 90 (skipped)\n"
             "boussa: line 6: expected 5 fields, found 3 (skipped)\n"
-            "boussa: line 7: a quote is left open (skipped)\n");
-  EXPECT_EQ(format_batch_summary(result.summary, 2025.0f), "boussa: 2 rows written, 3 skipped");
+            "boussa: line 7: a quote is left open (skipped)\n"
+            "boussa: line 8: the model gives no field at this place (skipped)\n");
+  EXPECT_EQ(format_batch_summary(result.summary, 2025.0f), "boussa: 2 rows written, 4 skipped");
 }
 
 TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
