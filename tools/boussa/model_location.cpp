@@ -88,7 +88,8 @@ fs::path find_model_file(const std::string &model_option, const char *boussa_dat
   if (boussa_data != nullptr && *boussa_data != '\0') {
     // The library's own rule: the value, a slash, the file name.
     fs::path file = std::string(boussa_data) + "/" + kModelFileName;
-    if (!fs::exists(file)) {
+    std::error_code error;
+    if (!fs::exists(file, error)) {
       throw ToolError("no model file " + quoted(file) + " (from BOUSSA_DATA)");
     }
     return file;
@@ -96,14 +97,16 @@ fs::path find_model_file(const std::string &model_option, const char *boussa_dat
   const fs::path bundled_dirs[] = {executable_dir, executable_dir / BOUSSA_CLI_MODEL_DIR_FROM_BIN};
   for (const fs::path &dir : bundled_dirs) {
     fs::path file = (dir / kModelFileName).lexically_normal();
-    if (fs::exists(file)) return file;
+    std::error_code error;
+    if (fs::exists(file, error)) return file;
   }
   throw ToolError("no bundled model in " + quoted(bundled_dirs[1].lexically_normal()) +
                   "; give one with --model or BOUSSA_DATA");
 }
 
 ModelInfo load_model(const fs::path &file) {
-  if (fs::is_directory(file)) throw ToolError("model file " + quoted(file) + " is a directory");
+  std::error_code error;
+  if (fs::is_directory(file, error)) throw ToolError("model file " + quoted(file) + " is a directory");
   std::ifstream in(file);
   if (!in) throw ToolError("cannot open model file " + quoted(file) + ": " + std::strerror(errno));
   std::string header;
