@@ -5,6 +5,7 @@
 #include <stdlib.h>  // mkdtemp, setenv (POSIX)
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
