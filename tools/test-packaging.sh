@@ -29,8 +29,8 @@ lib=$prefix/$libdir/libboussa.so.1.0.0
 [ "$(readlink "$prefix/$libdir/libboussa.so.1")" = libboussa.so.1.0.0 ] || fail "libboussa.so.1 link"
 [ "$(readlink "$prefix/$libdir/libboussa.so")" = libboussa.so.1 ] || fail "libboussa.so link"
 readelf -d "$lib" | grep -q 'SONAME.*\[libboussa\.so\.1\]' || fail "soname of $lib"
-exported=$(nm -D --defined-only "$lib" | awk '$2 == "T" { print $3 }' | sort | tr '\n' ' ')
-[ "$exported" = "Boussa BoussaInit " ] || fail "exported functions: $exported"
+exported=$(nm -D --defined-only "$lib" | awk '{ print $3 }' | sort | tr '\n' ' ')
+[ "$exported" = "Boussa BoussaInit " ] || fail "exported symbols: $exported"
 if find "$prefix" -name '*boussa_internal*' -o -name '*boussa_objects*' | grep -q .; then
   fail "internal libraries installed"
 fi
@@ -57,6 +57,7 @@ else
 MODEL
 fi
 export BOUSSA_DATA=$model_dir
+export PYTHONDONTWRITEBYTECODE=1 # keep examples/python clean
 
 # The C example, with find_package.
 cmake -S examples/c -B "$work/c-cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
@@ -84,8 +85,9 @@ expect_failure() { # message, command...
   local message=$1 status=0
   shift
   "$@" >/dev/null 2>"$work/err" || status=$?
-  [ "$status" -eq 1 ] && grep -qF "$message" "$work/err" ||
+  if [ "$status" -ne 1 ] || ! grep -qF "$message" "$work/err"; then
     fail "$*: status $status, $(cat "$work/err")"
+  fi
 }
 expect_failure "cannot load the model $work/none/wmm.dat" \
   env BOUSSA_DATA="$work/none" "$work/c-pkgconfig"
@@ -95,6 +97,7 @@ expect_failure "cannot open the Boussa library '$work/none/libboussa.so.1'" \
   env BOUSSA_LIBRARY="$work/none/libboussa.so.1" python3 examples/python/field_at_places.py
 
 # The Debian package: the files it must hold, then its metadata and contents.
+rm -rf "$build/deb"
 cpack --preset package >/dev/null
 deb=$(ls "$build"/deb/boussa_*.deb)
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/deb-files"
