@@ -1,0 +1,30 @@
+// Second evaluation stage: the spherical-harmonic sum.
+#ifndef BOUSSA_EVAL_HARMONIC_SYNTHESIS_H
+#define BOUSSA_EVAL_HARMONIC_SYNTHESIS_H
+
+#include "eval/evaluation.h"
+#include "interface/model_state.h"
+
+namespace boussa {
+
+// Geocentric spherical components of the field, in the coefficients' unit.
+struct SphericalField {
+  float bRad;    // radial, outward positive
+  float bTheta;  // colatitudinal, southward positive
+  float bPhi;    // longitudinal, eastward positive
+};
+
+// Given the position and longitude tables of observerPosition and the years
+// since the epoch, returns the field summed over degrees 1..maxDegree and all
+// orders, in that order.
+//
+// When misses.position, rebuilds the Schmidt-normalised associated Legendre
+// values and their colatitude derivatives by the three-term recursion in n;
+// when misses.time, rebuilds timeCoef = coef + years * svCoef. Where sinTheta
+// is exactly 0 (on the geographic axis), bPhi comes from the order-1 terms
+// through poleP instead of a division by sinTheta.
+SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch, const CacheMisses &misses);
+
+}  // namespace boussa
+
+#endif

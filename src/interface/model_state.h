@@ -1,0 +1,50 @@
+// The library's one record of everything kept between calls.
+//
+// Degree-order tables are 13 x 13, indexed [row][column]; a value for degree n
+// and order m (m <= n) stands at [m][n]. The coefficient tables coef, svCoef
+// and timeCoef also hold the h coefficient of each pair at [n][m - 1], below
+// the diagonal, so one table carries both members of every (g, h) pair.
+#ifndef BOUSSA_INTERFACE_MODEL_STATE_H
+#define BOUSSA_INTERFACE_MODEL_STATE_H
+
+#include <cstdint>
+
+namespace boussa {
+
+inline constexpr int kTableSize = 13;  // degrees and orders 0..12
+
+using DegreeOrderTable = float[kTableSize][kTableSize];
+
+struct ModelState {
+  float epoch;        // model epoch, decimal years
+  int32_t maxDegree;  // highest degree and order summed; 12 after a load
+
+  DegreeOrderTable coef;      // Gauss coefficients at the epoch, Schmidt factors folded in
+  DegreeOrderTable svCoef;    // their yearly rates, same layout and scaling
+  DegreeOrderTable legendre;  // Schmidt factors after a load, Legendre values after an evaluation
+  DegreeOrderTable legendreDeriv;  // colatitude derivatives of the Legendre values
+  DegreeOrderTable recurK;         // recursion constants K(n, m)
+  DegreeOrderTable timeCoef;       // coefficients brought to the last evaluation's time
+
+  float degreeFactor[kTableSize];  // n + 1
+  float orderFactor[kTableSize];   // m
+  float sinML[kTableSize];         // sin(m * lon) for the last longitude
+  float cosML[kTableSize];         // cos(m * lon)
+  float poleP[kTableSize];         // order-1 Legendre values on the geographic axis
+
+  float majorSq, minorSq, diffSq, majorPow4, diffPow4, refRadiusKm;  // WGS 84, reference sphere
+
+  float radiusKm, cosTheta, sinTheta, cosRot, sinRot;  // last converted position
+
+  float lastTime, lastAltKm, lastLatDeg, lastLonDeg;  // cache keys; -1000 after a load
+
+  bool hasModel;     // a load has succeeded
+  bool cachesValid;  // false from a load until the next evaluation has rebuilt every cache
+};
+
+// Zero-filled at process start: no model.
+extern ModelState modelState;
+
+}  // namespace boussa
+
+#endif

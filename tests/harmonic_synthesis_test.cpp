@@ -1,0 +1,100 @@
+// The spherical-harmonic sum: against the closed-form field of an axial
+// dipole, and the geographic-axis path against the ordinary one.
+#include "eval/harmonic_synthesis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "boussa.h"
+#include "interface/model_state.h"
+#include "test_support.h"
+
+namespace boussa {
+namespace {
+
+using test::evaluate;
+
+constexpr CacheMisses kNoMisses{false, false, false};
+
+TEST(HarmonicSynthesis, AxialDipoleMatchesItsClosedForm) {
+  // Only g(1,0): B_r = 2 g (a/r)^3 cos(theta), B_theta = g (a/r)^3 sin(theta).
+  constexpr double g10 = -30000.0;
+  ASSERT_EQ(test::loadModelText("2020.0 DIPOLE\n1 0 -30000 0 0 0\n9999\n"), LOAD_OK);
+  const double a = 6378.137;
+  const double b = 6356.7523142;
+  for (const float alt : {0.0f, 5.0f, 400.0f}) {
+    for (const float lat : {-89.0f, -55.0f, -20.0f, 0.0f, 1.0f, 33.3f, 60.0f, 89.9f}) {
+      const test::Evaluation e = evaluate(alt, lat, 12.5f, 2022.0f);
+      const SphericalField field = synthesizeField(modelState, 2.0f, kNoMisses);
+      EXPECT_EQ(field.bPhi, 0.0f);
+      if (lat == 0.0f && alt == 0.0f) {
+        EXPECT_EQ(field.bRad, 0.0f);
+      }
+      EXPECT_EQ(e.decDeg, 0.0f);
+
+      // Geocentric position of the geodetic point, in double.
+      const double phi = lat * std::numbers::pi / 180.0;
+      const double n = a * a / std::hypot(a * std::cos(phi), b * std::sin(phi));
+      const double x = (n + alt) * std::cos(phi);
+      const double z = (n * b * b / (a * a) + alt) * std::sin(phi);
+      const double r = std::hypot(x, z);
+      const double cosTheta = z / r;
+      const double sinTheta = x / r;
+      const double scale = std::pow(6371.2 / r, 3);
+      const double bRad = 2 * g10 * scale * cosTheta;
+      const double bTheta = g10 * scale * sinTheta;
+      const double tilt = phi - std::atan2(z, x);  // geodetic normal against the radius
+      const double north = -bTheta * std::cos(tilt) - bRad * std::sin(tilt);
+      const double down = bTheta * std::sin(tilt) - bRad * std::cos(tilt);
+      EXPECT_NEAR(e.totalIntensity, std::hypot(north, down), 0.02) << alt << " " << lat;
+      // Near the poles sinTheta comes from 1 - cosTheta^2 with a rounded
+      // cosTheta, which costs a few 1e-5 degrees of inclination at 89.9.
+      EXPECT_NEAR(e.dipDeg, std::atan2(down, north) * 180 / std::numbers::pi, 1e-4)
+          << alt << " " << lat;
+    }
+  }
+}
+
+TEST(HarmonicSynthesis, AxisPathAgreesWithThePoleOffTheAxis) {
+  // At the poles sinTheta is 2^-25, so the ordinary path divides by it. Put
+  // the same point exactly on the axis and the order-1 recursion in poleP must
+  // give the same longitudinal component to a few units in the last place.
+  ASSERT_EQ(test::loadModelText(test::syntheticModelText()), LOAD_OK);
+  for (const float lat : {90.0f, -90.0f}) {
+    for (const float lon : {0.0f, 37.0f, -120.0f}) {
+      evaluate(0.0f, lat, lon, 2021.0f);
+      ASSERT_EQ(modelState.sinTheta, std::ldexp(1.0f, -25));
+      const SphericalField offAxis = synthesizeField(modelState, 1.0f, kNoMisses);
+      ModelState onAxis = modelState;
+      onAxis.sinTheta = 0.0f;
+      const SphericalField axis = synthesizeField(onAxis, 1.0f, {true, false, false});
+      ASSERT_TRUE(std::isfinite(offAxis.bPhi));
+      EXPECT_NEAR(axis.bPhi, offAxis.bPhi,
+                  8 * std::fabs(std::nextafter(axis.bPhi, 0.0f) - axis.bPhi))
+          << lat << " " << lon;
+      EXPECT_NEAR(axis.bRad, offAxis.bRad, 1e-3 * std::fabs(axis.bRad));
+    }
+  }
+}
+
+TEST(HarmonicSynthesis, TimeAdjustmentIsLinearInYears) {
+  ASSERT_EQ(test::loadModelText(test::syntheticModelText(2020.0f)), LOAD_OK);
+  evaluate(0.0f, 10.0f, 10.0f, 2023.0f);
+  for (int n = 1; n <= 12; ++n) {
+    for (int m = 0; m <= n; ++m) {
+      EXPECT_EQ(modelState.timeCoef[m][n],
+                static_cast<float>(static_cast<double>(modelState.coef[m][n]) +
+                                   3.0 * modelState.svCoef[m][n]));
+      if (m > 0) {
+        EXPECT_EQ(modelState.timeCoef[n][m - 1],
+                  static_cast<float>(static_cast<double>(modelState.coef[n][m - 1]) +
+                                     3.0 * modelState.svCoef[n][m - 1]));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace boussa

@@ -1,0 +1,132 @@
+// Time since the epoch, the span test, the geocentric position and the
+// longitude tables, with their caches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "boussa.h"
+#include "interface/model_state.h"
+#include "test_support.h"
+
+namespace boussa {
+namespace {
+
+using test::evaluate;
+
+const ModelState &state = modelState;
+
+class ObserverPosition : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(test::loadModelText(test::syntheticModelText(2020.0f)), LOAD_OK);
+  }
+};
+
+TEST_F(ObserverPosition, EquatorAtZeroHeight) {
+  evaluate(0.0f, 0.0f, 0.0f, 2021.0f);
+  EXPECT_EQ(state.cosTheta, 0.0f);
+  EXPECT_EQ(state.sinTheta, 1.0f);
+  EXPECT_EQ(state.cosRot, 1.0f);  // needs rho before rounding
+  EXPECT_EQ(state.sinRot, 0.0f);
+  // One unit in the last place below a: the radius squares the stored w.
+  EXPECT_EQ(state.radiusKm, std::nextafter(6378.137f, 0.0f));
+}
+
+TEST_F(ObserverPosition, PolesAreOffTheAxisByTwoToTheMinus25) {
+  for (const float lat : {90.0f, -90.0f}) {
+    evaluate(0.0f, lat, 10.0f, 2021.0f);
+    EXPECT_EQ(state.cosTheta, lat > 0 ? 1.0f : -1.0f);
+    EXPECT_EQ(state.sinTheta, std::ldexp(1.0f, -25));
+    EXPECT_EQ(state.radiusKm, 6356.7523142f);
+  }
+}
+
+TEST_F(ObserverPosition, PositionFollowsTheEllipsoid) {
+  // Geocentric latitude is below geodetic latitude in the north, and the
+  // radius shrinks from a toward b; both within float rounding of the
+  // closed forms tan(geocentric) = (b/a)^2 tan(geodetic) at zero height.
+  const double a = 6378.137;
+  const double b = 6356.7523142;
+  for (const float lat : {10.0f, 45.0f, 60.0f, -33.0f, 80.0f}) {
+    evaluate(0.0f, lat, 0.0f, 2021.0f);
+    const double phi = lat * std::numbers::pi / 180.0;
+    const double geocentric = std::atan((b * b) / (a * a) * std::tan(phi));
+    const double radius = std::hypot(a * a * std::cos(phi), b * b * std::sin(phi)) /
+                          std::hypot(a * std::cos(phi), b * std::sin(phi));
+    EXPECT_NEAR(state.cosTheta, std::sin(geocentric), 1e-6) << lat;
+    EXPECT_NEAR(state.sinTheta, std::cos(geocentric), 1e-6) << lat;
+    EXPECT_NEAR(state.radiusKm, radius, 1e-3) << lat;
+    EXPECT_NEAR(std::atan2(state.sinRot, state.cosRot), phi - geocentric, 1e-6) << lat;
+  }
+}
+
+TEST_F(ObserverPosition, OutOfSpanIsTestedOnTheFirstEvaluationAndAfterNegativeTimes) {
+  struct Case {
+    float time;
+    int first;  // status right after a load
+  };
+  for (const Case c :
+       {Case{2019.99f, EVAL_OUT_OF_SPAN}, Case{2020.0f, EVAL_OK}, Case{2025.0f, EVAL_OK},
+        Case{2025.01f, EVAL_OUT_OF_SPAN}, Case{1000.0f, EVAL_OUT_OF_SPAN}}) {
+    SetUp();
+    EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, c.time).status, c.first) << c.time;
+    EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, c.time).status, EVAL_OK) << c.time;
+    EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, 1900.0f).status, EVAL_OK) << c.time;
+  }
+  SetUp();
+  EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, -5.0f).status, EVAL_OUT_OF_SPAN);
+  EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, 1900.0f).status, EVAL_OUT_OF_SPAN);
+  EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, 1900.0f).status, EVAL_OK);
+  EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, 0.0f).status, EVAL_OK);
+  EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, 1900.0f).status, EVAL_OK) << "time 0 is not negative";
+}
+
+TEST_F(ObserverPosition, EachCacheFollowsOnlyItsOwnInputs) {
+  evaluate(1.0f, 50.0f, 20.0f, 2021.0f);
+  const ModelState first = state;
+
+  evaluate(1.0f, 50.0f, 35.0f, 2021.0f);  // longitude only
+  EXPECT_EQ(state.radiusKm, first.radiusKm);
+  EXPECT_EQ(std::memcmp(&state.cosTheta, &first.cosTheta, 4 * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(state.legendre, first.legendre, sizeof state.legendre), 0);
+  EXPECT_NE(state.sinML[5], first.sinML[5]);
+
+  evaluate(3.0f, 50.0f, 35.0f, 2021.0f);  // altitude only
+  const ModelState second = state;
+  EXPECT_NE(state.radiusKm, first.radiusKm);
+  EXPECT_EQ(std::memcmp(state.timeCoef, first.timeCoef, sizeof state.timeCoef), 0);
+
+  evaluate(3.0f, 50.0f, 35.0f, 2024.0f);  // time only
+  EXPECT_EQ(std::memcmp(state.sinML, second.sinML, sizeof state.sinML), 0);
+  EXPECT_EQ(std::memcmp(state.cosML, second.cosML, sizeof state.cosML), 0);
+  EXPECT_EQ(std::memcmp(state.legendre, second.legendre, sizeof state.legendre), 0);
+  EXPECT_EQ(std::memcmp(state.legendreDeriv, second.legendreDeriv, sizeof state.legendre), 0);
+  EXPECT_NE(std::memcmp(state.timeCoef, second.timeCoef, sizeof state.timeCoef), 0);
+}
+
+TEST_F(ObserverPosition, LongitudeTablesAreMultipleAngles) {
+  evaluate(0.0f, 30.0f, 40.0f, 2021.0f);
+  const double lon = static_cast<double>(static_cast<float>(40.0 * 0.017453292f));
+  for (int m = 0; m <= 12; ++m) {
+    EXPECT_NEAR(state.sinML[m], std::sin(m * lon), 2e-6) << m;
+    EXPECT_NEAR(state.cosML[m], std::cos(m * lon), 2e-6) << m;
+  }
+}
+
+TEST_F(ObserverPosition, LongitudeIsTakenAsGiven) {
+  // 405 and 45 name the same meridian; their radians differ in the last float
+  // place, so the results agree closely but not to the bit.
+  const test::Evaluation east = evaluate(0.0f, 60.0f, 45.0f, 2021.0f);
+  const test::Evaluation wrapped = evaluate(0.0f, 60.0f, 405.0f, 2021.0f);
+  EXPECT_NEAR(wrapped.decDeg, east.decDeg, 1e-3);
+  EXPECT_NEAR(wrapped.dipDeg, east.dipDeg, 1e-4);
+  EXPECT_NEAR(wrapped.totalIntensity, east.totalIntensity, 1e-2);
+  // Grid variation subtracts the longitude as given: 45 and 405 differ by 360
+  // before the range fold, which brings them back together.
+  EXPECT_NEAR(wrapped.gridVarDeg, east.gridVarDeg, 1e-3);
+}
+
+}  // namespace
+}  // namespace boussa
