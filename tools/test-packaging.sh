@@ -35,6 +35,11 @@ if find "$prefix" -name '*boussa_internal*' -o -name '*boussa_objects*' | grep -
   fail "internal libraries installed"
 fi
 
+# The tool starts from the prefix, finding the library beside it.
+if [ -d tools/boussa ]; then
+  "$prefix/bin/boussa" --version || fail "installed tool does not start"
+fi
+
 # The model: the one installed with the tool, or (in a tree that bundles none)
 # a small degree-3 model made here.
 model_dir=$prefix/share/boussa
@@ -62,6 +67,8 @@ export PYTHONDONTWRITEBYTECODE=1 # keep examples/python clean
 # The C example, with find_package.
 cmake -S examples/c -B "$work/c-cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
   >/dev/null
+grep -qx "boussa_DIR:PATH=$prefix/$libdir/cmake/boussa" "$work/c-cmake/CMakeCache.txt" ||
+  fail "find_package did not take the package in $prefix"
 cmake --build "$work/c-cmake"
 "$work/c-cmake/field_at_places" >"$work/c-cmake.out"
 cat "$work/c-cmake.out"
