@@ -76,15 +76,16 @@ def _open_library():
 
 
 def _load_locked(directory):
+    """load() for a caller that holds _lock."""
     global _epoch
     library = _open_library()
     if directory is not None:
         os.environ["BOUSSA_DATA"] = os.fspath(directory)
-    epoch = ctypes.c_float()
-    if library.BoussaInit(ctypes.byref(epoch)) != _LOAD_OK:
+    epoch_out = ctypes.c_float()
+    if library.BoussaInit(ctypes.byref(epoch_out)) != _LOAD_OK:
         where = os.environ.get("BOUSSA_DATA", ".")
         raise BoussaError(f"cannot load the model {where}/wmm.dat")
-    _epoch = epoch.value
+    _epoch = epoch_out.value
     return _epoch
 
 
