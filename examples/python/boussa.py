@@ -75,15 +75,25 @@ def _open_library():
     return _library
 
 
+def _restore_data_directory(value):
+    """Sets BOUSSA_DATA back to value (None: not set)."""
+    if value is None:
+        os.environ.pop("BOUSSA_DATA", None)
+    else:
+        os.environ["BOUSSA_DATA"] = value
+
+
 def _load_locked(directory):
     """load() for a caller that holds _lock."""
     global _epoch
     library = _open_library()
+    previous = os.environ.get("BOUSSA_DATA")
     if directory is not None:
         os.environ["BOUSSA_DATA"] = os.fspath(directory)
     epoch_out = ctypes.c_float()
     if library.BoussaInit(ctypes.byref(epoch_out)) != _LOAD_OK:
         where = os.environ.get("BOUSSA_DATA", ".")
+        _restore_data_directory(previous)
         raise BoussaError(f"cannot load the model {where}/wmm.dat")
     _epoch = epoch_out.value
     return _epoch
@@ -96,7 +106,7 @@ def load(directory=None):
                this process. None keeps BOUSSA_DATA as it is.
 
     Raises BoussaError when the library or the file cannot be opened; a model
-    loaded earlier then stays in use.
+    loaded earlier and BOUSSA_DATA then stay as they were.
     """
     with _lock:
         return _load_locked(directory)
