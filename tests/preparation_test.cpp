@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "boussa.h"
 #include "interface/model_state.h"
@@ -89,6 +91,22 @@ TEST(Preparation, LoadResetsTheCacheKeys) {
   EXPECT_EQ(state.lastAltKm, -1000.0f);
   EXPECT_EQ(state.lastLatDeg, -1000.0f);
   EXPECT_EQ(state.lastLonDeg, -1000.0f);
+}
+
+TEST(Preparation, ReloadingTheSameFileRebuildsTheSameTables) {
+  const std::string model = test::syntheticModelText();
+  ASSERT_EQ(loadModelText(model), LOAD_OK);
+  const ModelState loaded = state;
+  const float nan = std::nanf("");
+  for (const float lat : {10.0f, 90.0f, nan, -45.0f}) test::evaluate(3.0f, lat, 20.0f, 2021.0f);
+  ASSERT_EQ(loadModelText(model), LOAD_OK);
+  EXPECT_EQ(state.epoch, loaded.epoch);
+  EXPECT_EQ(std::memcmp(state.coef, loaded.coef, sizeof state.coef), 0);
+  EXPECT_EQ(std::memcmp(state.svCoef, loaded.svCoef, sizeof state.svCoef), 0);
+  EXPECT_EQ(std::memcmp(state.legendre, loaded.legendre, sizeof state.legendre), 0);
+  EXPECT_EQ(std::memcmp(state.recurK, loaded.recurK, sizeof state.recurK), 0);
+  EXPECT_EQ(std::memcmp(state.degreeFactor, loaded.degreeFactor, sizeof state.degreeFactor), 0);
+  EXPECT_EQ(std::memcmp(state.orderFactor, loaded.orderFactor, sizeof state.orderFactor), 0);
 }
 
 }  // namespace
