@@ -111,12 +111,9 @@ dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/deb-files"
 for file in /usr/$libdir/libboussa.so.1.0.0 /usr/$libdir/libboussa.so.1 /usr/$libdir/libboussa.so \
   /usr/include/boussa.h /usr/$libdir/cmake/boussa/boussaConfig.cmake \
   /usr/$libdir/cmake/boussa/boussaConfigVersion.cmake /usr/$libdir/pkgconfig/boussa.pc \
-  /usr/share/doc/boussa/LICENSE; do
+  /usr/share/doc/boussa/README.md /usr/share/doc/boussa/LICENSE; do
   grep -qx "$file" "$work/deb-files" || fail "$deb lacks $file"
 done
-if [ -f README.md ]; then
-  grep -qx /usr/share/doc/boussa/README.md "$work/deb-files" || fail "$deb lacks the README"
-fi
 if [ -f data/wmm.dat ]; then
   grep -qx /usr/share/boussa/wmm.dat "$work/deb-files" || fail "$deb lacks the model"
 fi
