@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-need_packages cmake make gcc g++ binutils pkg-config dpkg-dev file python3
+need_packages cmake make gcc g++ libcli11-dev binutils pkg-config dpkg-dev file python3
 
 build=build/package
 work=$(mktemp -d)
@@ -35,32 +35,10 @@ if find "$prefix" -name '*boussa_internal*' -o -name '*boussa_objects*' | grep -
   fail "internal libraries installed"
 fi
 
-# The tool starts from the prefix, finding the library beside it.
-if [ -d tools/boussa ]; then
-  "$prefix/bin/boussa" --version || fail "installed tool does not start"
-fi
-
-# The model: the one installed with the tool, or (in a tree that bundles none)
-# a small degree-3 model made here.
+# The consumers below use the bundled model as installed. (The tool's own
+# install test runs under CTest.)
 model_dir=$prefix/share/boussa
-if [ -f data/wmm.dat ]; then
-  cmp data/wmm.dat "$model_dir/wmm.dat" || fail "bundled model not installed"
-else
-  mkdir -p "$model_dir"
-  cat >"$model_dir/wmm.dat" <<'MODEL'
-    2025.0            TEST
-  1  0  -29350.0       0.0       12.6        0.0
-  1  1   -1410.3    4545.5       10.0      -21.5
-  2  0   -2556.2       0.0      -11.2        0.0
-  2  1    2950.9   -3133.6       -5.3      -27.3
-  2  2    1648.7    -814.2       -8.3      -11.1
-  3  0    1360.9       0.0       -1.5        0.0
-  3  1   -2404.2     -56.9       -4.4        3.8
-  3  2    1243.8     237.6        0.4       -0.2
-  3  3     453.4    -549.6      -15.6       -3.9
-999999999999999999999999999999999999999999999999
-MODEL
-fi
+cmp data/wmm.dat "$model_dir/wmm.dat" || fail "bundled model not installed"
 export BOUSSA_DATA=$model_dir
 export PYTHONDONTWRITEBYTECODE=1 # keep examples/python clean
 
@@ -111,12 +89,10 @@ dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/deb-files"
 for file in /usr/$libdir/libboussa.so.1.0.0 /usr/$libdir/libboussa.so.1 /usr/$libdir/libboussa.so \
   /usr/include/boussa.h /usr/$libdir/cmake/boussa/boussaConfig.cmake \
   /usr/$libdir/cmake/boussa/boussaConfigVersion.cmake /usr/$libdir/pkgconfig/boussa.pc \
-  /usr/share/doc/boussa/README.md /usr/share/doc/boussa/LICENSE; do
+  /usr/share/doc/boussa/README.md /usr/share/doc/boussa/LICENSE /usr/bin/boussa \
+  /usr/share/boussa/wmm.dat; do
   grep -qx "$file" "$work/deb-files" || fail "$deb lacks $file"
 done
-if [ -f data/wmm.dat ]; then
-  grep -qx /usr/share/boussa/wmm.dat "$work/deb-files" || fail "$deb lacks the model"
-fi
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "$deb: no dependencies from dpkg-shlibdeps"
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb"
