@@ -8,11 +8,7 @@ configure_file(${PROJECT_SOURCE_DIR}/src/interface/boussa.rc.in
 target_sources(boussa PRIVATE
   ${PROJECT_SOURCE_DIR}/src/interface/boussa.def
   ${PROJECT_BINARY_DIR}/boussa.rc)
-# VERSION sets the image version in the DLL's header (1.0).
-set_target_properties(boussa PROPERTIES
-  PREFIX ""
-  VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
-  RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+set_target_properties(boussa PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 target_link_options(boussa PRIVATE -static)
 # Programs built after this point (the tests) sit beside the DLL, where
 # Windows looks for it first.

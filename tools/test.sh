@@ -8,6 +8,7 @@ need_packages cmake make g++ libgtest-dev libgmock-dev libcli11-dev
 cmake --preset release
 cmake --build --preset release
 ctest --preset release
+tools/test-packaging.sh
 
 # Windows: boussa.dll cross-built with MinGW-w64, tests run under Wine.
 tools/test-windows.sh
