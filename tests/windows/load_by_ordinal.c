@@ -10,10 +10,12 @@
  * binds each entry point twice: by name and by ordinal (1 BoussaInit,
  * 2 Boussa). Both routes must reach the same functions. A small model is
  * written to a fresh temporary folder; the name route loads it through
- * BOUSSA_DATA, the ordinal route through the current directory, and the same
- * point evaluated through each route must give the same bits.
+ * BOUSSA_DATA, the ordinal route through the current directory and in a
+ * German locale (decimal comma), as a host may have set, and the same point
+ * evaluated through each route must give the same bits.
  */
 #include <boussa.h>
+#include <locale.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -128,8 +130,13 @@ int main(int argc, char **argv) {
 
   _putenv("BOUSSA_DATA="); /* removes the variable: the file is now .\wmm.dat */
   SetCurrentDirectoryA(dir);
+  /* The file's numbers are read the same whatever the host's locale. */
+  if (setlocale(LC_ALL, "German_Germany.1252") == NULL) {
+    printf("note: no German locale here; the second load runs in the C locale\n");
+  }
   check(load_and_evaluate(init_by_ordinal, eval_by_ordinal, &by_ordinal),
         "load through the current directory");
+  setlocale(LC_ALL, "C");
 
   check(by_name.result == EVAL_OK, "time within the span");
   check(by_name.total > 25000.0f && by_name.total < 60000.0f, "plausible total intensity");
@@ -138,7 +145,7 @@ int main(int argc, char **argv) {
   check(by_ordinal.result == by_name.result, "same result code by both routes");
   check(same_bits(by_ordinal.dec, by_name.dec) && same_bits(by_ordinal.dip, by_name.dip) &&
             same_bits(by_ordinal.total, by_name.total) && same_bits(by_ordinal.grid, by_name.grid),
-        "same bits by both routes");
+        "same bits by both routes, in either locale");
   printf("D %a  I %a  F %a  G %a\n", by_name.dec, by_name.dip, by_name.total, by_name.grid);
 
   SetCurrentDirectoryA(temp);
