@@ -8,3 +8,4 @@ need_packages cmake make g++ libgtest-dev libgmock-dev
 cmake --preset release
 cmake --build --preset release
 ctest --preset release
+tools/test-hardening.sh
