@@ -108,7 +108,7 @@ float floatOf(uint32_t bits) {
 
 [[noreturn]] void fail(const char *what, const Point *point) {
   if (point != nullptr) {
-    std::fprintf(stderr, "invariant broken: %s at (%a, %a, %a, %a)\n", what,
+    std::fprintf(stderr, "invariant broken: %s at (%.9g, %.9g, %.9g, %.9g)\n", what,
                  static_cast<double>(point->altKm), static_cast<double>(point->latDeg),
                  static_cast<double>(point->lonDeg), static_cast<double>(point->timeYears));
   } else {
@@ -247,17 +247,28 @@ void checkReferenceUnchanged() {
   }
 }
 
+bool sameFloats(const float *a, const float *b, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (bitsOf(a[i]) != bitsOf(b[i])) return false;
+  }
+  return true;
+}
+
+bool sameTables(const boussa::DegreeOrderTable &a, const boussa::DegreeOrderTable &b) {
+  return sameFloats(&a[0][0], &b[0][0], sizeof a / sizeof a[0][0]);
+}
+
 // The parts of the state that a load alone determines.
 bool sameLoadedModel(const boussa::ModelState &a, const boussa::ModelState &b) {
-  bool same = std::memcmp(a.coef, b.coef, sizeof a.coef) == 0 &&
-              std::memcmp(a.svCoef, b.svCoef, sizeof a.svCoef) == 0 &&
-              std::memcmp(a.recurK, b.recurK, sizeof a.recurK) == 0 &&
-              std::memcmp(a.degreeFactor, b.degreeFactor, sizeof a.degreeFactor) == 0 &&
-              std::memcmp(a.orderFactor, b.orderFactor, sizeof a.orderFactor) == 0 &&
+  bool same = sameTables(a.coef, b.coef) && sameTables(a.svCoef, b.svCoef) &&
+              sameTables(a.recurK, b.recurK) &&
+              sameFloats(a.degreeFactor, b.degreeFactor, std::size(a.degreeFactor)) &&
+              sameFloats(a.orderFactor, b.orderFactor, std::size(a.orderFactor)) &&
               bitsOf(a.epoch) == bitsOf(b.epoch) && a.maxDegree == b.maxDegree;
   for (int n = 0; n < boussa::kTableSize; ++n) {
-    for (int m = 0; m <= n; ++m)
+    for (int m = 0; m <= n; ++m) {
       same = same && bitsOf(a.legendre[m][n]) == bitsOf(b.legendre[m][n]);
+    }
   }
   return same;
 }
@@ -328,8 +339,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
           "load result disagrees with the terminator rule");
   if (result == LOAD_NO_FILE) {
     require(bitsOf(epoch) == kUnwrittenBits, "a failed load wrote the epoch");
-    require(std::memcmp(&before, &boussa::modelState, sizeof before) == 0,
-            "a failed load changed the model state");
+    // Byte for byte, padding included: nothing may have been written at all.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+    const bool untouched = std::memcmp(&before, &boussa::modelState, sizeof before) == 0;
+    require(untouched, "a failed load changed the model state");
     checkReferenceUnchanged();
     return 0;
   }

@@ -111,24 +111,30 @@ TEST(HostileInputs, TenMegabyteLineIsReadPieceByPiece) {
                   outputsOfModel(clean + kTerminator)));
 }
 
+// A model whose only record is g(1,1) = number, h(1,1) = 5 and rates 6 and 7.
+std::string oneRecordModel(const std::string &number) {
+  return kHeader + "1 1 " + number + " 5 6 7\n" + kTerminator;
+}
+
 TEST(HostileInputs, LongestNumbersAPieceHolds) {
-  // g(1,1) carries a Schmidt factor of 1: the model's outputs show the value read.
+  // g(1,1) carries a Schmidt factor of 1, so the outputs follow the value
+  // read; an infinite g makes them NaN, a zero one leaves g(1,1) out.
   struct Case {
     std::string number;
     std::string equal;
   };
   const std::vector<Case> cases = {
-      {"1e" + std::string(60, '9'), "1e39"},  // exponents beyond any integer type
-      {"-1e-" + std::string(60, '9'), "-0"},           {"0e" + std::string(60, '9'), "0"},
+      {"1e" + std::string(60, '9'), "1e39"},  // exponents beyond any integer: no wrap
+      {"1e-" + std::string(60, '9'), "0"},
+      {"0e" + std::string(60, '9'), "0"},
+      {"." + std::string(60, '0') + "1e9999", "1e39"},
       {"0." + std::string(60, '0') + "1e65", "10000"},  // leading zeros
       {"1" + std::string(60, '0') + "e-56", "10000"},   // trailing zeros
-      {"." + std::string(60, '0') + "1e9999", "1e39"},
   };
   for (const Case &c : cases) {
-    const std::string record = "1 1 " + c.number + " 5 6 7\n";
-    ASSERT_LE(record.size(), 79u);
-    EXPECT_TRUE(sameOutputs(outputsOfModel(kHeader + record + kTerminator),
-                            outputsOfModel(kHeader + "1 1 " + c.equal + " 5 6 7\n" + kTerminator)))
+    ASSERT_LE(("1 1 " + c.number + " 5 6 7\n").size(), 79u) << c.number;
+    EXPECT_TRUE(sameOutputs(outputsOfModel(oneRecordModel(c.number)),
+                            outputsOfModel(oneRecordModel(c.equal))))
         << c.number;
   }
 }

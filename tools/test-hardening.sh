@@ -12,6 +12,15 @@ need_packages cmake make g++ libgtest-dev libgmock-dev clang-14 libclang-rt-14-d
 cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
+# As root, mode 000 does not stop reading: the unreadable-file test runs
+# again as an unprivileged user where that user can reach the build.
+tests=build/sanitize/tests/boussa_tests
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=/tmp)
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && "${as_nobody[@]}" test -x "$tests"; then
+  "${as_nobody[@]}" "$tests" --gtest_filter=HostileInputs.UnreadableFileIsRefused
+else
+  echo "unreadable-file test: no unprivileged run here"
+fi
 
 cmake --preset fuzz
 cmake --build --preset fuzz
