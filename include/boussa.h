@@ -118,11 +118,13 @@ BOUSSA_API int BOUSSA_CALL BoussaInit(float *epochOut);
  *     compare as floats do, so +0 equals -0 and NaN never matches.
  *  6. NaN or infinite inputs give NaN outputs where they are undefined; the next
  *     call with ordinary inputs is exact.
- *  7. The series is the spherical-harmonic expansion of the geomagnetic
- *     potential to degree and order 12 on the WGS 84 ellipsoid, reference radius
- *     6371.2 km. Results reproduce binary32 arithmetic to the last bit; the
- *     model's own error (about 100 nT, 0.3 degree for IGRF/WMM class models) is
- *     many orders larger than the rounding.
+ *  7. Method: the spherical-harmonic expansion of the geomagnetic potential
+ *     to degree and order 12 (Schmidt quasi-normalised, reference radius
+ *     6371.2 km) at geodetic positions on WGS 84. Results reproduce the binary32
+ *     arithmetic to the last bit; against a binary64 evaluation of the same
+ *     model they differ by at most 0.07 nT in intensity and 5e-5 degrees in
+ *     inclination (declination: 5e-5 degrees within 60 degrees of latitude,
+ *     more near the magnetic poles where the horizontal field is small).
  */
 BOUSSA_API int BOUSSA_CALL Boussa(float altKm, float latDeg, float lonDeg, float timeYears,
                                   float *decDeg, float *dipDeg, float *totalIntensity,

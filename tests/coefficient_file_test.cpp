@@ -174,8 +174,7 @@ TEST(CoefficientFile, RecordsOutOfTheTablesOrShortAreSkipped) {
     EXPECT_EQ(state.svCoef[1][0], c.kept ? 40.0f : 0.0f) << c.record;
   }
   // A short record after a full one stores nothing, not the earlier numbers.
-  ASSERT_EQ(loadModelText("2020.0 T\n2 2 7 8 9 10\n1 1 1 2\n" + std::string(kTerminator)),
-            LOAD_OK);
+  ASSERT_EQ(loadModelText("2020.0 T\n2 2 7 8 9 10\n1 1 1 2\n" + std::string(kTerminator)), LOAD_OK);
   EXPECT_EQ(state.coef[1][1], 0.0f);
   EXPECT_EQ(state.coef[1][0], 0.0f);
 }
@@ -267,8 +266,8 @@ TEST(CoefficientFile, IncompleteFileChangesNothing) {
   const std::string otherEpoch = "2030.0 OTHER\n1 0 1 0 0 0\n";
   const TempDirectory directory;
   directory.write("wmm.dat", "");
-  for (const std::string &text : {cutBeforeTerminator, otherEpoch, std::string(""),
-                                  std::string("2030.0 HEADER ONLY")}) {
+  for (const std::string &text :
+       {cutBeforeTerminator, otherEpoch, std::string(""), std::string("2030.0 HEADER ONLY")}) {
     float epoch = 123.0f;
     EXPECT_EQ(loadModelText(text, &epoch), LOAD_NO_FILE);
     EXPECT_EQ(epoch, 123.0f);

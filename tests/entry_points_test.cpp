@@ -60,8 +60,9 @@ TEST(EntryPoints, RepeatedCallsGiveTheSameBits) {
 TEST(EntryPoints, ResultsDoNotDependOnWhatWasCachedBefore) {
   ASSERT_EQ(loadModelText(boussa::test::syntheticModelText(2020.0f)), LOAD_OK);
   const std::vector<std::vector<float>> points = {
-      {0.0f, 45.0f, 10.0f, 2021.0f}, {0.0f, 45.0f, 10.0f, 2023.0f}, {0.0f, 45.0f, -60.0f, 2023.0f},
-      {12.0f, 45.0f, -60.0f, 2023.0f}, {12.0f, -70.0f, -60.0f, 2023.0f}, {0.0f, 90.0f, 0.0f, 2021.0f}};
+      {0.0f, 45.0f, 10.0f, 2021.0f},    {0.0f, 45.0f, 10.0f, 2023.0f},
+      {0.0f, 45.0f, -60.0f, 2023.0f},   {12.0f, 45.0f, -60.0f, 2023.0f},
+      {12.0f, -70.0f, -60.0f, 2023.0f}, {0.0f, 90.0f, 0.0f, 2021.0f}};
   std::vector<Evaluation> inOrder;
   for (const auto &p : points) inOrder.push_back(evaluate(p[0], p[1], p[2], p[3]));
   for (std::size_t i = points.size(); i-- > 0;) {
@@ -91,13 +92,13 @@ TEST(EntryPoints, HostileInputsNeverPoisonTheNextEvaluation) {
   ASSERT_EQ(loadModelText(boussa::test::syntheticModelText(2020.0f)), LOAD_OK);
   const Evaluation ordinary = evaluate(0.3f, 62.0f, -40.0f, 2022.0f);
   const std::vector<std::vector<float>> hostile = {
-      {kNaN, 62.0f, -40.0f, 2022.0f},  {0.3f, kNaN, -40.0f, 2022.0f},
-      {0.3f, 62.0f, kNaN, 2022.0f},    {0.3f, 62.0f, -40.0f, kNaN},
-      {kInf, 62.0f, -40.0f, 2022.0f},  {-kInf, 62.0f, -40.0f, 2022.0f},
-      {0.3f, kInf, -40.0f, 2022.0f},   {0.3f, 62.0f, -kInf, 2022.0f},
-      {0.3f, 62.0f, -40.0f, kInf},     {0.3f, 62.0f, -40.0f, -kInf},
-      {kNaN, kNaN, kNaN, kNaN},        {-6378.137f, 0.0f, 0.0f, 2022.0f},
-      {1e30f, 1e30f, 1e30f, 1e30f},    {0.3f, 62.0f, -40.0f, -1e38f}};
+      {kNaN, 62.0f, -40.0f, 2022.0f}, {0.3f, kNaN, -40.0f, 2022.0f},
+      {0.3f, 62.0f, kNaN, 2022.0f},   {0.3f, 62.0f, -40.0f, kNaN},
+      {kInf, 62.0f, -40.0f, 2022.0f}, {-kInf, 62.0f, -40.0f, 2022.0f},
+      {0.3f, kInf, -40.0f, 2022.0f},  {0.3f, 62.0f, -kInf, 2022.0f},
+      {0.3f, 62.0f, -40.0f, kInf},    {0.3f, 62.0f, -40.0f, -kInf},
+      {kNaN, kNaN, kNaN, kNaN},       {-6378.137f, 0.0f, 0.0f, 2022.0f},
+      {1e30f, 1e30f, 1e30f, 1e30f},   {0.3f, 62.0f, -40.0f, -1e38f}};
   for (const auto &p : hostile) {
     const Evaluation e = evaluate(p[0], p[1], p[2], p[3]);
     EXPECT_TRUE(e.status == EVAL_OK || e.status == EVAL_OUT_OF_SPAN);

@@ -1,12 +1,13 @@
 // The spherical-harmonic sum: against the closed-form field of an axial
 // dipole, and the geographic-axis path against the ordinary one.
+#include "eval/harmonic_synthesis.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
 #include "boussa.h"
-#include "eval/harmonic_synthesis.h"
 #include "interface/model_state.h"
 #include "test_support.h"
 
@@ -70,7 +71,8 @@ TEST(HarmonicSynthesis, AxisPathAgreesWithThePoleOffTheAxis) {
       onAxis.sinTheta = 0.0f;
       const SphericalField axis = synthesizeField(onAxis, 1.0f, {true, false, false});
       ASSERT_TRUE(std::isfinite(offAxis.bPhi));
-      EXPECT_NEAR(axis.bPhi, offAxis.bPhi, 8 * std::fabs(std::nextafter(axis.bPhi, 0.0f) - axis.bPhi))
+      EXPECT_NEAR(axis.bPhi, offAxis.bPhi,
+                  8 * std::fabs(std::nextafter(axis.bPhi, 0.0f) - axis.bPhi))
           << lat << " " << lon;
       EXPECT_NEAR(axis.bRad, offAxis.bRad, 1e-3 * std::fabs(axis.bRad));
     }

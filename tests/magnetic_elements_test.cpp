@@ -1,4 +1,6 @@
 // Magnetic elements in the geodetic frame, and grid variation.
+#include "eval/magnetic_elements.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "boussa.h"
 #include "eval/evaluation.h"
-#include "eval/magnetic_elements.h"
 #include "interface/model_state.h"
 #include "test_support.h"
 
@@ -30,7 +31,8 @@ TEST(MagneticElements, GridVariationTable) {
       {0.5f, 90.0f, 180.0f, -179.5f},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(gridVariation(c.dec, c.lat, c.lon), c.expected) << c.dec << " " << c.lat << " " << c.lon;
+    EXPECT_EQ(gridVariation(c.dec, c.lat, c.lon), c.expected)
+        << c.dec << " " << c.lat << " " << c.lon;
   }
   // The fold is a stored float: 10 - 0.1 rounds before 360 is added.
   EXPECT_EQ(gridVariation(-179.9f, 70.0f, 0.2f),
@@ -42,21 +44,24 @@ TEST(MagneticElements, ComponentsInTheGeodeticFrame) {
   state.cosRot = 1.0f;
   state.sinRot = 0.0f;
   // North 3, east 4, down 12: H = 5, F = 13.
-  const MagneticElements e = magneticElements(state, SphericalField{-12.0f, -3.0f, 4.0f}, 20.0f, 0.0f);
+  const MagneticElements e =
+      magneticElements(state, SphericalField{-12.0f, -3.0f, 4.0f}, 20.0f, 0.0f);
   EXPECT_EQ(e.totalIntensity, 13.0f);
   EXPECT_EQ(e.decDeg, static_cast<float>(std::atan2(4.0, 3.0) / kDegToRad));
   EXPECT_EQ(e.dipDeg, static_cast<float>(std::atan2(12.0, 5.0) / kDegToRad));
   EXPECT_EQ(e.gridVarDeg, NO_GRID_VARIATION);
 
   // Due south and straight up: the full quadrant range.
-  const MagneticElements south = magneticElements(state, SphericalField{5.0f, 2.0f, 0.0f}, 0.0f, 0.0f);
+  const MagneticElements south =
+      magneticElements(state, SphericalField{5.0f, 2.0f, 0.0f}, 0.0f, 0.0f);
   EXPECT_EQ(south.decDeg, static_cast<float>(std::atan2(0.0, -2.0) / kDegToRad));
   EXPECT_LT(south.dipDeg, 0.0f);
 
   // A tilted frame mixes the radial and colatitudinal components.
   state.cosRot = 0.6f;
   state.sinRot = 0.8f;
-  const MagneticElements tilted = magneticElements(state, SphericalField{-10.0f, 0.0f, 0.0f}, 0.0f, 0.0f);
+  const MagneticElements tilted =
+      magneticElements(state, SphericalField{-10.0f, 0.0f, 0.0f}, 0.0f, 0.0f);
   EXPECT_NEAR(tilted.dipDeg, std::atan2(6.0, 8.0) * 180 / 3.14159265358979, 1e-5);
   EXPECT_EQ(tilted.decDeg, 0.0f);
 }

@@ -19,7 +19,9 @@ const ModelState &state = modelState;
 
 class ObserverPosition : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(test::loadModelText(test::syntheticModelText(2020.0f)), LOAD_OK); }
+  void SetUp() override {
+    ASSERT_EQ(test::loadModelText(test::syntheticModelText(2020.0f)), LOAD_OK);
+  }
 };
 
 TEST_F(ObserverPosition, EquatorAtZeroHeight) {
@@ -65,9 +67,9 @@ TEST_F(ObserverPosition, OutOfSpanIsTestedOnTheFirstEvaluationAndAfterNegativeTi
     float time;
     int first;  // status right after a load
   };
-  for (const Case c : {Case{2019.99f, EVAL_OUT_OF_SPAN}, Case{2020.0f, EVAL_OK},
-                       Case{2025.0f, EVAL_OK}, Case{2025.01f, EVAL_OUT_OF_SPAN},
-                       Case{1000.0f, EVAL_OUT_OF_SPAN}}) {
+  for (const Case c :
+       {Case{2019.99f, EVAL_OUT_OF_SPAN}, Case{2020.0f, EVAL_OK}, Case{2025.0f, EVAL_OK},
+        Case{2025.01f, EVAL_OUT_OF_SPAN}, Case{1000.0f, EVAL_OUT_OF_SPAN}}) {
     SetUp();
     EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, c.time).status, c.first) << c.time;
     EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, c.time).status, EVAL_OK) << c.time;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "boussa.h"
 #include "interface/model_state.h"
@@ -36,8 +38,8 @@ TEST(Preparation, SchmidtFactorsAndRecursionConstants) {
   for (int n = 0; n <= 4; ++n) EXPECT_EQ(state.legendre[0][n], orderZero[n]) << "n " << n;
   EXPECT_EQ(state.legendre[1][1], 1.0f);
   EXPECT_EQ(state.legendre[1][2], static_cast<float>(std::sqrt(3.0)));
-  EXPECT_EQ(state.legendre[2][2], static_cast<float>(static_cast<double>(state.legendre[1][2]) *
-                                                     std::sqrt(0.25)));
+  EXPECT_EQ(state.legendre[2][2],
+            static_cast<float>(static_cast<double>(state.legendre[1][2]) * std::sqrt(0.25)));
   EXPECT_EQ(state.recurK[0][2], static_cast<float>(1.0 / 3.0));
   EXPECT_EQ(state.recurK[1][2], 0.0f);
   EXPECT_EQ(state.recurK[2][3], 0.0f);
@@ -49,8 +51,9 @@ TEST(Preparation, SchmidtFactorsAndRecursionConstants) {
     // Every factor is the product of its predecessor and one root, rounded once.
     for (int m = 1; m <= n; ++m) {
       const double fraction = static_cast<double>((n - m + 1) * (m == 1 ? 2 : 1)) / (n + m);
-      EXPECT_EQ(state.legendre[m][n], static_cast<float>(static_cast<double>(state.legendre[m - 1][n]) *
-                                                         std::sqrt(fraction)))
+      EXPECT_EQ(
+          state.legendre[m][n],
+          static_cast<float>(static_cast<double>(state.legendre[m - 1][n]) * std::sqrt(fraction)))
           << n << "," << m;
     }
   }
@@ -88,6 +91,22 @@ TEST(Preparation, LoadResetsTheCacheKeys) {
   EXPECT_EQ(state.lastAltKm, -1000.0f);
   EXPECT_EQ(state.lastLatDeg, -1000.0f);
   EXPECT_EQ(state.lastLonDeg, -1000.0f);
+}
+
+TEST(Preparation, ReloadingTheSameFileRebuildsTheSameTables) {
+  const std::string model = test::syntheticModelText();
+  ASSERT_EQ(loadModelText(model), LOAD_OK);
+  const ModelState loaded = state;
+  const float nan = std::nanf("");
+  for (const float lat : {10.0f, 90.0f, nan, -45.0f}) test::evaluate(3.0f, lat, 20.0f, 2021.0f);
+  ASSERT_EQ(loadModelText(model), LOAD_OK);
+  EXPECT_EQ(state.epoch, loaded.epoch);
+  EXPECT_EQ(std::memcmp(state.coef, loaded.coef, sizeof state.coef), 0);
+  EXPECT_EQ(std::memcmp(state.svCoef, loaded.svCoef, sizeof state.svCoef), 0);
+  EXPECT_EQ(std::memcmp(state.legendre, loaded.legendre, sizeof state.legendre), 0);
+  EXPECT_EQ(std::memcmp(state.recurK, loaded.recurK, sizeof state.recurK), 0);
+  EXPECT_EQ(std::memcmp(state.degreeFactor, loaded.degreeFactor, sizeof state.degreeFactor), 0);
+  EXPECT_EQ(std::memcmp(state.orderFactor, loaded.orderFactor, sizeof state.orderFactor), 0);
 }
 
 }  // namespace

@@ -131,15 +131,18 @@ std::string coefficientTextFromShc(const std::filesystem::path &shc, double epoc
     }
     values[{n, m}] = {column[now], column[now + 1]};
   }
+  // Four decimals hold every value and rate of an SHC release exactly and
+  // keep each record well inside the reader's 79-character lines.
   std::ostringstream text;
-  text.precision(17);
+  text.setf(std::ios::fixed);
+  text.precision(4);
   text << epoch << " SHC " << shc.filename().string() << '\n';
   for (int n = 1; n <= 12; ++n) {
     for (int m = 0; m <= n; ++m) {
       const auto g = values.at({n, m});
       const auto h = m == 0 ? std::pair{0.0, 0.0} : values.at({n, -m});
-      text << n << ' ' << m << ' ' << g.first << ' ' << h.first << ' '
-           << (g.second - g.first) / 5 << ' ' << (h.second - h.first) / 5 << '\n';
+      text << n << ' ' << m << ' ' << g.first << ' ' << h.first << ' ' << (g.second - g.first) / 5
+           << ' ' << (h.second - h.first) / 5 << '\n';
     }
   }
   text << "9999999999999999999999999999999999999999999999\n";

@@ -10,8 +10,8 @@ namespace boussa {
 inline constexpr float kDegToRad = 0.017453292f;
 
 struct EvalInputs {
-  float altKm;      // above the WGS 84 ellipsoid
-  float latDeg;     // geodetic
+  float altKm;   // above the WGS 84 ellipsoid
+  float latDeg;  // geodetic
   float lonDeg;
   float timeYears;  // decimal year
 };

@@ -71,30 +71,30 @@ SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch,
                                       static_cast<double>(state.cosML[m]) * tc[n][m - 1]);
       }
 
-      field.bTheta = static_cast<float>(static_cast<double>(field.bTheta) -
-                                        static_cast<double>(cosinePart) *
-                                            state.legendreDeriv[m][n] * power);
+      field.bTheta =
+          static_cast<float>(static_cast<double>(field.bTheta) -
+                             static_cast<double>(cosinePart) * state.legendreDeriv[m][n] * power);
       field.bPhi = static_cast<float>(static_cast<double>(field.bPhi) +
                                       static_cast<double>(state.orderFactor[m]) * sinePart * term);
-      field.bRad = static_cast<float>(static_cast<double>(field.bRad) +
-                                      static_cast<double>(state.degreeFactor[n]) * cosinePart *
-                                          term);
+      field.bRad =
+          static_cast<float>(static_cast<double>(field.bRad) +
+                             static_cast<double>(state.degreeFactor[n]) * cosinePart * term);
 
       if (onAxis && m == 1) {
         auto &pole = state.poleP;
-        pole[n] = n == 1 ? pole[0]
-                         : static_cast<float>(static_cast<double>(state.cosTheta) * pole[n - 1] -
-                                              static_cast<double>(state.recurK[1][n]) *
-                                                  pole[n - 2]);
+        pole[n] = n == 1
+                      ? pole[0]
+                      : static_cast<float>(static_cast<double>(state.cosTheta) * pole[n - 1] -
+                                           static_cast<double>(state.recurK[1][n]) * pole[n - 2]);
         const auto axisTerm = static_cast<float>(static_cast<double>(power) * pole[n]);
-        bPhiPole = static_cast<float>(static_cast<double>(bPhiPole) +
-                                      static_cast<double>(state.orderFactor[1]) * axisTerm *
-                                          sinePart);
+        bPhiPole =
+            static_cast<float>(static_cast<double>(bPhiPole) +
+                               static_cast<double>(state.orderFactor[1]) * axisTerm * sinePart);
       }
     }
   }
-  field.bPhi = onAxis ? bPhiPole
-                      : static_cast<float>(static_cast<double>(field.bPhi) / state.sinTheta);
+  field.bPhi =
+      onAxis ? bPhiPole : static_cast<float>(static_cast<double>(field.bPhi) / state.sinTheta);
   return field;
 }
 

@@ -23,8 +23,7 @@ struct SphericalField {
 // when misses.time, rebuilds timeCoef = coef + years * svCoef. Where sinTheta
 // is exactly 0 (on the geographic axis), bPhi comes from the order-1 terms
 // through poleP instead of a division by sinTheta.
-SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch,
-                               const CacheMisses &misses);
+SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch, const CacheMisses &misses);
 
 }  // namespace boussa
 

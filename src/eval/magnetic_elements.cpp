@@ -30,13 +30,13 @@ MagneticElements magneticElements(const ModelState &state, const SphericalField 
   const float bEast = field.bPhi;
   const auto bDown = static_cast<float>(bTheta * state.sinRot - bRad * state.cosRot);
 
-  const double horizExact = std::sqrt(static_cast<double>(bNorth) * bNorth +
-                                      static_cast<double>(bEast) * bEast);
+  const double horizExact =
+      std::sqrt(static_cast<double>(bNorth) * bNorth + static_cast<double>(bEast) * bEast);
   const auto bHoriz = static_cast<float>(horizExact);
 
   MagneticElements elements{};
-  elements.totalIntensity = static_cast<float>(
-      std::sqrt(horizExact * bHoriz + static_cast<double>(bDown) * bDown));
+  elements.totalIntensity =
+      static_cast<float>(std::sqrt(horizExact * bHoriz + static_cast<double>(bDown) * bDown));
   elements.decDeg = static_cast<float>(
       std::atan2(static_cast<double>(bEast), static_cast<double>(bNorth)) / kDegToRad);
   elements.dipDeg = static_cast<float>(

@@ -15,8 +15,8 @@ constexpr float kSpanYears = 5.0f;
 // reads its double value before rounding.
 void convertPosition(ModelState &state, float h, float sinLat, float cosLat, float sinLatSq,
                      float cosLatSq) {
-  const double wExact = std::sqrt(static_cast<double>(state.majorSq) -
-                                  static_cast<double>(state.diffSq) * sinLatSq);
+  const double wExact =
+      std::sqrt(static_cast<double>(state.majorSq) - static_cast<double>(state.diffSq) * sinLatSq);
   const auto w = static_cast<float>(wExact);
   const double uExact = static_cast<double>(h) * wExact;
   const auto u = static_cast<float>(uExact);
@@ -56,8 +56,7 @@ void extendLongitudeTables(ModelState &state) {
 ObserverTime observerPosition(ModelState &state, const EvalInputs &inputs,
                               const CacheMisses &misses) {
   ObserverTime result{};
-  result.yearsSinceEpoch =
-      static_cast<float>(static_cast<double>(inputs.timeYears) - state.epoch);
+  result.yearsSinceEpoch = static_cast<float>(static_cast<double>(inputs.timeYears) - state.epoch);
   const bool outside = result.yearsSinceEpoch < 0.0f || result.yearsSinceEpoch > kSpanYears;
   result.status = state.lastTime < 0.0f && outside ? EVAL_OUT_OF_SPAN : EVAL_OK;
 

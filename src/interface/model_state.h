@@ -19,9 +19,9 @@ struct ModelState {
   float epoch;        // model epoch, decimal years
   int32_t maxDegree;  // highest degree and order summed; 12 after a load
 
-  DegreeOrderTable coef;           // Gauss coefficients at the epoch, Schmidt factors folded in
-  DegreeOrderTable svCoef;         // their yearly rates, same layout and scaling
-  DegreeOrderTable legendre;       // Schmidt factors after a load, Legendre values after an evaluation
+  DegreeOrderTable coef;      // Gauss coefficients at the epoch, Schmidt factors folded in
+  DegreeOrderTable svCoef;    // their yearly rates, same layout and scaling
+  DegreeOrderTable legendre;  // Schmidt factors after a load, Legendre values after an evaluation
   DegreeOrderTable legendreDeriv;  // colatitude derivatives of the Legendre values
   DegreeOrderTable recurK;         // recursion constants K(n, m)
   DegreeOrderTable timeCoef;       // coefficients brought to the last evaluation's time

@@ -47,7 +47,9 @@ bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 const char *skipSpace(const char *p) {
   while (isSpace(*p)) ++p;
@@ -131,14 +133,16 @@ const char *scanFloat(const char *p, float &value) {
   float magnitude = 0.0f;
   if (std::from_chars(first, end, magnitude, std::chars_format::general).ec ==
       std::errc::result_out_of_range) {
-    magnitude = leadingDigitExponent(first, end) >= 0 ? std::numeric_limits<float>::infinity()
-                                                      : 0.0f;
+    magnitude =
+        leadingDigitExponent(first, end) >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
   }
   value = negative ? -magnitude : magnitude;
   return end;
 }
 
-bool inTable(long long index) { return index >= 0 && index < kTableSize; }
+bool inTable(long long index) {
+  return index >= 0 && index < kTableSize;
+}
 
 // Stores one record line into contents, unless it is incomplete or out of range.
 void storeRecord(const char *line, CoefficientFile &contents) {
@@ -170,11 +174,8 @@ std::FILE *openCoefficientFile() {
   char path[kPathBufferSize];
   const char *directory = std::getenv("BOUSSA_DATA");
   if (directory == nullptr) directory = ".";
-  const std::size_t length = std::strlen(directory);
-  if (length > kMaxDirectoryLength) return nullptr;
-  std::memcpy(path, directory, length);
-  path[length] = '/';
-  std::memcpy(path + length + 1, kFileName, sizeof(kFileName));
+  if (std::strlen(directory) > kMaxDirectoryLength) return nullptr;
+  std::snprintf(path, sizeof path, "%s/%s", directory, kFileName);  // fits: length checked
   return std::fopen(path, "r");
 }
 

@@ -6,9 +6,9 @@ namespace boussa {
 
 namespace {
 
-constexpr double kMajorAxisKm = 6378.137;     // WGS 84 a
+constexpr double kMajorAxisKm = 6378.137;      // WGS 84 a
 constexpr double kMinorAxisKm = 6356.7523142;  // WGS 84 b
-constexpr double kRefRadiusKm = 6371.2;       // reference radius of the series
+constexpr double kRefRadiusKm = 6371.2;        // reference radius of the series
 constexpr float kCacheReset = -1000.0f;
 
 }  // namespace
@@ -47,10 +47,10 @@ void prepareModel(ModelState &state) {
         state.legendre[m][n] =
             static_cast<float>(static_cast<double>(state.legendre[m - 1][n]) * std::sqrt(ratio));
         orderOneFactor = 1;
-        state.coef[n][m - 1] = static_cast<float>(static_cast<double>(state.coef[n][m - 1]) *
-                                                  state.legendre[m][n]);
-        state.svCoef[n][m - 1] = static_cast<float>(static_cast<double>(state.svCoef[n][m - 1]) *
-                                                    state.legendre[m][n]);
+        state.coef[n][m - 1] =
+            static_cast<float>(static_cast<double>(state.coef[n][m - 1]) * state.legendre[m][n]);
+        state.svCoef[n][m - 1] =
+            static_cast<float>(static_cast<double>(state.svCoef[n][m - 1]) * state.legendre[m][n]);
       }
       state.coef[m][n] =
           static_cast<float>(static_cast<double>(state.coef[m][n]) * state.legendre[m][n]);
