@@ -27,9 +27,11 @@ cmake --build --preset fuzz
 run=build/fuzz/run
 rm -rf "$run"
 mkdir -p "$run/corpus" "$run/artifacts"
+# The log leaves out libFuzzer's line for each input it adds to the corpus.
 if ! build/fuzz/fuzz/boussa_load_fuzzer -max_total_time="${BOUSSA_FUZZ_SECONDS:-60}" \
   -timeout=10 -max_len=8192 -dict=fuzz/wmm.dict -print_final_stats=1 \
-  -artifact_prefix="$run/artifacts/" "$run/corpus" fuzz/corpus; then
+  -artifact_prefix="$run/artifacts/" "$run/corpus" fuzz/corpus 2>&1 |
+  grep -Ev '^#[0-9]+[[:space:]]+(NEW|REDUCE) '; then
   for input in "$run"/artifacts/*; do
     [ -f "$input" ] || continue
     echo "=== reproducer $input ($(wc -c <"$input") bytes); run: build/fuzz/fuzz/boussa_load_fuzzer FILE"
