@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <thread>
 #include <utility>
@@ -92,19 +90,19 @@ TEST(HostileInputs, UnreadableFileIsRefused) {
 
 TEST(HostileInputs, NulByteEndsTheTextOfItsLine) {
   using namespace std::string_literals;
-  const std::string withNuls =
-      kHeader + "1 0 -29000 0 10 0 \0 1 1 1e4 1e4 1e2 1e2\n"s +  // record kept
-      "99\0"
-      "9 not a terminator\n"s +
-      "\0 2 1 1e4 1e4 1e2 1e2\n"s +   // nothing before the NUL
-      std::string(78, ' ') + "\0"s +  // the NUL counts toward the 79
-      "2 2 1600 -700 4 -20\n"s + "9999\0 terminator\n"s + "3 1 1e4 1e4 1e2 1e2\n"s;
+  const std::string withNuls = kHeader +
+                               "1 0 -29000 0 10 0 \0 1 1 1e4 1e4 1e2 1e2\n"s +  // after the numbers
+                               "99\0009 is no terminator\n"s +  // among the first four characters
+                               "\0 2 1 1e4 1e4 1e2 1e2\n"s +    // before everything
+                               std::string(78, ' ') + "\0"s +   // the NUL counts toward the 79,
+                               "2 2 1600 -700 4 -20\n"s +       // so this piece is a record
+                               "9999\0 terminator\n"s + "3 1 1e4 1e4 1e2 1e2\n"s;
   const std::string clean = kHeader + "1 0 -29000 0 10 0\n2 2 1600 -700 4 -20\n" + kTerminator;
   EXPECT_TRUE(sameOutputs(outputsOfModel(withNuls), outputsOfModel(clean)));
 }
 
 TEST(HostileInputs, TenMegabyteLineIsReadPieceByPiece) {
-  const std::string longLine = "2 1 100 200 3 4" + std::string(10 << 20, 'x') + "\n";
+  const std::string longLine = "2 1 100 200 3 4 " + std::string(10 << 20, 'x') + "\n";
   const std::string clean = kHeader + kRecordsBefore + "2 1 100 200 3 4\n" + kRecordsAfter;
   EXPECT_TRUE(
       sameOutputs(outputsOfModel(kHeader + kRecordsBefore + longLine + kRecordsAfter + kTerminator),
