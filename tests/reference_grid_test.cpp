@@ -10,6 +10,7 @@
 #include <string>
 
 #include "boussa.h"
+#include "shc_converter.h"
 #include "test_support.h"
 
 namespace {
@@ -28,8 +29,11 @@ TEST(ReferenceGrid, Igrf13AgreesToTheTruncationOfDegree13) {
   const auto shc = boussa::test::referenceDataFile("IGRF13.shc");
   const auto grid = boussa::test::referenceDataFile("igrf13-2022-10-05-grid.csv");
   if (!shc || !grid) GTEST_SKIP() << "reference data not found beside the checkout";
-  ASSERT_EQ(boussa::test::loadModelText(boussa::test::coefficientTextFromShc(*shc, 2020.0)),
-            LOAD_OK);
+  std::ifstream release(*shc);
+  std::ostringstream model;
+  boussa_cli::write_coefficient_file(
+      model, boussa_cli::read_shc_epoch(release, shc->string(), 2020.0), "IGRF13");
+  ASSERT_EQ(boussa::test::loadModelText(model.str()), LOAD_OK);
 
   std::ifstream in(*grid);
   std::string line;

@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
-#include <utility>
-#include <vector>
 
 #include "boussa.h"
 
@@ -100,53 +97,9 @@ std::string syntheticModelText(float epoch) {
 }
 
 std::optional<std::filesystem::path> referenceDataFile(const std::string &name) {
-  const auto file = std::filesystem::path(BOUSSA_SOURCE_DIR) / ".." / "shared" / "data" / name;
+  const auto file = std::filesystem::path(BOUSSA_SHARED_DATA) / name;
   if (!std::filesystem::exists(file)) return std::nullopt;
   return file;
-}
-
-std::string coefficientTextFromShc(const std::filesystem::path &shc, double epoch) {
-  std::ifstream in(shc);
-  std::string line;
-  std::vector<double> epochs;
-  std::map<std::pair<int, int>, std::pair<double, double>> values;  // (n, m) -> (now, in 5 years)
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    if (epochs.empty()) {  // the line of degree range and counts comes first, then epochs
-      std::getline(in, line);
-      std::istringstream epochLine(line);
-      for (double year = 0; epochLine >> year;) epochs.push_back(year);
-      continue;
-    }
-    int n = 0;
-    int m = 0;
-    fields >> n >> m;
-    std::vector<double> column;
-    for (double value = 0; fields >> value;) column.push_back(value);
-    std::size_t now = 0;
-    while (now < epochs.size() && epochs[now] != epoch) ++now;
-    if (now + 1 >= column.size() || epochs[now + 1] != epoch + 5) {
-      throw std::runtime_error("epoch and epoch + 5 not both in " + shc.string());
-    }
-    values[{n, m}] = {column[now], column[now + 1]};
-  }
-  // Four decimals hold every value and rate of an SHC release exactly and
-  // keep each record well inside the reader's 79-character lines.
-  std::ostringstream text;
-  text.setf(std::ios::fixed);
-  text.precision(4);
-  text << epoch << " SHC " << shc.filename().string() << '\n';
-  for (int n = 1; n <= 12; ++n) {
-    for (int m = 0; m <= n; ++m) {
-      const auto g = values.at({n, m});
-      const auto h = m == 0 ? std::pair{0.0, 0.0} : values.at({n, -m});
-      text << n << ' ' << m << ' ' << g.first << ' ' << h.first << ' ' << (g.second - g.first) / 5
-           << ' ' << (h.second - h.first) / 5 << '\n';
-    }
-  }
-  text << "9999999999999999999999999999999999999999999999\n";
-  return text.str();
 }
 
 }  // namespace boussa::test

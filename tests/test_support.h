@@ -57,10 +57,6 @@ std::string syntheticModelText(float epoch = 2020.0f);
 // nothing when that folder is absent.
 std::optional<std::filesystem::path> referenceDataFile(const std::string &name);
 
-// Coefficient-file text made from an SHC release: the column of epoch, the
-// rates (column of epoch + 5 minus column of epoch) / 5, degrees 1..12.
-std::string coefficientTextFromShc(const std::filesystem::path &shc, double epoch);
-
 }  // namespace boussa::test
 
 #endif

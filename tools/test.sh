@@ -3,9 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-need_packages cmake make g++ libgtest-dev libgmock-dev
+need_packages cmake make g++ libgtest-dev libgmock-dev libcli11-dev
 
 cmake --preset release
 cmake --build --preset release
 ctest --preset release
+tools/test-packaging.sh
 tools/test-hardening.sh

@@ -1,0 +1,30 @@
+// Reading numbers from text and writing them back without loss.
+#ifndef BOUSSA_CLI_NUMBERS_H
+#define BOUSSA_CLI_NUMBERS_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace boussa_cli {
+
+// parse_decimal - read a whole field as a finite number.
+//
+// Given:   text  a decimal number (optional sign, digits, optional fraction and
+//                exponent), with spaces or tabs allowed around it
+// Returned: the nearest double, or nothing when the text is empty, has anything
+//           else in it, or names infinity, NaN or a value beyond the range of
+//           binary32 (the library takes every input as a float).
+std::optional<double> parse_decimal(std::string_view text);
+
+// append_shortest - append the shortest decimal text that reads back as the
+// same value (a float as a float, a double as a double).
+void append_shortest(std::string &out, float value);
+void append_shortest(std::string &out, double value);
+
+// append_fixed - append value with `decimals` digits after the point (printf %.Nf).
+void append_fixed(std::string &out, double value, int decimals);
+
+}  // namespace boussa_cli
+
+#endif

@@ -1,0 +1,200 @@
+#include "batch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "csv_fields.h"
+#include "tool_error.h"
+
+namespace boussa_cli {
+namespace {
+
+TEST(SplitCsvFields, SplitsAtCommasOutsideQuotes) {
+  struct Case {
+    const char *line;
+    std::vector<std::string_view> fields;
+  };
+  const Case cases[] = {
+      {"a,b,c", {"a", "b", "c"}},
+      {"\"Ottawa, ON\",45.3", {"\"Ottawa, ON\"", "45.3"}},
+      {"\"say \"\"hi, there\"\"\",1", {"\"say \"\"hi, there\"\"\"", "1"}},
+      {"a,,", {"a", "", ""}},
+      {"", {""}},
+  };
+  std::vector<std::string_view> fields;
+  for (const Case &c : cases) {
+    EXPECT_TRUE(split_csv_fields(c.line, fields)) << c.line;
+    EXPECT_EQ(fields, c.fields) << c.line;
+  }
+  EXPECT_FALSE(split_csv_fields("\"open,1", fields));
+  EXPECT_EQ(unquote(" \"45.3\" "), "45.3");
+  EXPECT_EQ(unquote("lat"), "lat");
+}
+
+TEST(MapBatchHeader, FindsTheInputColumnsInAnyOrder) {
+  const BatchColumns plain = map_batch_header("lat,lon,alt_km,year");
+  EXPECT_EQ(plain.count, 4u);
+  EXPECT_EQ(plain.lat, 0u);
+  EXPECT_EQ(plain.time, 3u);
+  EXPECT_FALSE(plain.time_is_date);
+
+  const BatchColumns mixed = map_batch_header("\xEF\xBB\xBFid,date,\"alt_km\",name,lon , lat");
+  EXPECT_EQ(mixed.count, 6u);
+  EXPECT_EQ(mixed.lat, 5u);
+  EXPECT_EQ(mixed.lon, 4u);
+  EXPECT_EQ(mixed.alt_km, 2u);
+  EXPECT_EQ(mixed.time, 1u);
+  EXPECT_TRUE(mixed.time_is_date);
+}
+
+TEST(MapBatchHeader, SaysWhatIsWrongWithAHeader) {
+  struct Case {
+    const char *header;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"lat,lon,year", "no 'alt_km' column"},
+      {"latitude,lon,alt_km,year", "no 'lat' column"},
+      {"lat,lon,alt_km", "needs a 'year' or a 'date'"},
+      {"lat,lon,alt_km,year,date", "both 'year' and 'date'"},
+      {"lat,lon,lat,alt_km,year", "'lat' appears twice"},
+      {"lat,lon,alt_km,\"year", "quote is left open"},
+  };
+  for (const Case &c : cases) {
+    try {
+      map_batch_header(c.header);
+      ADD_FAILURE() << "accepted " << c.header;
+    } catch (const ToolError &error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(ParseBatchRow, ReadsGoodRowsAndNamesTheFaultInBadOnes) {
+  const BatchColumns by_year = map_batch_header("lat,lon,alt_km,year");
+  const BatchColumns by_date = map_batch_header("lat,lon,alt_km,date");
+  std::vector<std::string_view> fields;
+  FieldQuery query{};
+
+  split_csv_fields("-90,-400.5,12,2026.5", fields);
+  EXPECT_EQ(parse_batch_row(fields, by_year, query), "");
+  EXPECT_EQ(query.lat_deg, -90.0);
+  EXPECT_EQ(query.lon_deg, -400.5);  // longitude taken as given
+  EXPECT_EQ(query.alt_km, 12.0);
+  EXPECT_EQ(query.year, 2026.5);
+
+  split_csv_fields("\"45.3\",-75.7,0,2024-12-31", fields);
+  EXPECT_EQ(parse_batch_row(fields, by_date, query), "");
+  EXPECT_DOUBLE_EQ(query.year, 2024.0 + 365.0 / 366.0);
+
+  struct Case {
+    const char *row;
+    const BatchColumns *columns;
+    const char *problem;
+  };
+  const Case cases[] = {
+      {"90.0001,0,0,2026", &by_year, "lat: '90.0001' is not between -90 and 90"},
+      {"x,0,0,2026", &by_year, "lat: 'x' is not a number"},
+      {"0,,0,2026", &by_year, "lon: '' is not a number"},
+      {"0,0,nan,2026", &by_year, "alt_km: 'nan' is not a number"},
+      {"0,0,0,2026-05-01", &by_year, "year: '2026-05-01' is not a number"},
+      {"0,0,0,2026-02-29", &by_date, "date: '2026-02-29' is not a date (YYYY-MM-DD)"},
+      {"0,0,0", &by_year, "expected 4 fields, found 3"},
+      {"0,0,0,2026,extra", &by_year, "expected 4 fields, found 5"},
+  };
+  for (const Case &c : cases) {
+    split_csv_fields(c.row, fields);
+    EXPECT_EQ(parse_batch_row(fields, *c.columns, query), c.problem) << c.row;
+  }
+}
+
+// Stands in for the library: the field encodes the query, so the output shows
+// which inputs reached the evaluation; below 10000 km depth it has no field.
+MagneticField echo_field(const FieldQuery &query) {
+  const float total = query.alt_km < -1e4 ? std::nanf("") : static_cast<float>(query.year);
+  return {static_cast<float>(query.lat_deg),
+          static_cast<float>(query.lon_deg),
+          total,
+          -999.0f,
+          false,
+          1.0,
+          2.0,
+          3.0,
+          4.0};
+}
+
+struct BatchRun {
+  BatchSummary summary;
+  std::string out;
+  std::string messages;
+};
+
+BatchRun run(const std::string &input, bool skip_bad) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream messages;
+  ProgressBar no_progress(nullptr, 0);
+  BatchRun result;
+  result.summary = run_batch(in, out, messages, {skip_bad, 2025.0f}, echo_field, no_progress);
+  result.out = out.str();
+  result.messages = messages.str();
+  return result;
+}
+
+const char *const kInputWithBadRow =
+    "name,lat,lon,alt_km,year\r\n"
+    "\"Ottawa, ON\",45.5,-75.5,0,2026.5\r\n"
+    "\n"
+    "bad,95,0,0,2026\n"
+    "last,-10,20,1,2027\n";
+
+TEST(RunBatch, StopsAtTheFirstBadRowByDefault) {
+  const BatchRun result = run(kInputWithBadRow, false);
+  EXPECT_TRUE(result.summary.stopped);
+  EXPECT_EQ(result.summary.rows_written, 1u);
+  EXPECT_EQ(result.out,
+            "name,lat,lon,alt_km,year,declination_deg,inclination_deg,total_intensity_nt,"
+            "grid_variation_deg,horizontal_intensity_nt,north_nt,east_nt,down_nt\n"
+            "\"Ottawa, ON\",45.5,-75.5,0,2026.5,45.5,-75.5,2026.5,,1,2,3,4\n");
+  EXPECT_EQ(result.messages, "boussa: line 4: lat: '95' is not between -90 and 90\n");
+}
+
+TEST(RunBatch, SkipsBadRowsWhenAskedAndCountsThem) {
+  const BatchRun result = run(std::string(kInputWithBadRow) + "short,1,2\n" +
+                                  "\"open,1,2,3,2026\n" + "deep,0,0,-1e30,2026\n",
+                              true);
+  EXPECT_FALSE(result.summary.stopped);
+  EXPECT_EQ(result.summary.rows_written, 2u);
+  EXPECT_EQ(result.summary.rows_skipped, 4u);
+  EXPECT_NE(result.out.find("\nlast,-10,20,1,2027,-10,20,2027,,1,2,3,4\n"), std::string::npos);
+  EXPECT_EQ(result.messages,
+            "boussa: line 4: lat: '95' is not between -90 and 90 (skipped)\n"
+            "boussa: line 6: expected 5 fields, found 3 (skipped)\n"
+            "boussa: line 7: a quote is left open (skipped)\n"
+            "boussa: line 8: the model gives no field at this place (skipped)\n");
+  EXPECT_EQ(format_batch_summary(result.summary, 2025.0f), "boussa: 2 rows written, 4 skipped");
+}
+
+TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
+  const BatchRun result =
+      run("lat,lon,alt_km,year\n0,0,0,2024.9\n0,0,0,2030\n0,0,0,2030.1\n0,0,0,2031\n", false);
+  EXPECT_EQ(result.summary.rows_written, 4u);
+  EXPECT_EQ(result.summary.rows_outside_span, 3u);
+  EXPECT_EQ(result.messages,
+            "boussa: warning: line 2: time 2024.9 is outside the model's span 2025.0 to 2030.0; "
+            "results are extrapolated\n");
+  EXPECT_EQ(format_batch_summary(result.summary, 2025.0f),
+            "boussa: 4 rows written, 0 skipped, 3 outside the model's span 2025.0 to 2030.0");
+}
+
+TEST(RunBatch, RejectsAnEmptyInput) {
+  EXPECT_THROW(run("", false), ToolError);
+  // A header alone is a valid, empty batch.
+  EXPECT_EQ(run("lat,lon,alt_km,date\n", false).summary.rows_written, 0u);
+}
+
+}  // namespace
+}  // namespace boussa_cli

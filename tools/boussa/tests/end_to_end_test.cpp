@@ -1,0 +1,429 @@
+// Runs the built boussa executable as a user would and checks what it prints
+// against the library called directly.
+#include <boussa.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>  // mkdtemp, setenv (POSIX)
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path &path, const std::string &text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> split(const std::string &text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!text.empty() && text.back() == separator) parts.emplace_back();
+  return parts;
+}
+
+// The field as the library gives it, loaded from a directory holding wmm.dat.
+struct LibraryField {
+  float declination, inclination, total, grid_variation;
+};
+
+LibraryField library_field(const fs::path &model_dir, double lat, double lon, double alt_km,
+                           double year) {
+  setenv("BOUSSA_DATA", model_dir.c_str(), 1);
+  float epoch = 0;
+  EXPECT_EQ(BoussaInit(&epoch), LOAD_OK) << model_dir;
+  LibraryField field{};
+  Boussa(static_cast<float>(alt_km), static_cast<float>(lat), static_cast<float>(lon),
+         static_cast<float>(year), &field.declination, &field.inclination, &field.total,
+         &field.grid_variation);
+  return field;
+}
+
+// Checks the eight result fields of a CSV row (from `first` on) against the library.
+void expect_results_match(const std::vector<std::string> &row, std::size_t first,
+                          const LibraryField &expected) {
+  ASSERT_EQ(row.size(), first + 8);
+  EXPECT_EQ(std::strtof(row[first].c_str(), nullptr), expected.declination);
+  EXPECT_EQ(std::strtof(row[first + 1].c_str(), nullptr), expected.inclination);
+  EXPECT_EQ(std::strtof(row[first + 2].c_str(), nullptr), expected.total);
+  if (expected.grid_variation == NO_GRID_VARIATION) {
+    EXPECT_EQ(row[first + 3], "");
+  } else {
+    EXPECT_EQ(std::strtof(row[first + 3].c_str(), nullptr), expected.grid_variation);
+  }
+  const double to_rad = std::numbers::pi / 180.0;
+  const double f = expected.total;
+  const double h = f * std::cos(expected.inclination * to_rad);
+  const double tolerance = 1e-9 * f;
+  EXPECT_NEAR(std::strtod(row[first + 4].c_str(), nullptr), h, tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr),
+              h * std::cos(expected.declination * to_rad), tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr),
+              h * std::sin(expected.declination * to_rad), tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr),
+              f * std::sin(expected.inclination * to_rad), tolerance);
+}
+
+const fs::path kBundledDir = BOUSSA_CLI_BUNDLED_MODEL_DIR;
+const fs::path kFixtures = BOUSSA_CLI_FIXTURES;
+const fs::path kSharedData = BOUSSA_SHARED_DATA;
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "boussa-cli-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the tool in the test's directory with BOUSSA_DATA unset, plus the
+  // given VAR=value settings, standard input from `input` (a file).
+  ToolRun run(const std::vector<std::string> &args, const std::string &settings = "",
+              const fs::path &input = "/dev/null", const fs::path &output = "out.txt") const {
+    std::string command = "cd '" + dir_.string() + "' && env -u BOUSSA_DATA " + settings + " '" +
+                          BOUSSA_CLI_EXECUTABLE + "'";
+    for (const std::string &arg : args) command += " '" + arg + "'";
+    command += " < '" + input.string() + "' > '" + output.string() + "' 2> err.txt";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir_ / "out.txt"),
+            read_file(dir_ / "err.txt")};
+  }
+
+  // The result row of `boussa field ... --csv`.
+  std::vector<std::string> field_row(std::vector<std::string> args,
+                                     const std::string &settings = "") const {
+    args.insert(args.begin(), "field");
+    args.emplace_back("--csv");
+    const ToolRun result = run(args, settings);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> lines = split(result.out, '\n');
+    // Header, row, and the empty piece after the last line feed.
+    return lines.size() == 3 ? split(lines[1], ',') : std::vector<std::string>{};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Cli, FieldMatchesTheLibraryAcrossTheGlobe) {
+  struct Place {
+    double lat, lon, alt_km, year;
+  };
+  const Place places[] = {
+      {45.3, -75.7, 0.2, 2026.33}, {80, 10, 0, 2025.0}, {-70.5, 100.25, 3.5, 2029.9},
+      {0, 0, 100, 2027.5},         {90, 0, 0, 2026},    {-55, 400, 0, 2028.1}};
+  for (const Place &p : places) {
+    const std::vector<std::string> row =
+        field_row({"--lat", std::to_string(p.lat), "--lon", std::to_string(p.lon), "--alt-km",
+                   std::to_string(p.alt_km), "--year", std::to_string(p.year)});
+    SCOPED_TRACE(std::to_string(p.lat) + " " + std::to_string(p.lon));
+    ASSERT_EQ(row.size(), 12u);
+    EXPECT_EQ(std::strtod(row[0].c_str(), nullptr), p.lat);
+    EXPECT_EQ(std::strtod(row[3].c_str(), nullptr), p.year);
+    expect_results_match(row, 4, library_field(kBundledDir, p.lat, p.lon, p.alt_km, p.year));
+  }
+}
+
+TEST_F(Cli, TableAndJsonShowTheSameField) {
+  const ToolRun table = run({"field", "--lat", "45.3", "--lon", "-75.7", "--year", "2026.5"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.err, "");
+  const LibraryField expected = library_field(kBundledDir, 45.3, -75.7, 0, 2026.5);
+  char declination[32];
+  std::snprintf(declination, sizeof declination, "%.2f deg", expected.declination);
+  EXPECT_NE(table.out.find(declination), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("IGRF14, epoch 2025.0"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("grid variation          undefined"), std::string::npos) << table.out;
+
+  const ToolRun json =
+      run({"field", "--lat", "75", "--lon", "-75.7", "--year", "2026.5", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"model_epoch\": 2025,"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"outside_model_span\": false,"), std::string::npos) << json.out;
+  EXPECT_EQ(json.out.find("null"), std::string::npos) << json.out;  // grid variation defined
+  EXPECT_EQ(json.out.front(), '{');
+  EXPECT_EQ(json.out.substr(json.out.size() - 3), "\n}\n");
+}
+
+TEST_F(Cli, DatesBecomeDecimalYearsOfTheirOwnYear) {
+  struct Case {
+    const char *date;
+    double year;
+  };
+  const Case cases[] = {{"2024-12-31", 2024.0 + 365.0 / 366.0},
+                        {"2025-12-31", 2025.0 + 364.0 / 365.0},
+                        {"2028-02-29", 2028.0 + 59.0 / 366.0},
+                        {"2028-03-01", 2028.0 + 60.0 / 366.0}};
+  for (const Case &c : cases) {
+    const std::vector<std::string> by_date =
+        field_row({"--lat", "50", "--lon", "5", "--date", c.date});
+    ASSERT_EQ(by_date.size(), 12u) << c.date;
+    EXPECT_EQ(std::strtod(by_date[3].c_str(), nullptr), c.year) << c.date;
+    expect_results_match(by_date, 4, library_field(kBundledDir, 50, 5, 0, c.year));
+  }
+  // Without a date the time is today's.
+  const std::vector<std::string> today = field_row({"--lat", "50", "--lon", "5"});
+  ASSERT_EQ(today.size(), 12u);
+  const std::time_t now = std::time(nullptr);
+  const int this_year = std::gmtime(&now)->tm_year + 1900;
+  EXPECT_EQ(std::floor(std::strtod(today[3].c_str(), nullptr)), this_year);
+}
+
+TEST_F(Cli, TimesOutsideTheSpanWarnAndStillGiveTheField) {
+  for (const char *year : {"2024.99", "2030.01", "-1"}) {
+    const ToolRun result = run({"field", "--lat", "10", "--lon", "20", "--year", year, "--csv"});
+    EXPECT_EQ(result.status, 0) << year;
+    EXPECT_NE(result.err.find("warning: time"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("outside the model's span 2025.0 to 2030.0"), std::string::npos);
+    EXPECT_EQ(split(result.out, '\n').size(), 3u) << result.out;
+  }
+}
+
+const char *const kBatchWithBadRow =
+    "name,date,lat,lon,alt_km\n"
+    "\"Ottawa, ON\",2026-05-01,45.3,-75.7,0.1\n"
+    "nowhere,2026-05-01,91,0,0\n"
+    "Alert,2027-06-30,82.5,-62.3,0\n";
+
+TEST_F(Cli, BatchStopsAtABadRowUnlessToldToSkip) {
+  write_file(dir_ / "in.csv", kBatchWithBadRow);
+  const ToolRun stopped = run({"batch", "in.csv"});
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_NE(stopped.err.find("boussa: line 3: lat: '91' is not between -90 and 90\n"),
+            std::string::npos)
+      << stopped.err;
+  const std::vector<std::string> stopped_lines = split(stopped.out, '\n');
+  ASSERT_EQ(stopped_lines.size(), 3u) << stopped.out;  // header, one row, end
+  EXPECT_EQ(stopped_lines[0],
+            "name,date,lat,lon,alt_km,declination_deg,inclination_deg,total_intensity_nt,"
+            "grid_variation_deg,horizontal_intensity_nt,north_nt,east_nt,down_nt");
+
+  const ToolRun skipped = run({"batch", "--skip-bad", "-"}, "", dir_ / "in.csv");
+  EXPECT_EQ(skipped.status, 0) << skipped.err;
+  EXPECT_NE(skipped.err.find("line 3: lat: '91' is not between -90 and 90 (skipped)"),
+            std::string::npos)
+      << skipped.err;
+  EXPECT_NE(skipped.err.find("boussa: 2 rows written, 1 skipped\n"), std::string::npos)
+      << skipped.err;
+  const std::vector<std::string> lines = split(skipped.out, '\n');
+  ASSERT_EQ(lines.size(), 4u) << skipped.out;
+  EXPECT_EQ(lines[1].substr(0, 39), "\"Ottawa, ON\",2026-05-01,45.3,-75.7,0.1,");
+  EXPECT_EQ(stopped_lines[1], lines[1]);
+  // The quoted name holds a comma: the results start at field 6 of 14 pieces.
+  expect_results_match(split(lines[1], ','), 6,
+                       library_field(kBundledDir, 45.3, -75.7, 0.1, 2026.0 + 120.0 / 365.0));
+  expect_results_match(split(lines[2], ','), 5,
+                       library_field(kBundledDir, 82.5, -62.3, 0, 2027.0 + 180.0 / 365.0));
+}
+
+TEST_F(Cli, ConvertsTheSmallFixtureIntoAFileTheLibraryReads) {
+  const ToolRun convert = run({"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2020",
+                               "-o", "small-2020.dat"});
+  ASSERT_EQ(convert.status, 0) << convert.err;
+  EXPECT_EQ(read_file(dir_ / "small-2020.dat"), read_file(kFixtures / "small-2020.dat"));
+
+  // A file not called wmm.dat, read through a copy, against the library reading it directly.
+  fs::create_directory(dir_ / "direct");
+  fs::copy_file(dir_ / "small-2020.dat", dir_ / "direct" / "wmm.dat");
+  const std::vector<std::string> row =
+      field_row({"--lat", "60", "--lon", "30", "--year", "2021", "--model", "small-2020.dat"});
+  expect_results_match(row, 4, library_field(dir_ / "direct", 60, 30, 0, 2021));
+}
+
+TEST_F(Cli, ConvertsIgrf14IntoTheBundledModel) {
+  if (!fs::exists(kSharedData / "IGRF14.shc")) GTEST_SKIP() << "no " << kSharedData;
+  const ToolRun convert =
+      run({"convert-shc", (kSharedData / "IGRF14.shc").string(), "--epoch", "2025.0", "-o", "-"});
+  ASSERT_EQ(convert.status, 0) << convert.err;
+  EXPECT_EQ(convert.out, read_file(kBundledDir / "wmm.dat"));
+}
+
+// An independent calculator's IGRF-13 on a 1-degree grid: the converter, the
+// batch and the derived X, Y, Z together. The differences come from the
+// degree-13 terms that a degree-12 model leaves out.
+TEST_F(Cli, BatchReproducesTheIgrf13Grid) {
+  if (!fs::exists(kSharedData / "IGRF13.shc")) GTEST_SKIP() << "no " << kSharedData;
+  const ToolRun convert = run({"convert-shc", (kSharedData / "IGRF13.shc").string(), "--epoch",
+                               "2020", "-o", "igrf13.dat"});
+  ASSERT_EQ(convert.status, 0) << convert.err;
+  std::ifstream grid(kSharedData / "igrf13-2022-10-05-grid.csv");
+  std::string line;
+  std::getline(grid, line);
+  ASSERT_EQ(line, "year,lat_deg,lon_deg,alt_km,x_nt,y_nt,z_nt");
+  std::ofstream input(dir_ / "grid.csv");
+  input << "year,lat,lon,alt_km,x_ref,y_ref,z_ref\n" << grid.rdbuf();
+  input.close();
+
+  const ToolRun batch = run({"batch", "grid.csv", "--model", "igrf13.dat"});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  std::istringstream rows(batch.out);
+  std::getline(rows, line);
+  double max_difference[3] = {0, 0, 0};
+  long count = 0;
+  while (std::getline(rows, line)) {
+    const std::vector<std::string> row = split(line, ',');
+    ASSERT_EQ(row.size(), 15u) << line;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double difference =
+          std::strtod(row[12 + i].c_str(), nullptr) - std::strtod(row[4 + i].c_str(), nullptr);
+      max_difference[i] = std::fmax(max_difference[i], std::fabs(difference));
+    }
+    ++count;
+  }
+  EXPECT_GT(count, 50000);
+  EXPECT_LE(max_difference[0], 25.0);  // X
+  EXPECT_LE(max_difference[1], 25.0);  // Y
+  EXPECT_LE(max_difference[2], 35.0);  // Z
+}
+
+TEST_F(Cli, ModelComesFromTheOptionThenTheEnvironmentThenTheBundle) {
+  // The small model has epoch 2020, the bundled one 2025, a third copy 2015.
+  fs::create_directory(dir_ / "env");
+  fs::copy_file(kFixtures / "small-2020.dat", dir_ / "env" / "wmm.dat");
+  const ToolRun convert = run({"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2015",
+                               "-o", "option.dat", "--name", "OPT"});
+  ASSERT_EQ(convert.status, 0) << convert.err;
+  const auto epoch_of = [this](const std::vector<std::string> &args, const std::string &settings) {
+    std::vector<std::string> all = {"field", "--lat",  "1",    "--lon",
+                                    "2",     "--year", "2025", "--json"};
+    all.insert(all.end(), args.begin(), args.end());
+    const ToolRun result = run(all, settings);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::size_t at = result.out.find("\"model_epoch\": ");
+    return at == std::string::npos ? 0.0 : std::strtod(result.out.c_str() + at + 15, nullptr);
+  };
+  EXPECT_EQ(epoch_of({}, ""), 2025.0);
+  EXPECT_EQ(epoch_of({}, "BOUSSA_DATA=env"), 2020.0);
+  EXPECT_EQ(epoch_of({}, "BOUSSA_DATA="), 2025.0);  // empty counts as unset
+  EXPECT_EQ(epoch_of({"--model", "option.dat"}, "BOUSSA_DATA=env"), 2015.0);
+  EXPECT_EQ(epoch_of({"--model", "env"}, ""), 2020.0);
+}
+
+TEST_F(Cli, ModelPathsLongerThanTheLibraryTakesStillLoad) {
+  fs::path deep = dir_;
+  while (deep.string().size() <= 130) deep /= "a-rather-long-directory-name";
+  fs::create_directories(deep);
+  fs::copy_file(kBundledDir / "wmm.dat", deep / "wmm.dat");
+  const std::vector<std::string> bundled = field_row({"--lat", "70", "--lon", "-20"});
+  EXPECT_EQ(field_row({"--lat", "70", "--lon", "-20", "--model", deep.string()}), bundled);
+  EXPECT_EQ(field_row({"--lat", "70", "--lon", "-20"}, "BOUSSA_DATA=" + deep.string()), bundled);
+}
+
+TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
+  write_file(dir_ / "broken.shc", "1 1 2\n2020 2025\n1 0 -29000\n");
+  write_file(dir_ / "no-epoch.dat", "IGRF14\n  1  0 -29350.0 0.0 12.6 0.0\n9999\n");
+  write_file(dir_ / "bad-header.csv", "lat,lon,year\n1,2,2026\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string settings;
+    int status;
+    const char *message;
+  };
+  const std::string small = (kFixtures / "small.shc").string();
+  const Case cases[] = {
+      {{"field", "--lat", "91", "--lon", "0"}, "", 1, "--lat: '91' is not between -90 and 90"},
+      {{"field", "--lat=-90.5", "--lon", "0"}, "", 1, "--lat: '-90.5' is not between"},
+      {{"field", "--lat", "north", "--lon", "0"}, "", 1, "--lat: 'north' is not a number"},
+      {{"field", "--lat", "1", "--lon", "inf"}, "", 1, "--lon: 'inf' is not a number"},
+      {{"field", "--lat", "1", "--lon", "0", "--alt-km", "1e40"}, "", 1, "--alt-km: '1e40'"},
+      {{"field", "--lat", "1", "--lon", "0", "--date", "2026-02-30"}, "", 1, "is not a date"},
+      {{"field", "--lat", "1", "--lon", "0", "--alt-km", "-3e38"},
+       "",
+       1,
+       "the model gives no field at this place"},
+      {{"batch", "."}, "", 1, "cannot read '.': it is a directory"},
+      {{"field", "--lat", "1", "--lon", "0", "--model", "missing.dat"},
+       "",
+       1,
+       "--model 'missing.dat': no such file"},
+      {{"field", "--lat", "1", "--lon", "0"},
+       "BOUSSA_DATA=nowhere",
+       1,
+       "no model file 'nowhere/wmm.dat' (from BOUSSA_DATA)"},
+      {{"field", "--lat", "1", "--lon", "0", "--model", small},
+       "",
+       1,
+       "is not a complete coefficient file"},
+      {{"field", "--lat", "1", "--lon", "0", "--model", "no-epoch.dat"}, "", 1, "has no epoch"},
+      {{"convert-shc", "broken.shc", "--epoch", "2020"},
+       "",
+       1,
+       "broken.shc:3: expected 4 numbers, found 3"},
+      {{"convert-shc", small, "--epoch", "2021"}, "", 1, "epoch 2021.0 is not in the file"},
+      {{"convert-shc", small, "--epoch", "2025"}, "", 1, "is the last in the file"},
+      {{"convert-shc", "missing.shc", "--epoch", "2020"}, "", 1, "cannot open 'missing.shc'"},
+      {{"convert-shc", small, "--epoch", "2020", "-o", "no/such/dir/wmm.dat"},
+       "",
+       1,
+       "cannot write 'no/such/dir/wmm.dat'"},
+      {{"batch", "missing.csv"}, "", 1, "cannot open 'missing.csv'"},
+      {{"batch", "bad-header.csv"}, "", 1, "header line: no 'alt_km' column"},
+      {{"field", "--lat", "1", "--lon", "0", "--date", "2026-01-01", "--year", "2026"},
+       "",
+       2,
+       "excludes"},
+      {{"field", "--lon", "0"}, "", 2, "--lat is required"},
+      {{"compass"}, "", 2, "subcommand"},
+      {{}, "", 2, "subcommand"},
+  };
+  for (const Case &c : cases) {
+    const ToolRun result = run(c.args, c.settings);
+    std::string call;
+    for (const std::string &arg : c.args) call += arg + " ";
+    EXPECT_EQ(result.status, c.status) << call << "\n" << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << call << "\n" << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << call << result.err;
+    EXPECT_EQ(result.err.rfind("boussa: ", 0), 0u) << call << result.err;
+    EXPECT_EQ(result.out, "") << call;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));  // the failed conversions wrote nothing
+}
+
+TEST_F(Cli, AFullDiskIsAFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  write_file(dir_ / "in.csv", "lat,lon,alt_km,year\n1,2,0,2026\n");
+  const std::vector<std::vector<std::string>> calls = {
+      {"field", "--lat", "1", "--lon", "2"},
+      {"batch", "in.csv"},
+      {"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2020", "-o", "-"}};
+  for (const std::vector<std::string> &call : calls) {
+    const ToolRun result = run(call, "", "/dev/null", "/dev/full");
+    EXPECT_EQ(result.status, 1) << call[0];
+    EXPECT_EQ(result.err, "boussa: cannot write to standard output\n") << call[0];
+  }
+}
+
+TEST_F(Cli, EveryCommandHasHelpAndTheToolAVersion) {
+  for (const char *command : {"field", "batch", "convert-shc"}) {
+    const ToolRun help = run({command, "--help"});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_NE(help.out.find("Usage: boussa " + std::string(command)), std::string::npos)
+        << help.out;
+  }
+  const ToolRun version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("boussa 1.", 0), 0u) << version.out;
+}
+
+}  // namespace

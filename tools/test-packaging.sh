@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Installs Boussa into a temporary prefix and builds and runs the example
+# consumers against that tree (never the build tree): the C program once with
+# find_package and once with pkg-config, and the Python ctypes example. Then
+# builds the Debian package and checks and lists its contents.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/packages.sh
+need_packages cmake make gcc g++ libcli11-dev binutils pkg-config dpkg-dev file python3
+
+build=build/package
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+fail() {
+  echo "test-packaging: $*" >&2
+  exit 1
+}
+
+cmake --preset package >/dev/null
+cmake --build --preset package
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+
+# The installed library: its soname, the links to it, and only the two entry
+# points exported.
+lib=$prefix/$libdir/libboussa.so.1.0.0
+[ "$(readlink "$prefix/$libdir/libboussa.so.1")" = libboussa.so.1.0.0 ] || fail "libboussa.so.1 link"
+[ "$(readlink "$prefix/$libdir/libboussa.so")" = libboussa.so.1 ] || fail "libboussa.so link"
+readelf -d "$lib" | grep -q 'SONAME.*\[libboussa\.so\.1\]' || fail "soname of $lib"
+exported=$(nm -D --defined-only "$lib" | awk '{ print $3 }' | sort | tr '\n' ' ')
+[ "$exported" = "Boussa BoussaInit " ] || fail "exported symbols: $exported"
+if find "$prefix" -name '*boussa_internal*' -o -name '*boussa_objects*' | grep -q .; then
+  fail "internal libraries installed"
+fi
+
+# The consumers below use the bundled model as installed. (The tool's own
+# install test runs under CTest.)
+model_dir=$prefix/share/boussa
+cmp data/wmm.dat "$model_dir/wmm.dat" || fail "bundled model not installed"
+export BOUSSA_DATA=$model_dir
+export PYTHONDONTWRITEBYTECODE=1 # keep examples/python clean
+
+# The C example, with find_package.
+cmake -S examples/c -B "$work/c-cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  >/dev/null
+grep -qx "boussa_DIR:PATH=$prefix/$libdir/cmake/boussa" "$work/c-cmake/CMakeCache.txt" ||
+  fail "find_package did not take the package in $prefix"
+cmake --build "$work/c-cmake"
+"$work/c-cmake/field_at_places" >"$work/c-cmake.out"
+cat "$work/c-cmake.out"
+
+# The same program with pkg-config, run through LD_LIBRARY_PATH.
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+export LD_LIBRARY_PATH=$prefix/$libdir
+# shellcheck disable=SC2046  # pkg-config prints several words
+cc -std=c99 -Wall -Wextra -Werror -o "$work/c-pkgconfig" examples/c/field_at_places.c \
+  $(pkg-config --cflags --libs boussa)
+ldd "$work/c-pkgconfig" | grep -q "libboussa.so.1 => $prefix/" || fail "pkg-config build not linked to $prefix"
+"$work/c-pkgconfig" | cmp - "$work/c-cmake.out" || fail "pkg-config build prints something else"
+
+# The Python example through ctypes: the same table.
+python3 examples/python/field_at_places.py | cmp - "$work/c-cmake.out" ||
+  fail "Python example prints something else"
+
+# Without a model each consumer says so and exits 1; so does the Python one
+# without the library.
+expect_failure() { # message, command...
+  local message=$1 status=0
+  shift
+  "$@" >/dev/null 2>"$work/err" || status=$?
+  if [ "$status" -ne 1 ] || ! grep -qF "$message" "$work/err"; then
+    fail "$*: status $status, $(cat "$work/err")"
+  fi
+}
+expect_failure "cannot load the model $work/none/wmm.dat" \
+  env BOUSSA_DATA="$work/none" "$work/c-pkgconfig"
+expect_failure "cannot load the model $work/none/wmm.dat" \
+  env BOUSSA_DATA="$work/none" python3 examples/python/field_at_places.py
+expect_failure "cannot open the Boussa library '$work/none/libboussa.so.1'" \
+  env BOUSSA_LIBRARY="$work/none/libboussa.so.1" python3 examples/python/field_at_places.py
+
+# The Debian package: the files it must hold, then its metadata and contents.
+rm -rf "$build/deb"
+cpack --preset package >/dev/null
+deb=$(ls "$build"/deb/boussa_*.deb)
+dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/deb-files"
+for file in /usr/$libdir/libboussa.so.1.0.0 /usr/$libdir/libboussa.so.1 /usr/$libdir/libboussa.so \
+  /usr/include/boussa.h /usr/$libdir/cmake/boussa/boussaConfig.cmake \
+  /usr/$libdir/cmake/boussa/boussaConfigVersion.cmake /usr/$libdir/pkgconfig/boussa.pc \
+  /usr/share/doc/boussa/README.md /usr/share/doc/boussa/LICENSE /usr/bin/boussa \
+  /usr/share/boussa/wmm.dat; do
+  grep -qx "$file" "$work/deb-files" || fail "$deb lacks $file"
+done
+dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "$deb: no dependencies from dpkg-shlibdeps"
+dpkg-deb -I "$deb"
+dpkg-deb -c "$deb"
+
+# The package's own tree serves pkg-config and Python consumers too.
+dpkg-deb -x "$deb" "$work/root"
+# shellcheck disable=SC2046
+cc -std=c99 -o "$work/c-deb" examples/c/field_at_places.c \
+  $(PKG_CONFIG_PATH=$work/root/usr/$libdir/pkgconfig pkg-config --cflags --libs boussa)
+LD_LIBRARY_PATH=$work/root/usr/$libdir "$work/c-deb" | cmp - "$work/c-cmake.out" ||
+  fail "program built from the package's tree prints something else"
+env -u LD_LIBRARY_PATH BOUSSA_LIBRARY="$work/root/usr/$libdir/libboussa.so.1" \
+  python3 examples/python/field_at_places.py | cmp - "$work/c-cmake.out" ||
+  fail "Python example with BOUSSA_LIBRARY prints something else"
+echo "test-packaging: installed tree, consumers and Debian package OK"
