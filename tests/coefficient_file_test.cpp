@@ -157,6 +157,7 @@ TEST(CoefficientFile, RecordsOutOfTheTablesOrShortAreSkipped) {
       {"-1 1 10 20 30 40", false},
       {"4294967297 1 10 20 30 40", false},  // n wraps to 1 in 32 bits
       {"1 4294967297 10 20 30 40", false},
+      {"18446744073709551617 1 10 20 30 40", false},  // wraps to 1 in 64 bits
       {"99999999999999999999999999999999999999 1 10 20 30 40", false},
       {"1 1 10 20 30", false},  // five numbers
       {"1 1", false},

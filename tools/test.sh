@@ -9,6 +9,7 @@ cmake --preset release
 cmake --build --preset release
 ctest --preset release
 tools/test-packaging.sh
+tools/test-hardening.sh
 
 # Windows: boussa.dll cross-built with MinGW-w64, tests run under Wine.
 tools/test-windows.sh

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The hardening stage: the unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the loader's fuzz target for a bounded time
+# from the seed corpus. A crash or a broken invariant fails the stage and
+# prints the input that caused it.
+#   BOUSSA_FUZZ_SECONDS  how long to fuzz (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/packages.sh
+need_packages cmake make g++ libgtest-dev libgmock-dev libcli11-dev clang-14 libclang-rt-14-dev
+
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize
+# As root, mode 000 does not stop reading: the unreadable-file test runs
+# again as an unprivileged user where that user can reach the build.
+tests=build/sanitize/tests/boussa_tests
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=/tmp)
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && "${as_nobody[@]}" test -x "$tests"; then
+  "${as_nobody[@]}" "$tests" --gtest_filter=HostileInputs.UnreadableFileIsRefused
+else
+  echo "unreadable-file test: no unprivileged run here"
+fi
+
+cmake --preset fuzz
+cmake --build --preset fuzz
+run=build/fuzz/run
+rm -rf "$run"
+mkdir -p "$run/corpus" "$run/artifacts"
+# The log leaves out libFuzzer's line for each input it adds to the corpus.
+if ! build/fuzz/fuzz/boussa_load_fuzzer -max_total_time="${BOUSSA_FUZZ_SECONDS:-60}" \
+  -timeout=10 -max_len=8192 -dict=fuzz/wmm.dict -print_final_stats=1 \
+  -artifact_prefix="$run/artifacts/" "$run/corpus" fuzz/corpus 2>&1 |
+  grep -Ev '^#[0-9]+[[:space:]]+(NEW|REDUCE) '; then
+  for input in "$run"/artifacts/*; do
+    [ -f "$input" ] || continue
+    echo "=== reproducer $input ($(wc -c <"$input") bytes); run: build/fuzz/fuzz/boussa_load_fuzzer FILE"
+    od -A d -t x1z -v "$input"
+    echo "--- base64"
+    base64 "$input"
+  done
+  echo "fuzzing found a failure" >&2
+  exit 1
+fi
