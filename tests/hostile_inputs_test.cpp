@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>  // the C++ runtime has set NOMINMAX
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -30,6 +33,14 @@ const std::string kHeader = "2020.0 HOSTILE\n";
 const std::string kRecordsBefore = "1 0 -29000 0 10 0\n1 1 -1500 4600 7 -25\n";
 const std::string kRecordsAfter = "2 2 1600 -700 4 -20\n3 1 -3000 -80 -1 20\n";
 const std::string kTerminator = "999999999999999999999999999999999999999999999999\n";
+
+// A value far beyond any path, as long as the environment holds: Windows
+// keeps at most 32767 characters in a variable, terminator included.
+#ifdef _WIN32
+constexpr std::size_t kLongestEnvironmentValue = 32766;
+#else
+constexpr std::size_t kLongestEnvironmentValue = 100000;
+#endif
 
 // The outputs at a few places and times, far enough apart that every
 // coefficient of the models here shows in them.
@@ -74,18 +85,28 @@ TEST(HostileInputs, DataDirectoryOfThousandsOfBytesIsRefused) {
   while (padded.size() < 4000) padded += "/.";
   ASSERT_TRUE(std::filesystem::is_regular_file(padded + "/wmm.dat"));
   expectRefused(padded);
-  expectRefused(std::string(100000, 'd'));
+  expectRefused(std::string(kLongestEnvironmentValue, 'd'));
 }
 
 TEST(HostileInputs, UnreadableFileIsRefused) {
   const TempDirectory model;
   model.write("wmm.dat", kHeader + kRecordsBefore + kTerminator);
   const std::string file = (model.path() / "wmm.dat").string();
+#ifdef _WIN32
+  // Windows has no mode 000; a program that holds the file open and shares
+  // nothing makes it unreadable to everyone else.
+  const HANDLE held = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  expectRefused(model.path().string());
+  CloseHandle(held);
+#else
   ASSERT_EQ(chmod(file.c_str(), 0), 0);
   if (access(file.c_str(), R_OK) == 0) {
     GTEST_SKIP() << "this process may read any file (root): mode 000 does not stop reading";
   }
   expectRefused(model.path().string());
+#endif
 }
 
 TEST(HostileInputs, NulByteEndsTheTextOfItsLine) {
@@ -137,6 +158,7 @@ TEST(HostileInputs, LongestNumbersAPieceHolds) {
   }
 }
 
+#ifndef _WIN32  // Windows keeps named pipes out of the file system's directories
 // Streams text, then count copies of digit, then more text into a named pipe,
 // so that no gigabyte ever lands on a disk. Whatever the reader does, the
 // writer ends: a reader that stops early gives EPIPE, one that never opens
@@ -188,11 +210,15 @@ class PipeWriter {
   std::string path_;
   std::thread thread_;
 };
+#endif
 
 TEST(HostileInputs, BillionDigitNumberMakesNoRecord) {
   // The number stands where g should be. Its first piece holds n, m and the
   // start of g only, so it is short; the rest are pieces of digits or a short
   // end; the records after it read as usual.
+#ifdef _WIN32
+  GTEST_SKIP() << "no named pipe can stand in a directory as wmm.dat on Windows";
+#else
   const TempDirectory model;
   const std::string fifo = (model.path() / "wmm.dat").string();
   if (mkfifo(fifo.c_str(), 0600) != 0) GTEST_SKIP() << "no named pipes here";
@@ -210,6 +236,7 @@ TEST(HostileInputs, BillionDigitNumberMakesNoRecord) {
   ASSERT_EQ(result, LOAD_OK);
   EXPECT_EQ(epoch, 2020.0f);
   EXPECT_TRUE(sameOutputs(outputsAtProbes(), expected));
+#endif
 }
 
 }  // namespace
