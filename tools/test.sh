@@ -13,3 +13,4 @@ tools/test-hardening.sh
 
 # Windows: boussa.dll cross-built with MinGW-w64, tests run under Wine.
 tools/test-windows.sh
+echo "test.sh: every stage passed"
