@@ -2,11 +2,11 @@
 // against the library called directly.
 #include <boussa.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>  // mkdtemp, setenv (POSIX)
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -30,10 +32,6 @@ std::string read_file(const fs::path &path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void write_file(const fs::path &path, const std::string &text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 std::vector<std::string> split(const std::string &text, char separator) {
   std::vector<std::string> parts;
   std::string part;
@@ -44,45 +42,38 @@ std::vector<std::string> split(const std::string &text, char separator) {
 }
 
 // The field as the library gives it, loaded from a directory holding wmm.dat.
-struct LibraryField {
-  float declination, inclination, total, grid_variation;
-};
-
-LibraryField library_field(const fs::path &model_dir, double lat, double lon, double alt_km,
-                           double year) {
-  setenv("BOUSSA_DATA", model_dir.c_str(), 1);
+boussa::test::Evaluation library_field(const fs::path &model_dir, double lat, double lon,
+                                       double alt_km, double year) {
+  boussa::test::setDataDirectory(model_dir.string());
   float epoch = 0;
   EXPECT_EQ(BoussaInit(&epoch), LOAD_OK) << model_dir;
-  LibraryField field{};
-  Boussa(static_cast<float>(alt_km), static_cast<float>(lat), static_cast<float>(lon),
-         static_cast<float>(year), &field.declination, &field.inclination, &field.total,
-         &field.grid_variation);
-  return field;
+  return boussa::test::evaluate(static_cast<float>(alt_km), static_cast<float>(lat),
+                                static_cast<float>(lon), static_cast<float>(year));
 }
 
 // Checks the eight result fields of a CSV row (from `first` on) against the library.
 void expect_results_match(const std::vector<std::string> &row, std::size_t first,
-                          const LibraryField &expected) {
+                          const boussa::test::Evaluation &expected) {
   ASSERT_EQ(row.size(), first + 8);
-  EXPECT_EQ(std::strtof(row[first].c_str(), nullptr), expected.declination);
-  EXPECT_EQ(std::strtof(row[first + 1].c_str(), nullptr), expected.inclination);
-  EXPECT_EQ(std::strtof(row[first + 2].c_str(), nullptr), expected.total);
-  if (expected.grid_variation == NO_GRID_VARIATION) {
+  EXPECT_EQ(std::strtof(row[first].c_str(), nullptr), expected.decDeg);
+  EXPECT_EQ(std::strtof(row[first + 1].c_str(), nullptr), expected.dipDeg);
+  EXPECT_EQ(std::strtof(row[first + 2].c_str(), nullptr), expected.totalIntensity);
+  if (expected.gridVarDeg == NO_GRID_VARIATION) {
     EXPECT_EQ(row[first + 3], "");
   } else {
-    EXPECT_EQ(std::strtof(row[first + 3].c_str(), nullptr), expected.grid_variation);
+    EXPECT_EQ(std::strtof(row[first + 3].c_str(), nullptr), expected.gridVarDeg);
   }
   const double to_rad = std::numbers::pi / 180.0;
-  const double f = expected.total;
-  const double h = f * std::cos(expected.inclination * to_rad);
+  const double f = expected.totalIntensity;
+  const double h = f * std::cos(expected.dipDeg * to_rad);
   const double tolerance = 1e-9 * f;
   EXPECT_NEAR(std::strtod(row[first + 4].c_str(), nullptr), h, tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr),
-              h * std::cos(expected.declination * to_rad), tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr),
-              h * std::sin(expected.declination * to_rad), tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr),
-              f * std::sin(expected.inclination * to_rad), tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr), h * std::cos(expected.decDeg * to_rad),
+              tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr), h * std::sin(expected.decDeg * to_rad),
+              tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr), f * std::sin(expected.dipDeg * to_rad),
+              tolerance);
 }
 
 const fs::path kBundledDir = BOUSSA_CLI_BUNDLED_MODEL_DIR;
@@ -91,13 +82,6 @@ const fs::path kSharedData = BOUSSA_SHARED_DATA;
 
 class Cli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "boussa-cli-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the tool in the test's directory with BOUSSA_DATA unset, plus the
   // given VAR=value settings, standard input from `input` (a file).
   ToolRun run(const std::vector<std::string> &args, const std::string &settings = "",
@@ -123,7 +107,8 @@ class Cli : public ::testing::Test {
     return lines.size() == 3 ? split(lines[1], ',') : std::vector<std::string>{};
   }
 
-  fs::path dir_;
+  const boussa::test::TempDirectory temp_;
+  const fs::path &dir_ = temp_.path();
 };
 
 TEST_F(Cli, FieldMatchesTheLibraryAcrossTheGlobe) {
@@ -149,9 +134,9 @@ TEST_F(Cli, TableAndJsonShowTheSameField) {
   const ToolRun table = run({"field", "--lat", "45.3", "--lon", "-75.7", "--year", "2026.5"});
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_EQ(table.err, "");
-  const LibraryField expected = library_field(kBundledDir, 45.3, -75.7, 0, 2026.5);
+  const boussa::test::Evaluation expected = library_field(kBundledDir, 45.3, -75.7, 0, 2026.5);
   char declination[32];
-  std::snprintf(declination, sizeof declination, "%.2f deg", expected.declination);
+  std::snprintf(declination, sizeof declination, "%.2f deg", expected.decDeg);
   EXPECT_NE(table.out.find(declination), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("IGRF14, epoch 2025.0"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("grid variation          undefined"), std::string::npos) << table.out;
@@ -207,7 +192,7 @@ const char *const kBatchWithBadRow =
     "Alert,2027-06-30,82.5,-62.3,0\n";
 
 TEST_F(Cli, BatchStopsAtABadRowUnlessToldToSkip) {
-  write_file(dir_ / "in.csv", kBatchWithBadRow);
+  temp_.write("in.csv", kBatchWithBadRow);
   const ToolRun stopped = run({"batch", "in.csv"});
   EXPECT_EQ(stopped.status, 1);
   EXPECT_NE(stopped.err.find("boussa: line 3: lat: '91' is not between -90 and 90\n"),
@@ -331,9 +316,9 @@ TEST_F(Cli, ModelPathsLongerThanTheLibraryTakesStillLoad) {
 }
 
 TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
-  write_file(dir_ / "broken.shc", "1 1 2\n2020 2025\n1 0 -29000\n");
-  write_file(dir_ / "no-epoch.dat", "IGRF14\n  1  0 -29350.0 0.0 12.6 0.0\n9999\n");
-  write_file(dir_ / "bad-header.csv", "lat,lon,year\n1,2,2026\n");
+  temp_.write("broken.shc", "1 1 2\n2020 2025\n1 0 -29000\n");
+  temp_.write("no-epoch.dat", "IGRF14\n  1  0 -29350.0 0.0 12.6 0.0\n9999\n");
+  temp_.write("bad-header.csv", "lat,lon,year\n1,2,2026\n");
   struct Case {
     std::vector<std::string> args;
     std::string settings;
@@ -402,7 +387,7 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
 
 TEST_F(Cli, AFullDiskIsAFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  write_file(dir_ / "in.csv", "lat,lon,alt_km,year\n1,2,0,2026\n");
+  temp_.write("in.csv", "lat,lon,alt_km,year\n1,2,0,2026\n");
   const std::vector<std::vector<std::string>> calls = {
       {"field", "--lat", "1", "--lon", "2"},
       {"batch", "in.csv"},
