@@ -57,6 +57,15 @@
 /* Written to *gridVarDeg where grid variation is not defined (|latitude| < 55). */
 #define NO_GRID_VARIATION (-999.0f)
 
+/* The coefficient file: its name, the longest directory BOUSSA_DATA may name,
+ * the length of the pieces its lines are read in, the highest degree and order
+ * summed, and the span in years from the epoch over which its rates hold. */
+#define BOUSSA_FILE_NAME "wmm.dat"
+#define BOUSSA_MAX_DATA_DIR 119
+#define BOUSSA_PIECE_LENGTH 79
+#define BOUSSA_MAX_DEGREE 12
+#define BOUSSA_SPAN_YEARS 5.0f
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -8,7 +8,7 @@ namespace boussa {
 
 namespace {
 
-constexpr float kSpanYears = 5.0f;
+constexpr float kSpanYears = BOUSSA_SPAN_YEARS;
 
 // Geodetic to geocentric spherical coordinates at height h above the
 // ellipsoid. Each intermediate is stored as a float; where noted, the next step

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 
+#include "boussa.h"
+
 namespace boussa {
 
-inline constexpr int kTableSize = 13;  // degrees and orders 0..12
+inline constexpr int kTableSize = BOUSSA_MAX_DEGREE + 1;  // degrees and orders 0..12
 
 using DegreeOrderTable = float[kTableSize][kTableSize];
 

@@ -5,14 +5,17 @@
 #include <cstring>
 #include <limits>
 
+#include "boussa.h"
+
 namespace boussa {
 
 namespace {
 
-constexpr char kFileName[] = "wmm.dat";
+constexpr char kFileName[] = BOUSSA_FILE_NAME;
 constexpr std::size_t kPathBufferSize = 128;  // path and its terminating zero
-constexpr std::size_t kMaxDirectoryLength = kPathBufferSize - 1 - sizeof(kFileName);  // 119
-constexpr int kPieceLength = 79;
+constexpr std::size_t kMaxDirectoryLength = kPathBufferSize - 1 - sizeof(kFileName);
+static_assert(kMaxDirectoryLength == BOUSSA_MAX_DATA_DIR);
+constexpr int kPieceLength = BOUSSA_PIECE_LENGTH;
 constexpr char kTerminator[] = "9999";
 
 using Piece = char[kPieceLength + 1];
