@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-need_packages cmake make gcc g++ libcli11-dev binutils pkg-config dpkg-dev file python3
+need_packages "${BUILD_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"
 
 build=build/package
 work=$(mktemp -d)
