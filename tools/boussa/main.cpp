@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -22,7 +21,6 @@
 #include "field_output.h"
 #include "magnetic_field.h"
 #include "model_location.h"
-#include "numbers.h"
 #include "progress_bar.h"
 #include "query_checks.h"
 #include "shc_converter.h"

@@ -2,12 +2,11 @@
 
 #include <boussa.h>
 #include <fcntl.h>
-#include <stdlib.h>  // mkdtemp, setenv (POSIX)
+#include <stdlib.h>  // getenv, mkdtemp, setenv (POSIX)
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <sstream>
 #include <string_view>
 #include <system_error>
