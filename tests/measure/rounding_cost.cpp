@@ -125,11 +125,16 @@ struct Spread {
 
 int main(int argc, char **argv) {
   const std::string directory = argc > 1 ? argv[1] : BOUSSA_SOURCE_DIR "/tests/fixtures/igrf14";
-  const long points = argc > 2 ? std::atol(argv[2]) : 200000;
-  Model model;
-  if (!readModel(directory + "/wmm.dat", model) || points <= 0) {
-    std::fprintf(stderr, "usage: %s [DIRECTORY-WITH-wmm.dat [POINTS]]\n", argv[0]);
+  char *end = nullptr;
+  const long points = argc > 2 ? std::strtol(argv[2], &end, 10) : 200000;
+  if (argc > 3 || (argc > 2 && (*end != '\0' || points <= 0))) {
+    std::fprintf(stderr, "usage: %s [DIRECTORY-WITH-wmm.dat [POINTS > 0]]\n", argv[0]);
     return 2;
+  }
+  Model model;
+  if (!readModel(directory + "/wmm.dat", model)) {
+    std::fprintf(stderr, "%s/wmm.dat: cannot be read\n", directory.c_str());
+    return 1;
   }
   boussa::test::setDataDirectory(directory);
   float epoch = 0;
