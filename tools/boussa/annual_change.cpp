@@ -40,8 +40,7 @@ AnnualChange annual_change(const MagneticField &now, const MagneticField &later)
   return change;
 }
 
-AnnualChange evaluate_annual_change(const FieldQuery &query,
-                                    MagneticField (*evaluate)(const FieldQuery &)) {
+AnnualChange evaluate_annual_change(const FieldQuery &query, const FieldEvaluation &evaluate) {
   const MagneticField now = evaluate(query);
   FieldQuery next = query;
   next.year = query.year + 1.0;

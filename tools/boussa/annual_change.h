@@ -2,6 +2,8 @@
 #ifndef BOUSSA_CLI_ANNUAL_CHANGE_H
 #define BOUSSA_CLI_ANNUAL_CHANGE_H
 
+#include <functional>
+
 #include "magnetic_field.h"
 
 namespace boussa_cli {
@@ -46,13 +48,15 @@ AnnualChange annual_change(const MagneticField &now, const MagneticField &later)
 // the rates of annual_change.
 //
 // Given:   query     the place and time t
-//          evaluate  the evaluation (evaluate_field, or another in tests)
+//          evaluate  the evaluation: evaluate_field, or one bound to the
+//                    coefficient set that holds t (an interval of an SHC model)
 // Returned: the rates at t
 // Notes:   t + 1 may lie beyond the model's span; the coefficients are still
 //          those of the loaded file, which is what the method needs. The
 //          library's out-of-span status is not consulted.
+using FieldEvaluation = std::function<MagneticField(const FieldQuery &)>;
 AnnualChange evaluate_annual_change(const FieldQuery &query,
-                                    MagneticField (*evaluate)(const FieldQuery &) = evaluate_field);
+                                    const FieldEvaluation &evaluate = evaluate_field);
 
 }  // namespace boussa_cli
 
