@@ -15,6 +15,7 @@
 #include <string>
 
 #include "batch.h"
+#include "chart_command.h"
 #include "decimal_year.h"
 #include "field_output.h"
 #include "magnetic_field.h"
@@ -220,6 +221,10 @@ int run_tool(int argc, char **argv) {
                    "Model name for the header line (default: the input's file name)")
       ->type_name("WORD");
 
+  PictureArguments chart_args, diagram_args;
+  CLI::App *chart = add_chart_command(app, chart_args);
+  CLI::App *diagram = add_diagram_command(app, diagram_args);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
@@ -230,6 +235,8 @@ int run_tool(int argc, char **argv) {
 
   if (*field) return run_field(field_args, argv[0]);
   if (*batch) return run_batch_command(batch_args, argv[0]);
+  if (*chart) return run_chart(chart_args, argv[0]);
+  if (*diagram) return run_diagram(diagram_args, argv[0]);
   return run_convert(convert_args);
 }
 
