@@ -29,6 +29,26 @@ std::vector<double> chart_grid_nodes(double limit_deg, double step_deg) {
   return nodes;
 }
 
+double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticField &field,
+                      const FieldEvaluation &evaluate) {
+  const bool unreliable = compass_zone(field.horizontal) == CompassZone::unreliable;
+  switch (kind) {
+    case ChartKind::declination:
+      if (!unreliable) return field.declination_deg;
+      break;
+    case ChartKind::inclination:
+      return field.inclination_deg;
+    case ChartKind::intensity:
+      return field.total_intensity;
+    case ChartKind::horizontal:
+      return field.horizontal;
+    case ChartKind::declination_change:
+      if (!unreliable) return evaluate_annual_change(query, evaluate).declination_deg * 60.0;
+      break;
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
 ChartGrids sample_chart_grids(ChartKind kind, double year, double step_deg,
                               const FieldEvaluation &evaluate) {
   ChartGrids grids;
@@ -36,31 +56,11 @@ ChartGrids sample_chart_grids(ChartKind kind, double year, double step_deg,
   grids.quantity.lats = chart_grid_nodes(90, step_deg);
   grids.horizontal.lons = grids.quantity.lons;
   grids.horizontal.lats = grids.quantity.lats;
-  constexpr double kLeftOut = std::numeric_limits<double>::quiet_NaN();
   for (const double lat : grids.quantity.lats) {
     for (const double lon : grids.quantity.lons) {
       const FieldQuery query{lat, lon, 0.0, year};
       const MagneticField field = evaluate(query);
-      const bool unreliable = compass_zone(field.horizontal) == CompassZone::unreliable;
-      double value = kLeftOut;
-      switch (kind) {
-        case ChartKind::declination:
-          if (!unreliable) value = field.declination_deg;
-          break;
-        case ChartKind::inclination:
-          value = field.inclination_deg;
-          break;
-        case ChartKind::intensity:
-          value = field.total_intensity;
-          break;
-        case ChartKind::horizontal:
-          value = field.horizontal;
-          break;
-        case ChartKind::declination_change:
-          if (!unreliable) value = evaluate_annual_change(query, evaluate).declination_deg * 60.0;
-          break;
-      }
-      grids.quantity.values.push_back(value);
+      grids.quantity.values.push_back(chart_quantity(kind, query, field, evaluate));
       grids.horizontal.values.push_back(field.horizontal);
     }
   }

@@ -29,6 +29,16 @@ struct ChartGrids {
 // degrees, the last interval shorter where step_deg does not divide 2 limit.
 std::vector<double> chart_grid_nodes(double limit_deg, double step_deg);
 
+// chart_quantity - what a chart shows at one place (see sample_chart_grids).
+//
+// Given:   kind      what the chart shows
+//          query     the place and time
+//          field     the field there, from evaluate
+//          evaluate  the evaluation, for the annual change
+// Returned: the value, NaN where the chart leaves it out
+double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticField &field,
+                      const FieldEvaluation &evaluate);
+
 // sample_chart_grids - the chart's quantities at every node.
 //
 // Given:   kind      what the chart shows
