@@ -57,18 +57,15 @@ std::string chart_title(ChartKind kind) {
   return "";
 }
 
-std::string chart_subtitle(ChartKind kind) {
+// What the values are; the interval and what is left out follow it.
+std::string chart_description(ChartKind kind) {
   switch (kind) {
-    case ChartKind::declination:
-      return "Degrees east (+) or west (\u2212) of true north, contours every 2\u00b0; "
-             "left out where the compass is unreliable";
-    case ChartKind::inclination:
-      return "Degrees below (+) or above (\u2212) the horizontal, contours every 2\u00b0";
-    case ChartKind::intensity: return "F in nT, contours every 2000 nT";
-    case ChartKind::horizontal: return "H in nT, contours every 2000 nT";
+    case ChartKind::declination: return "Degrees east (+) or west (\u2212) of true north";
+    case ChartKind::inclination: return "Degrees below (+) or above (\u2212) the horizontal";
+    case ChartKind::intensity: return "F in nT";
+    case ChartKind::horizontal: return "H in nT";
     case ChartKind::declination_change:
-      return "Arc-minutes per year, eastward (+) or westward (\u2212), contours every 2\u2032/yr; "
-             "left out where the compass is unreliable";
+      return "Arc-minutes per year, eastward (+) or westward (\u2212)";
   }
   return "";
 }
@@ -306,7 +303,14 @@ std::string render_chart(ChartKind kind, const ChartGrids &grids,
 
   svg.text(title, {{"x", svg_number(kLeft)}, {"y", "32"}, {"font-family", kFont},
                    {"font-size", "21"}, {"font-weight", "bold"}, {"fill", "#222"}});
-  svg.text(chart_subtitle(kind), {{"x", svg_number(kLeft)}, {"y", "56"}, {"font-family", kFont},
+  std::string subtitle = chart_description(kind) + ", contours every " +
+                         level_label(kind, chart_contour_interval(kind));
+  if (kind == ChartKind::intensity || kind == ChartKind::horizontal) subtitle += " nT";
+  if (kind == ChartKind::declination_change) subtitle += "/yr";
+  if (kind == ChartKind::declination || kind == ChartKind::declination_change) {
+    subtitle += "; left out where the compass is unreliable";
+  }
+  svg.text(subtitle, {{"x", svg_number(kLeft)}, {"y", "56"}, {"font-family", kFont},
                                   {"font-size", "13"}, {"fill", "#555"}});
 
   svg.open("g", {{"clip-path", "url(#map-area)"}});
@@ -415,8 +419,10 @@ std::string render_chart(ChartKind kind, const ChartGrids &grids,
   } else {
     x = legend_ramp(svg, x, y, kind, lowest_level, highest_level);
   }
-  x = legend_swatch(svg, x, y, kUnreliableColour, "0.45", "compass unreliable: H < 2000 nT");
-  legend_swatch(svg, x, y, kCautionColour, "0.30", "caution: H < 6000 nT");
+  x = legend_swatch(svg, x, y, kUnreliableColour, "0.45",
+                    "compass unreliable: " + compass_zone_bound(CompassZone::unreliable));
+  legend_swatch(svg, x, y, kCautionColour, "0.30",
+                "caution: " + compass_zone_bound(CompassZone::caution));
   svg.text("Equirectangular; at the ellipsoid's surface. Coastlines: Natural Earth (public domain).",
            {{"x", svg_number(kLeft + kMapWidth)}, {"y", svg_number(y + 28)},
             {"text-anchor", "end"}, {"font-size", "10"}, {"fill", "#777"}});

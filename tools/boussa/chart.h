@@ -35,8 +35,8 @@ double chart_contour_interval(ChartKind kind);
 //     the zero line green and heavier; every fifth level heavier. A cell
 //     whose values differ by more than 180 degrees (the jump of declination
 //     at +-180) is not contoured.
-//  2. The compass zones, from H: "unreliable" (H < 2000 nT) shaded grey,
-//     "caution" (H < 6000 nT) amber, each bounded by a dashed line.
+//  2. The compass zones from H (compass.h): unreliable shaded grey, caution
+//     amber, each bounded by a dashed line.
 //  3. The graticule every 30 degrees, labelled on the frame.
 std::string render_chart(ChartKind kind, const ChartGrids &grids,
                          const std::vector<Polyline> &coastline, const ChartCaption &caption);

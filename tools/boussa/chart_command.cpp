@@ -2,18 +2,16 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
-#include <optional>
 
 #include "annual_change.h"
 #include "chart.h"
 #include "coastline.h"
-#include "decimal_year.h"
+#include "compass.h"
 #include "diagram.h"
-#include "model_location.h"
 #include "numbers.h"
+#include "query_checks.h"
 #include "tool_error.h"
 
 namespace boussa_cli {
@@ -24,74 +22,61 @@ constexpr double kMinStepDeg = 0.25;
 constexpr double kMaxStepDeg = 10;
 
 void add_common_options(CLI::App &command, PictureArguments &args) {
-  CLI::Option *date = command.add_option("--date", args.date, "Date (default: today, UTC)")
-                          ->type_name("YYYY-MM-DD");
-  command.add_option("--year", args.year, "Time as a decimal year, e.g. 2026.33")
-      ->type_name("YEAR")
-      ->excludes(date);
+  CLI::Option *date =
+      command.add_option("--date", args.date, "Date (default: today, UTC)")->type_name("YYYY-MM-DD");
+  args.date_option = date;
+  args.year_option = command.add_option("--year", args.year, "Time as a decimal year, e.g. 2026.33")
+                         ->type_name("YEAR")
+                         ->excludes(date);
   command.add_option("-o,--output", args.output, "SVG file to write, or - for standard output")
       ->type_name("FILE.svg")
       ->required();
-  command
-      .add_option("--model", args.model,
-                  "Coefficient file, or a directory holding wmm.dat (default: $BOUSSA_DATA, "
-                  "else the bundled model)")
-      ->type_name("PATH");
 }
 
-double number_option(const char *option, const std::string &text) {
-  const std::optional<double> value = parse_decimal(text);
-  if (!value) throw ToolError(std::string(option) + ": '" + text + "' is not a number");
-  return *value;
-}
-
-// The time and how the title shows it: the date as given (or today's), or
-// the decimal year.
-double chosen_year(const PictureArguments &args, std::string &when) {
-  if (!args.year.empty()) {
-    const double year = number_option("--year", args.year);
-    append_fixed(when, year, 2);
-    return year;
+// Checks the place and time as the field command does, and says how the
+// title shows the time: the date (given or today's), or the decimal year.
+FieldQuery checked_query(const PictureArguments &args, const PictureContext &context,
+                         const QueryInput &lat, const QueryInput &lon, std::string &when) {
+  const bool by_year = args.year_option->count() > 0;
+  const QueryInput time = by_year                         ? QueryInput{"--year", args.year}
+                          : args.date_option->count() > 0 ? QueryInput{"--date", args.date}
+                                                          : QueryInput{"today's date", context.today};
+  const QueryInputs inputs{lat, lon, {"--alt-km", "0"}, time, !by_year};
+  const CheckedQuery checked = check_query(inputs, context.model.span, !args.no_guards);
+  if (!checked.problem.empty()) throw ToolError(checked.problem);
+  if (checked.warnings & kTimeOutsideSpan) {
+    context.warn(query_warning_text(kTimeOutsideSpan, checked.query, context.model.span));
   }
-  CalendarDate date{};
-  if (!args.date.empty()) {
-    const std::optional<CalendarDate> given = parse_iso_date(args.date);
-    if (!given) throw ToolError("--date: '" + args.date + "' is not a date (YYYY-MM-DD)");
-    date = *given;
+  when.clear();
+  if (by_year) {
+    append_fixed(when, checked.query.year, 2);
   } else {
-    date = today_utc();
+    when = std::string(time.text);
   }
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
-  when = text;
-  return decimal_year(date);
+  return checked.query;
 }
 
-ModelInfo load_chosen_model(const std::string &model_option, const char *argv0) {
-  return load_model(
-      find_model_file(model_option, std::getenv("BOUSSA_DATA"), executable_directory(argv0)));
-}
-
-void warn_outside_span(double year, const ModelInfo &model) {
-  if (!outside_model_span(year, model.epoch)) return;
-  std::string time;
-  append_fixed(time, year, 2);
-  std::cerr << "boussa: warning: time " << time << " is outside the model's span "
-            << model_span_text(model.epoch) << "; results are extrapolated\n";
+ChartCaption caption_of(const ModelInfo &model) {
+  return {model.name.empty() ? model.file.filename().string() : model.name, ""};
 }
 
 void write_picture(const std::string &output, const std::string &svg) {
+  if (output.empty()) throw ToolError("--output: the value is empty");
   if (output == "-") {
     std::cout << svg;
     std::cout.flush();
     if (!std::cout) throw ToolError("cannot write to standard output");
     return;
   }
+  errno = 0;
   std::ofstream out(output, std::ios::binary);
-  if (!out) throw ToolError("cannot write '" + output + "': " + std::strerror(errno));
+  const int open_error = errno;
   out << svg;
   out.close();
-  if (!out) throw ToolError("cannot write '" + output + "': " + std::strerror(errno));
+  if (!out) {
+    throw ToolError("cannot write " + quote_input(output, std::string::npos) + ": " +
+                    system_reason(open_error != 0 ? open_error : errno));
+  }
 }
 
 std::string kind_list() {
@@ -108,8 +93,9 @@ std::string kind_list() {
 CLI::App *add_chart_command(CLI::App &app, PictureArguments &args) {
   CLI::App *chart = app.add_subcommand(
       "chart",
-      "An SVG world chart of one element: contour lines on a grid through the model, "
-      "coastlines, the compass zones (H < 2000 nT unreliable, < 6000 nT caution)");
+      "An SVG world chart of one element at the surface: labelled contour lines on a grid "
+      "through the model, coastlines, graticule, and the compass zones (" +
+          compass_convention() + ")");
   chart->add_option("quantity", args.kind, "What to chart")->type_name(kind_list())->required();
   chart->add_option("--step", args.step, "Grid spacing in degrees (0.25 to 10)")
       ->type_name("DEG")
@@ -121,7 +107,8 @@ CLI::App *add_chart_command(CLI::App &app, PictureArguments &args) {
 CLI::App *add_diagram_command(CLI::App &app, PictureArguments &args) {
   CLI::App *diagram = app.add_subcommand(
       "diagram",
-      "The declination diagram of map margins at a place: true, magnetic and grid north");
+      "An SVG declination diagram for a map margin: true, magnetic and (at 55 degrees or more "
+      "north or south) grid north, with the annual change");
   diagram->add_option("--lat", args.lat, "Geodetic latitude, degrees north (-90..90)")
       ->type_name("DEG")
       ->required();
@@ -130,41 +117,37 @@ CLI::App *add_diagram_command(CLI::App &app, PictureArguments &args) {
   return diagram;
 }
 
-int run_chart(const PictureArguments &args, const char *argv0) {
+int run_chart(const PictureArguments &args, const PictureContext &context) {
   const std::optional<ChartKind> kind = chart_kind_from_name(args.kind);
-  if (!kind) throw ToolError("chart: '" + args.kind + "' is not one of " + kind_list());
-  const double step = number_option("--step", args.step);
-  if (!(step >= kMinStepDeg && step <= kMaxStepDeg)) {
-    throw ToolError("--step: '" + args.step + "' is not between 0.25 and 10 degrees");
+  if (!kind) {
+    throw ToolError("chart: " + quote_input(args.kind) + " is not one of " + kind_list());
   }
-  ChartCaption caption;
-  const double year = chosen_year(args, caption.when);
-  const std::filesystem::path coastline_file = find_coastline_file(executable_directory(argv0));
+  std::string problem;
+  const std::optional<double> step = read_input_number({"--step", args.step}, problem);
+  if (!step) throw ToolError(problem);
+  if (!(*step >= kMinStepDeg && *step <= kMaxStepDeg)) {
+    throw ToolError("--step: " + quote_input(args.step) + " is not between 0.25 and 10 degrees");
+  }
+  ChartCaption caption = caption_of(context.model);
+  const FieldQuery query = checked_query(args, context, {"--lat", "0"}, {"--lon", "0"},
+                                         caption.when);
+  const std::filesystem::path coastline_file = find_coastline_file(context.executable_dir);
+  errno = 0;
   std::ifstream coastline_in(coastline_file);
   if (!coastline_in) {
-    throw ToolError("cannot open '" + coastline_file.string() + "': " + std::strerror(errno));
+    throw ToolError("cannot open " + quote_input(coastline_file.string(), std::string::npos) +
+                    ": " + system_reason(errno));
   }
   const std::vector<Polyline> coastline = read_coastline(coastline_in, coastline_file.string());
-  const ModelInfo model = load_chosen_model(args.model, argv0);
-  warn_outside_span(year, model);
-  caption.model_name = model.name.empty() ? model.file.filename().string() : model.name;
-  const ChartGrids grids = sample_chart_grids(*kind, year, step);
+  const ChartGrids grids = sample_chart_grids(*kind, query.year, *step);
   write_picture(args.output, render_chart(*kind, grids, coastline, caption));
   return EXIT_SUCCESS;
 }
 
-int run_diagram(const PictureArguments &args, const char *argv0) {
-  const FieldQuery partial{number_option("--lat", args.lat), number_option("--lon", args.lon), 0.0,
-                           0.0};
-  if (partial.lat_deg < -90.0 || partial.lat_deg > 90.0) {
-    throw ToolError("--lat: '" + args.lat + "' is not between -90 and 90");
-  }
-  ChartCaption caption;
-  FieldQuery query = partial;
-  query.year = chosen_year(args, caption.when);
-  const ModelInfo model = load_chosen_model(args.model, argv0);
-  warn_outside_span(query.year, model);
-  caption.model_name = model.name.empty() ? model.file.filename().string() : model.name;
+int run_diagram(const PictureArguments &args, const PictureContext &context) {
+  ChartCaption caption = caption_of(context.model);
+  const FieldQuery query =
+      checked_query(args, context, {"--lat", args.lat}, {"--lon", args.lon}, caption.when);
   const MagneticField field = evaluate_field(query);
   if (!field_is_defined(field)) throw ToolError("the model gives no field at this place");
   write_picture(args.output, render_diagram(query, field, evaluate_annual_change(query), caption));

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "model_location.h"
 #include "numbers.h"
 #include "tool_error.h"
 
@@ -12,7 +13,7 @@ namespace boussa_cli {
 namespace fs = std::filesystem;
 
 fs::path find_coastline_file(const fs::path &executable_dir) {
-  const fs::path places[] = {executable_dir, executable_dir / BOUSSA_CLI_MODEL_DIR_FROM_BIN};
+  const std::array<fs::path, 2> places = bundled_data_directories(executable_dir);
   for (const fs::path &dir : places) {
     const fs::path file = (dir / kCoastlineFileName).lexically_normal();
     std::error_code error;
