@@ -64,6 +64,13 @@ ldd "$work/c-pkgconfig" | grep -q "libboussa.so.1 => $prefix/" || fail "pkg-conf
 python3 examples/python/field_at_places.py | cmp - "$work/c-cmake.out" ||
   fail "Python example prints something else"
 
+# The installed tool draws a chart with the installed coastline, run from
+# another directory with nothing but its own files.
+cmp data/coastline.txt "$model_dir/coastline.txt" || fail "coastline not installed"
+(cd "$work" && env -u BOUSSA_DATA "$prefix/bin/boussa" chart intensity --year 2026.5 --step 5 \
+  -o chart.svg) || fail "installed tool: chart"
+grep -q '<g class="contour"' "$work/chart.svg" || fail "installed tool: the chart has no contour"
+
 # Without a model each consumer says so and exits 1; so does the Python one
 # without the library.
 expect_failure() { # message, command...
@@ -90,7 +97,7 @@ for file in /usr/$libdir/libboussa.so.1.0.0 /usr/$libdir/libboussa.so.1 /usr/$li
   /usr/include/boussa.h /usr/$libdir/cmake/boussa/boussaConfig.cmake \
   /usr/$libdir/cmake/boussa/boussaConfigVersion.cmake /usr/$libdir/pkgconfig/boussa.pc \
   /usr/share/doc/boussa/README.md /usr/share/doc/boussa/LICENSE /usr/bin/boussa \
-  /usr/share/boussa/wmm.dat; do
+  /usr/share/boussa/wmm.dat /usr/share/boussa/coastline.txt; do
   grep -qx "$file" "$work/deb-files" || fail "$deb lacks $file"
 done
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "$deb: no dependencies from dpkg-shlibdeps"
