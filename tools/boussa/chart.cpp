@@ -191,6 +191,40 @@ void draw_zone_border(SvgDocument &svg, const GridValues &horizontal, double lev
                        {"stroke-dasharray", "4 3"}, {"class", "zone-border"}});
 }
 
+// The node of least H in each hemisphere, marked as the dip pole there (to
+// the grid's resolution).
+void draw_dip_poles(SvgDocument &svg, const GridValues &horizontal) {
+  for (const bool north : {true, false}) {
+    double least = INFINITY;
+    GeoPoint pole{0, 0};
+    for (std::size_t i = 0; i < horizontal.lats.size(); ++i) {
+      if ((horizontal.lats[i] > 0) != north) continue;
+      for (std::size_t j = 0; j < horizontal.lons.size(); ++j) {
+        if (horizontal.at(i, j) < least) {
+          least = horizontal.at(i, j);
+          pole = {horizontal.lons[j], horizontal.lats[i]};
+        }
+      }
+    }
+    if (!std::isfinite(least)) continue;
+    const PixelPoint at = to_pixels(pole);
+    svg.open("g", {{"class", "dip-pole"}, {"data-lon", svg_number(pole.lon_deg, 2)},
+                   {"data-lat", svg_number(pole.lat_deg, 2)}});
+    svg.element("circle", {{"cx", svg_number(at.x)}, {"cy", svg_number(at.y)}, {"r", "4.5"},
+                           {"fill", "white"}, {"stroke", "#111"}, {"stroke-width", "1.6"}});
+    svg.element("circle", {{"cx", svg_number(at.x)}, {"cy", svg_number(at.y)}, {"r", "1.6"},
+                           {"fill", "#111"}});
+    // The name on the side away from the nearer frame edge.
+    const bool left = at.x > kLeft + kMapWidth - 110;
+    svg.text(north ? "north dip pole" : "south dip pole",
+             {{"x", svg_number(at.x + (left ? -8 : 8))}, {"y", svg_number(at.y + (north ? 14 : -8))},
+              {"text-anchor", left ? "end" : "start"}, {"font-family", kFont},
+              {"font-size", "11"}, {"font-weight", "bold"}, {"fill", "#111"},
+              {"paint-order", "stroke"}, {"stroke", "white"}, {"stroke-width", "3"}});
+    svg.close("g");
+  }
+}
+
 std::string longitude_label(int lon) {
   if (lon == 0 || std::abs(lon) == 180) return std::to_string(std::abs(lon)) + "\u00b0";
   return std::to_string(std::abs(lon)) + (lon < 0 ? "\u00b0W" : "\u00b0E");
@@ -395,6 +429,7 @@ std::string render_chart(ChartKind kind, const ChartGrids &grids,
                                             svg_number(label.at.y) + ")"}});
   }
   svg.close("g");
+  draw_dip_poles(svg, grids.horizontal);
   svg.close("g");
 
   svg.element("rect", {{"x", svg_number(kLeft)}, {"y", svg_number(kTop)},

@@ -37,7 +37,8 @@ double chart_contour_interval(ChartKind kind);
 //     at +-180) is not contoured.
 //  2. The compass zones from H (compass.h): unreliable shaded grey, caution
 //     amber, each bounded by a dashed line.
-//  3. The graticule every 30 degrees, labelled on the frame.
+//  3. The graticule every 30 degrees, labelled on the frame; the dip poles
+//     (least H in each hemisphere, to the grid's resolution) marked.
 std::string render_chart(ChartKind kind, const ChartGrids &grids,
                          const std::vector<Polyline> &coastline, const ChartCaption &caption);
 

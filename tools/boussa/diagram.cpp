@@ -132,13 +132,29 @@ std::string render_diagram(const FieldQuery &query, const MagneticField &field,
     }
   }
   // The origin low on the page when every arrow points upwards, central
-  // otherwise.
+  // otherwise; the arrows shortened together until every name fits, and the
+  // whole centred across the page.
   bool all_up = true;
   for (const Arrow &arrow : arrows) all_up = all_up && std::fabs(arrow.angle_deg) <= 90;
-  const PixelPoint origin{kWidth / 2, all_up ? 500.0 : 335.0};
-  if (!all_up) {
-    for (Arrow &arrow : arrows) arrow.length *= 0.54;
+  constexpr double kNameRoom = 70;     // beyond a name's anchor, for its text
+  constexpr double kTopRoom = 100;     // the title above
+  constexpr double kBottomRoom = 130;  // the caption below
+  const double origin_y = all_up ? 500.0 : 335.0;
+  double west = 0, east = 0;  // the reach across, at full length
+  double scale = 1;
+  for (const Arrow &arrow : arrows) {
+    const double reach = arrow.length + arrow.label_offset;
+    const double a = arrow.angle_deg * std::numbers::pi / 180;
+    west = std::fmin(west, std::sin(a) * reach);
+    east = std::fmax(east, std::sin(a) * reach);
+    const double up = std::cos(a) * reach;
+    if (up > 0) scale = std::fmin(scale, (origin_y - kTopRoom) / up);
+    if (up < 0) scale = std::fmin(scale, (kHeight - kBottomRoom - origin_y) / -up);
   }
+  const double room = kWidth - 2 * kNameRoom;
+  if (east > west) scale = std::fmin(scale, room / (east - west));
+  for (Arrow &arrow : arrows) arrow.length *= scale;
+  const PixelPoint origin{kNameRoom - west * scale + (room - (east - west) * scale) / 2, origin_y};
 
   const std::string title = "Declination diagram \u2014 " + caption.model_name + ", " + caption.when;
   SvgDocument svg(kWidth, kHeight, title);
