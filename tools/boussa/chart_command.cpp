@@ -96,7 +96,15 @@ CLI::App *add_chart_command(CLI::App &app, PictureArguments &args) {
       "An SVG world chart of one element at the surface: labelled contour lines on a grid "
       "through the model, coastlines, graticule, and the compass zones (" +
           compass_convention() + ")");
-  chart->add_option("quantity", args.kind, "What to chart")->type_name(kind_list())->required();
+  chart->add_option("quantity", args.kind, "What to chart")
+      ->type_name(kind_list())
+      ->required()
+      ->check(CLI::Validator(
+          [](const std::string &name) {
+            return chart_kind_from_name(name) ? std::string()
+                                              : quote_input(name) + " is not one of " + kind_list();
+          },
+          "", "chart quantity"));
   chart->add_option("--step", args.step, "Grid spacing in degrees (0.25 to 10)")
       ->type_name("DEG")
       ->capture_default_str();
@@ -119,9 +127,7 @@ CLI::App *add_diagram_command(CLI::App &app, PictureArguments &args) {
 
 int run_chart(const PictureArguments &args, const PictureContext &context) {
   const std::optional<ChartKind> kind = chart_kind_from_name(args.kind);
-  if (!kind) {
-    throw ToolError("chart: " + quote_input(args.kind) + " is not one of " + kind_list());
-  }
+  if (!kind) throw ToolError("chart: " + quote_input(args.kind) + " is not one of " + kind_list());
   std::string problem;
   const std::optional<double> step = read_input_number({"--step", args.step}, problem);
   if (!step) throw ToolError(problem);

@@ -27,6 +27,7 @@ struct Arrow {
   const char *colour;
   double label_offset = 30;  // from the tip to the name
   bool label_inside = false;  // on the side towards true north
+  bool dashed = false;        // a direction a compass does not hold to
 };
 
 PixelPoint along(PixelPoint origin, double angle_deg, double distance) {
@@ -56,6 +57,7 @@ void draw_arrow(SvgDocument &svg, PixelPoint origin, const Arrow &arrow) {
   svg.element("line", {{"x1", svg_number(origin.x)}, {"y1", svg_number(origin.y)},
                        {"x2", svg_number(tip.x)}, {"y2", svg_number(tip.y)},
                        {"stroke", arrow.colour}, {"stroke-width", "2.2"},
+                       {"stroke-dasharray", arrow.dashed ? "7 5" : "none"},
                        {"stroke-linecap", "round"}});
   if (std::string_view(arrow.name) == "true north") {
     // A five-pointed star at the tip, the usual mark of true north.
@@ -115,6 +117,8 @@ std::string render_diagram(const FieldQuery &query, const MagneticField &field,
   const double declination = field.declination_deg;
   std::vector<Arrow> arrows = {{"true north", "TN", 0.0, 380, kTrueColour},
                                {"magnetic north", "MN", declination, 320, kMagneticColour}};
+  // Where the compass is unreliable, magnetic north is drawn dashed.
+  arrows[1].dashed = compass_zone(field.horizontal) == CompassZone::unreliable;
   double grid_north = 0;
   if (field.has_grid_variation) {
     grid_north = static_cast<double>(field.declination_deg) - field.grid_variation_deg;

@@ -27,7 +27,8 @@ std::string angle_in_words(double angle_deg);
 //  1. Angles are drawn to scale, east clockwise: magnetic north at the
 //     declination D, grid north at D - grid variation (where the library
 //     defines the grid variation, |latitude| >= 55 degrees).
-//  2. The arrows are <g class="arrow" data-name="true north|magnetic
+//  2. Where the compass is unreliable (compass.h), magnetic north is dashed.
+//  3. The arrows are <g class="arrow" data-name="true north|magnetic
 //     north|grid north" data-angle="degrees">.
 std::string render_diagram(const FieldQuery &query, const MagneticField &field,
                            const AnnualChange &change, const ChartCaption &caption);

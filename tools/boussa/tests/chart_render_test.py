@@ -122,6 +122,36 @@ def check_diagram(name, lat, svg_file):
     check("Annual change" in caption and "Compass" in caption, f"{name}: caption")
 
 
+# Command, exit status, and a piece of what it prints on stderr.
+PROBLEMS = [
+    (["chart", "Declination", "-o", "x.svg"], 2,
+     "quantity: 'Declination' is not one of declination|inclination|"),
+    (["chart", "declination", "--step", "0", "-o", "x.svg"], 1,
+     "--step: '0' is not between 0.25 and 10 degrees"),
+    (["chart", "declination", "--step", "x", "-o", "x.svg"], 1, "--step: 'x' is not a number"),
+    (["chart", "declination", "-o", "/nonexistent/x.svg"], 1,
+     "cannot write '/nonexistent/x.svg': No such file or directory"),
+    (["chart", "declination"], 2, "--output is required"),
+    (["chart", "intensity", "--year", "2031", "--step", "10", "-o", "x.svg"], 0,
+     "warning: time 2031.0000 is outside the model's span 2025.0 to 2030.0"),
+    (["diagram", "--lat", "91", "--lon", "0", "-o", "x.svg"], 1,
+     "--lat: '91' is not between -90 and 90"),
+    (["diagram", "--lat", "10", "--lon", "0", "--date", "2026-02-30", "-o", "x.svg"], 1, "--date"),
+]
+
+
+def check_problems(boussa, work):
+    for args, status, message in PROBLEMS:
+        result = subprocess.run([boussa] + args, capture_output=True, text=True, timeout=60,
+                                cwd=work)
+        check(result.returncode == status and message in result.stderr,
+              f"{' '.join(args)}: status {result.returncode}, {result.stderr.strip()!r}")
+    result = subprocess.run([boussa, "diagram", "--lat", "60", "--lon", "5", "-o", "-"],
+                            capture_output=True, text=True, timeout=60, cwd=work)
+    check(result.returncode == 0 and result.stdout.startswith("<?xml"),
+          "diagram -o - writes the SVG to standard output")
+
+
 def read_png(path):
     """Width, height and the rows of pixels (RGB or RGBA bytes) of a PNG."""
     with open(path, "rb") as f:
@@ -195,6 +225,7 @@ def main():
     boussa = os.path.abspath(sys.argv[1])
     keep = sys.argv[3] if len(sys.argv) == 4 else None
     with tempfile.TemporaryDirectory() as work:
+        check_problems(boussa, work)
         pictures = []
         for name, interval, column in CHARTS:
             svg_file = os.path.join(work, name + ".svg")

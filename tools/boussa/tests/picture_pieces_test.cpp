@@ -7,6 +7,7 @@
 #include "coastline.h"
 #include "diagram.h"
 #include "svg.h"
+#include "test_support.h"
 #include "tool_error.h"
 
 namespace {
@@ -37,6 +38,21 @@ TEST(Coastline, ReadsRingsAndNamesTheLineAtFault) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
   }
+}
+
+TEST(Coastline, FoundBesideTheToolElseNamingWhereItLooked) {
+  const boussa::test::TempDirectory dir;
+  try {
+    boussa_cli::find_coastline_file(dir.path());
+    ADD_FAILURE() << "found a coastline in an empty directory";
+  } catch (const boussa_cli::ToolError &error) {
+    EXPECT_NE(std::string(error.what()).find("no coastline file 'coastline.txt' in '" +
+                                             dir.path().string() + "' or '"),
+              std::string::npos)
+        << error.what();
+  }
+  dir.write("coastline.txt", "0 0 1 0 1 1\n");
+  EXPECT_EQ(boussa_cli::find_coastline_file(dir.path()), dir.path() / "coastline.txt");
 }
 
 TEST(Svg, NumbersTextAndPaths) {
