@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <numbers>
 
 #include "compass.h"
 #include "svg.h"
@@ -90,12 +92,11 @@ std::string level_colour(ChartKind kind, double level, double lowest, double hig
   const double stops[3][3] = {{0x21, 0x61, 0xb0}, {0x7b, 0x3f, 0xa0}, {0xc0, 0x39, 0x2b}};
   const double s = std::clamp(t, 0.0, 1.0) * 2;
   const int i = s >= 1 ? 1 : 0;
-  const double f = s - i;
+  const auto channel = [&](int c) {
+    return static_cast<unsigned>(std::lround(stops[i][c] + (s - i) * (stops[i + 1][c] - stops[i][c])));
+  };
   char colour[8];
-  std::snprintf(colour, sizeof colour, "#%02x%02x%02x",
-                static_cast<unsigned>(std::lround(stops[i][0] + f * (stops[i + 1][0] - stops[i][0]))),
-                static_cast<unsigned>(std::lround(stops[i][1] + f * (stops[i + 1][1] - stops[i][1]))),
-                static_cast<unsigned>(std::lround(stops[i][2] + f * (stops[i + 1][2] - stops[i][2]))));
+  std::snprintf(colour, sizeof colour, "#%02x%02x%02x", channel(0), channel(1), channel(2));
   return colour;
 }
 
@@ -138,11 +139,82 @@ void place_labels(const std::vector<PixelPoint> &line, const std::string &text,
       return std::hypot(other.at.x - at.x, other.at.y - at.y) < kClearance;
     });
     if (crowded) continue;
-    double angle = std::atan2(b.y - a.y, b.x - a.x) * 180 / 3.141592653589793;
+    double angle = std::atan2(b.y - a.y, b.x - a.x) * 180 / std::numbers::pi;
     if (angle > 90) angle -= 180;
     if (angle < -90) angle += 180;
     labels.push_back({at, angle, text, colour});
   }
+}
+
+// 0 for the zero line of an angle or rate, 1 for every fifth level, 2 for
+// the others: the weight of the line and the precedence of its labels.
+int level_rank(ChartKind kind, double level) {
+  if (level == 0 && is_signed(kind)) return 0;
+  const double major = 5 * chart_contour_interval(kind);
+  return std::fabs(std::remainder(level, major)) < 1e-9 ? 1 : 2;
+}
+
+// The contour levels over the range of the values, the zero line first,
+// then every fifth, then the others (so their labels win the room).
+std::vector<double> contour_levels(ChartKind kind, const GridValues &grid) {
+  double lowest = INFINITY, highest = -INFINITY;
+  for (const double v : grid.values) {
+    if (std::isnan(v)) continue;
+    lowest = std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  std::vector<double> levels;
+  if (!(lowest <= highest)) return levels;
+  const double interval = chart_contour_interval(kind);
+  for (long k = std::lround(std::ceil(lowest / interval));
+       k <= std::lround(std::floor(highest / interval)); ++k) {
+    const double level = static_cast<double>(k) * interval;
+    if (kind == ChartKind::declination && std::fabs(level) >= 180) continue;
+    if (!is_signed(kind) && level <= 0) continue;
+    levels.push_back(level);
+  }
+  std::stable_sort(levels.begin(), levels.end(), [kind](double a, double b) {
+    return level_rank(kind, a) < level_rank(kind, b);
+  });
+  return levels;
+}
+
+// Draws the lines of every level, the lighter first, and returns their
+// labels (placed in the order of the levels).
+std::vector<Label> draw_contours(SvgDocument &svg, ChartKind kind, const GridValues &grid,
+                                 const std::vector<double> &levels) {
+  const double max_spread = kind == ChartKind::declination ? 180.0 : INFINITY;
+  const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+  const double lowest = levels.empty() ? 0 : *low;
+  const double highest = levels.empty() ? 0 : *high;
+  std::vector<Label> labels;
+  std::vector<std::vector<std::vector<PixelPoint>>> lines_by_level;
+  for (const double level : levels) {
+    std::vector<std::vector<PixelPoint>> lines;
+    for (const Polyline &line : contour_lines(grid, level, max_spread)) {
+      lines.push_back(to_pixels(line));
+    }
+    const std::string colour = level_colour(kind, level, lowest, highest);
+    for (const auto &line : lines) place_labels(line, level_label(kind, level), colour, labels);
+    lines_by_level.push_back(std::move(lines));
+  }
+  for (std::size_t k = levels.size(); k-- > 0;) {
+    const double level = levels[k];
+    std::string data;
+    for (const auto &line : lines_by_level[k]) {
+      const bool closed = line.size() > 2 && line.front().x == line.back().x &&
+                          line.front().y == line.back().y;
+      data += svg_path_data(line, closed);
+    }
+    const int rank = level_rank(kind, level);
+    svg.open("g", {{"class", "contour"}, {"data-level", svg_number(level, 6)}});
+    svg.element("path", {{"d", data}, {"fill", "none"},
+                         {"stroke", level_colour(kind, level, lowest, highest)},
+                         {"stroke-width", rank == 0 ? "2.4" : rank == 1 ? "1.4" : "0.7"},
+                         {"stroke-linejoin", "round"}, {"stroke-linecap", "round"}});
+    svg.close("g");
+  }
+  return labels;
 }
 
 void draw_land(SvgDocument &svg, const std::vector<Polyline> &coastline, bool fill) {
@@ -358,62 +430,8 @@ std::string render_chart(ChartKind kind, const ChartGrids &grids,
   draw_land(svg, coastline, false);
   draw_graticule(svg);
 
-  // Contour levels over the range of the values.
-  double lowest = INFINITY, highest = -INFINITY;
-  for (const double v : grids.quantity.values) {
-    if (std::isnan(v)) continue;
-    lowest = std::min(lowest, v);
-    highest = std::max(highest, v);
-  }
-  const double interval = chart_contour_interval(kind);
-  const double max_spread = kind == ChartKind::declination ? 180.0 : INFINITY;
-  std::vector<double> levels;
-  if (lowest <= highest) {
-    for (double level = std::ceil(lowest / interval) * interval; level <= highest;
-         level += interval) {
-      if (kind == ChartKind::declination && std::fabs(level) >= 180) continue;
-      if ((kind == ChartKind::intensity || kind == ChartKind::horizontal) && level <= 0) continue;
-      levels.push_back(level);
-    }
-  }
-  const auto is_major = [&](double level) {
-    return std::fmod(std::fabs(level), 5 * interval) < 1e-9;
-  };
-  // The heavier levels first, so their labels win the room.
-  std::stable_sort(levels.begin(), levels.end(), [&](double a, double b) {
-    const int rank_a = a == 0 ? 0 : is_major(a) ? 1 : 2;
-    const int rank_b = b == 0 ? 0 : is_major(b) ? 1 : 2;
-    return rank_a < rank_b;
-  });
-  std::vector<Label> labels;
-  const double lowest_level = levels.empty() ? 0 : *std::min_element(levels.begin(), levels.end());
-  const double highest_level = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
-  std::vector<std::vector<std::vector<PixelPoint>>> lines_by_level;
-  for (const double level : levels) {
-    std::vector<std::vector<PixelPoint>> lines;
-    for (const Polyline &line : contour_lines(grids.quantity, level, max_spread)) {
-      lines.push_back(to_pixels(line));
-    }
-    const std::string colour = level_colour(kind, level, lowest_level, highest_level);
-    for (const auto &line : lines) place_labels(line, level_label(kind, level), colour, labels);
-    lines_by_level.push_back(std::move(lines));
-  }
-  for (std::size_t k = levels.size(); k-- > 0;) {
-    const double level = levels[k];
-    const bool zero = level == 0 && is_signed(kind);
-    std::string data;
-    for (const auto &line : lines_by_level[k]) {
-      const bool closed = line.size() > 2 && line.front().x == line.back().x &&
-                          line.front().y == line.back().y;
-      data += svg_path_data(line, closed);
-    }
-    svg.open("g", {{"class", "contour"}, {"data-level", svg_number(level, 6)}});
-    svg.element("path", {{"d", data}, {"fill", "none"},
-                         {"stroke", level_colour(kind, level, lowest_level, highest_level)},
-                         {"stroke-width", zero ? "2.4" : is_major(level) ? "1.4" : "0.7"},
-                         {"stroke-linejoin", "round"}, {"stroke-linecap", "round"}});
-    svg.close("g");
-  }
+  const std::vector<double> levels = contour_levels(kind, grids.quantity);
+  const std::vector<Label> labels = draw_contours(svg, kind, grids.quantity, levels);
   draw_zone_border(svg, grids.horizontal, kCompassCautionBelowNt, "#c07800");
   draw_zone_border(svg, grids.horizontal, kCompassUnreliableBelowNt, "#333333");
 
@@ -452,7 +470,8 @@ std::string render_chart(ChartKind kind, const ChartGrids &grids,
     x = legend_line(svg, x, y, kZeroColour, "2.4", "none",
                     kind == ChartKind::declination ? "zero (agonic line)" : "no change");
   } else {
-    x = legend_ramp(svg, x, y, kind, lowest_level, highest_level);
+    const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+    if (!levels.empty()) x = legend_ramp(svg, x, y, kind, *low, *high);
   }
   x = legend_swatch(svg, x, y, kUnreliableColour, "0.45",
                     "compass unreliable: " + compass_zone_bound(CompassZone::unreliable));
