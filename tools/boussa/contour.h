@@ -35,9 +35,9 @@ struct GridValues {
 //                      keeps every cell
 // Returned: the lines, joined across cells; a closed line ends at its start
 // Notes:   marching squares with linear interpolation along cell edges; a
-//          node exactly at the level counts as above it; a cell with two
-//          crossings on each of two opposite corners (a saddle) is resolved
-//          by the mean of its four values.
+//          node exactly at the level counts as above it; a cell crossed on
+//          all four edges (a saddle: opposite corners on the same side) is
+//          resolved by the mean of its four values.
 std::vector<Polyline> contour_lines(const GridValues &grid, double level, double max_spread);
 
 // region_below - the part of the grid where the values are below a level.
