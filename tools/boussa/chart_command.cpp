@@ -42,10 +42,10 @@ FieldQuery checked_query(const PictureArguments &args, const PictureContext &con
                           : args.date_option->count() > 0 ? QueryInput{"--date", args.date}
                                                           : QueryInput{"today's date", context.today};
   const QueryInputs inputs{lat, lon, {"--alt-km", "0"}, time, !by_year};
-  const CheckedQuery checked = check_query(inputs, context.model.span, !args.no_guards);
+  const CheckedQuery checked = check_query(inputs, context.span, !args.no_guards);
   if (!checked.problem.empty()) throw ToolError(checked.problem);
   if (checked.warnings & kTimeOutsideSpan) {
-    context.warn(query_warning_text(kTimeOutsideSpan, checked.query, context.model.span));
+    context.warn(query_warning_text(kTimeOutsideSpan, checked.query, context.span));
   }
   when.clear();
   if (by_year) {
@@ -56,8 +56,8 @@ FieldQuery checked_query(const PictureArguments &args, const PictureContext &con
   return checked.query;
 }
 
-ChartCaption caption_of(const ModelInfo &model) {
-  return {model.name.empty() ? model.file.filename().string() : model.name, ""};
+std::string model_name(const ModelInfo &model) {
+  return model.name.empty() ? model.file.filename().string() : model.name;
 }
 
 void write_picture(const std::string &output, const std::string &svg) {
@@ -134,9 +134,10 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
   if (!(*step >= kMinStepDeg && *step <= kMaxStepDeg)) {
     throw ToolError("--step: " + quote_input(args.step) + " is not between 0.25 and 10 degrees");
   }
-  ChartCaption caption = caption_of(context.model);
+  ChartCaption caption;
   const FieldQuery query = checked_query(args, context, {"--lat", "0"}, {"--lon", "0"},
                                          caption.when);
+  caption.model_name = model_name(context.use_model_for(query.year));
   const std::filesystem::path coastline_file = find_coastline_file(context.executable_dir);
   errno = 0;
   std::ifstream coastline_in(coastline_file);
@@ -151,9 +152,10 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
 }
 
 int run_diagram(const PictureArguments &args, const PictureContext &context) {
-  ChartCaption caption = caption_of(context.model);
+  ChartCaption caption;
   const FieldQuery query =
       checked_query(args, context, {"--lat", args.lat}, {"--lon", args.lon}, caption.when);
+  caption.model_name = model_name(context.use_model_for(query.year));
   const MagneticField field = evaluate_field(query);
   if (!field_is_defined(field)) throw ToolError("the model gives no field at this place");
   write_picture(args.output, render_diagram(query, field, evaluate_annual_change(query), caption));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "model_location.h"
+#include "query_checks.h"
 
 namespace boussa_cli {
 
@@ -21,10 +22,12 @@ struct PictureArguments {
 
 // What the commands take from the tool around them.
 struct PictureContext {
-  ModelInfo model;                                  // loaded
-  std::string today;                                // today's date, YYYY-MM-DD
-  std::function<void(const std::string &)> warn;    // prints one warning
-  std::filesystem::path executable_dir;             // where the coastline is looked for
+  ModelSpan span;  // the model's span, for the checks of the time
+  // Has the library hold the coefficient set for a time and returns it.
+  std::function<const ModelInfo &(double year)> use_model_for;
+  std::string today;                              // today's date, YYYY-MM-DD
+  std::function<void(const std::string &)> warn;  // prints one warning
+  std::filesystem::path executable_dir;           // where the coastline is looked for
 };
 
 // add_chart_command, add_diagram_command - the subcommands and their options

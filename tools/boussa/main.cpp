@@ -317,7 +317,8 @@ int run_tool(int argc, char **argv) {
   if (*batch) return run_batch_command(batch_args, argv[0]);
   if (*chart || *diagram) {
     const PictureArguments &args = *chart ? chart_args : diagram_args;
-    const PictureContext context{load_chosen_model(args.model, args.model_option, argv[0]),
+    const ModelInfo model = load_chosen_model(args.model, args.model_option, argv[0]);
+    const PictureContext context{model.span, [&model](double) -> const ModelInfo & { return model; },
                                  today_text(), print_warning, executable_directory(argv[0])};
     return *chart ? run_chart(args, context) : run_diagram(args, context);
   }
