@@ -115,8 +115,8 @@ CLI::App *add_chart_command(CLI::App &app, PictureArguments &args) {
 CLI::App *add_diagram_command(CLI::App &app, PictureArguments &args) {
   CLI::App *diagram = app.add_subcommand(
       "diagram",
-      "An SVG declination diagram for a map margin: true, magnetic and (at 55 degrees or more "
-      "north or south) grid north, with the annual change");
+      "An SVG declination diagram for a map margin: true, magnetic and (where the library "
+      "defines a grid variation) grid north, with the annual change");
   diagram->add_option("--lat", args.lat, "Geodetic latitude, degrees north (-90..90)")
       ->type_name("DEG")
       ->required();
