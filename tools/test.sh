@@ -23,6 +23,7 @@ tools/test-packaging.sh
 
 stage "sanitizers and fuzzing"
 tools/test-hardening.sh
+tools/test-charts.sh
 
 stage "Windows: boussa.dll cross-built with MinGW-w64, tests under Wine"
 tools/test-windows.sh
