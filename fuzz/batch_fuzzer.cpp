@@ -102,7 +102,9 @@ std::string_view bare(std::string_view field) {
   return field;
 }
 
-bool isBlank(std::string_view line) { return line.find_first_not_of(" \t") == line.npos; }
+bool isBlank(std::string_view line) {
+  return line.find_first_not_of(" \t") == line.npos;
+}
 
 // Whether the quotes of a line only enclose whole fields that hold no comma:
 // then a CSV reader of any flavour cuts it at every comma.
@@ -171,8 +173,7 @@ std::optional<Columns> plainColumns(std::string_view header) {
   if (found[0] != 1 || found[1] != 1 || found[2] != 1 || found[3] + found[4] != 1) {
     return std::nullopt;
   }
-  return Columns{names.size(), at[0], at[1], at[2], found[3] == 1 ? at[3] : at[4],
-                 found[4] == 1};
+  return Columns{names.size(), at[0], at[1], at[2], found[3] == 1 ? at[3] : at[4], found[4] == 1};
 }
 
 float readFloat(std::string_view field, const char *what) {
@@ -254,8 +255,10 @@ std::vector<Message> readMessages(const std::string &messages, std::size_t input
         rest.substr(0, colon).find_first_not_of("0123456789") != rest.npos) {
       fail("a message without its line: " + printable(message));
     }
-    const std::uint64_t line = std::strtoull(std::string(rest.substr(0, colon)).c_str(), nullptr, 10);
-    if (line < 2 || line > inputLines) fail("a message names no line of the input: " + printable(message));
+    const std::uint64_t line =
+        std::strtoull(std::string(rest.substr(0, colon)).c_str(), nullptr, 10);
+    if (line < 2 || line > inputLines)
+      fail("a message names no line of the input: " + printable(message));
     read.push_back({line, warning, rest.substr(colon + 2)});
   }
   return read;

@@ -76,8 +76,7 @@ void checkDecimal(std::string_view text) {
   const auto single = static_cast<float>(*value);
   shortest.clear();
   boussa_cli::append_shortest(shortest, single);
-  if (boussa_fuzz::bitsOf(std::strtof(shortest.c_str(), nullptr)) !=
-      boussa_fuzz::bitsOf(single)) {
+  if (boussa_fuzz::bitsOf(std::strtof(shortest.c_str(), nullptr)) != boussa_fuzz::bitsOf(single)) {
     fail("the shortest form '" + shortest + "' of a float does not read back");
   }
 }
@@ -86,8 +85,7 @@ void checkDate(std::string_view text) {
   const std::optional<boussa_cli::CalendarDate> date = boussa_cli::parse_iso_date(text);
   const std::optional<std::chrono::year_month_day> expected = isoDate(text);
   if (date.has_value() != expected.has_value()) {
-    fail("parse_iso_date " + std::string(date ? "accepts '" : "refuses '") + printable(text) +
-         "'");
+    fail("parse_iso_date " + std::string(date ? "accepts '" : "refuses '") + printable(text) + "'");
   }
   if (!date) return;
   require(date->year == static_cast<int>(expected->year()) &&
@@ -98,9 +96,9 @@ void checkDate(std::string_view text) {
   require(year >= date->year && year < date->year + 1, "decimal year outside its year");
   const std::chrono::year_month_day next{std::chrono::sys_days(*expected) + std::chrono::days(1)};
   if (next.year() <= std::chrono::year(9999)) {
-    const boussa_cli::CalendarDate following{
-        static_cast<int>(next.year()), static_cast<int>(static_cast<unsigned>(next.month())),
-        static_cast<int>(static_cast<unsigned>(next.day()))};
+    const boussa_cli::CalendarDate following{static_cast<int>(next.year()),
+                                             static_cast<int>(static_cast<unsigned>(next.month())),
+                                             static_cast<int>(static_cast<unsigned>(next.day()))};
     require(boussa_cli::decimal_year(following) > year, "decimal year does not grow by the day");
   }
 }

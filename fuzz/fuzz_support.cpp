@@ -40,8 +40,7 @@ std::string makeTemporaryDirectory() {
   return pattern;
 }
 
-void writeFile(const std::string &directory, const char *name, const void *data,
-               std::size_t size) {
+void writeFile(const std::string &directory, const char *name, const void *data, std::size_t size) {
   const std::string path = directory + "/" + name;
   std::FILE *file = std::fopen(path.c_str(), "wb");
   require(file != nullptr, "cannot write a file in the temporary directory");
@@ -91,7 +90,9 @@ std::string_view withoutBlanks(std::string_view text) {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 

@@ -25,8 +25,7 @@ inline void require(bool holds, const char *what) {
 std::string makeTemporaryDirectory();
 
 // writeFile - write size bytes to directory/name; aborts when it cannot.
-void writeFile(const std::string &directory, const char *name, const void *data,
-               std::size_t size);
+void writeFile(const std::string &directory, const char *name, const void *data, std::size_t size);
 
 // readFile - the whole content of a file; aborts when it cannot be read.
 std::string readFile(const std::string &path);

@@ -183,7 +183,8 @@ Reference reference;
 // outputs, every later time requires exactly the same.
 void loadReference(bool record) {
   float epoch = 0.0f;
-  require(boussa_fuzz::loadModel(directories.reference, epoch) == LOAD_OK, "the reference model does not load");
+  require(boussa_fuzz::loadModel(directories.reference, epoch) == LOAD_OK,
+          "the reference model does not load");
   if (record) reference.epochBits = bitsOf(epoch);
   require(bitsOf(epoch) == reference.epochBits, "the reference epoch changed");
   std::size_t i = 0;
@@ -260,7 +261,8 @@ void checkLoadedModel(float epoch) {
   const std::vector<Outputs> first = evaluatePoints(epoch);
 
   float epochAgain = floatOf(kUnwrittenBits);
-  require(boussa_fuzz::loadModel(directories.input, epochAgain) == LOAD_OK, "loading the same file again failed");
+  require(boussa_fuzz::loadModel(directories.input, epochAgain) == LOAD_OK,
+          "loading the same file again failed");
   require(bitsOf(epochAgain) == bitsOf(epoch), "a reload gives another epoch");
   require(sameLoadedModel(firstLoad, boussa::modelState), "a reload gives another model");
   const std::vector<Outputs> again = evaluatePoints(epoch);

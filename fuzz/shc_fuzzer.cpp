@@ -3,14 +3,17 @@
 // the convert-shc command does. The promises checked:
 //  - no exception but ToolError escapes; a reading error names the input,
 //    with a line number that is a line of it where it names one;
-//  - a model read has the wanted epoch, a later next epoch, degrees up to 12
-//    and finite coefficients; a writing error says a line would be too long;
+//  - a model read has the wanted epoch, a later next epoch, degrees up to 12,
+//    and for every record of degree 1..12 in the input, read here with
+//    strtod, its value at that epoch and its rate towards the next;
+//  - a writing error says a line would be too long;
 //  - what is written has lines of at most 78 characters, a header line, one
 //    record "n m g h g' h'" for every degree and order in order, each value
 //    the model's to the digits written and finite in binary32, and two lines
 //    of nines;
 //  - it loads through the library, with the model's epoch, and evaluates
 //    within the span.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "boussa.h"
@@ -73,6 +77,55 @@ void checkWritten(const std::string &word, double value, const std::string &line
   }
   if (!std::isfinite(std::strtof(word.c_str(), nullptr))) {
     fail("a value beyond binary32 in line: " + line);
+  }
+}
+
+std::vector<std::string> wordsOf(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(" \t\r", at)) != line.npos) {
+    const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+    words.emplace_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+double number(const std::string &word) {
+  return std::strtod(word.c_str(), nullptr);
+}
+
+// Reads the input again, as plainly as can be, and checks every coefficient
+// of the model against it.
+void checkModelAgainstInput(std::string_view input, const boussa_cli::EpochModel &model) {
+  std::vector<std::vector<std::string>> content;
+  for (const std::string_view line : linesOf(input)) {
+    std::vector<std::string> words = wordsOf(line);
+    if (!words.empty() && words[0][0] != '#') content.push_back(std::move(words));
+  }
+  require(content.size() >= 2, "a model read from fewer than two lines");
+  const int maxDegree = std::atoi(content[0][1].c_str());
+  require(model.max_degree == std::min(maxDegree, BOUSSA_MAX_DEGREE),
+          "the model keeps other degrees");
+  const std::vector<std::string> &epochs = content[1];
+  std::size_t column = 0;
+  while (column < epochs.size() && !(std::fabs(number(epochs[column]) - kEpoch) <= 1e-6)) ++column;
+  require(column + 1 < epochs.size(), "the model is read at an epoch the input does not have");
+  require(model.epoch == number(epochs[column]) && model.next_epoch == number(epochs[column + 1]),
+          "the model's epochs are not the input's");
+  for (std::size_t i = 2; i < content.size(); ++i) {
+    const std::vector<std::string> &words = content[i];
+    const int n = std::atoi(words[0].c_str());
+    const int m = std::atoi(words[1].c_str());
+    if (n < 1 || n > BOUSSA_MAX_DEGREE) continue;
+    const double value = number(words[column + 2]);
+    const double rate = (number(words[column + 3]) - value) / (model.next_epoch - model.epoch);
+    const auto un = static_cast<std::size_t>(n);
+    const auto um = static_cast<std::size_t>(std::abs(m));
+    const bool same = m < 0 ? model.h[un][um] == value && model.h_rate[un][um] == rate
+                            : model.g[un][um] == value && model.g_rate[un][um] == rate;
+    if (!same)
+      fail("the model differs from the input's record: " + printable(words[0] + " " + words[1]));
   }
 }
 
@@ -130,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   require(std::fabs(model.epoch - kEpoch) <= 1e-6 && model.next_epoch > model.epoch,
           "the model has other epochs");
+  checkModelAgainstInput(input, model);
   require(model.max_degree >= 0 && model.max_degree <= BOUSSA_MAX_DEGREE, "degree out of range");
   for (int n = 0; n <= BOUSSA_MAX_DEGREE; ++n) {
     for (int m = 0; m <= BOUSSA_MAX_DEGREE; ++m) {
