@@ -1,11 +1,14 @@
 // libFuzzer target: every input is a CSV file for the batch command, run
-// through run_batch with the bundled model, once going on past bad rows and
-// once stopping at the first. The promises checked:
+// through run_batch with the bundled model: going on past bad rows, stopping
+// at the first, and going on without the validity guards. The promises
+// checked:
 //  - no exception but ToolError escapes, and ToolError (a bad header or an
 //    empty input) comes before anything is written;
 //  - every message is "boussa: line N: ..." or "boussa: warning: line N: ...",
 //    N a line of the input, the reports of bad rows in increasing order and as
-//    many as the rows counted as skipped;
+//    many as the rows counted as skipped; no message holds a control
+//    character or a byte outside a UTF-8 sequence, and none is longer than a
+//    few lines of a terminal, whatever the input holds;
 //  - every row written ends in the eight result fields: declination,
 //    inclination and total intensity finite and in range, grid variation empty
 //    or finite, the four components finite;
@@ -17,7 +20,8 @@
 //    written, with the very results the library gives for its values (read
 //    here with strtod and std::chrono);
 //  - stopping at the first bad row writes a prefix of what going on past
-//    them writes, and reports that row.
+//    them writes, and reports that row; without the guards no fewer rows
+//    are written.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -47,23 +51,61 @@ using boussa_fuzz::require;
 
 float modelEpoch = 0.0f;
 
+// A message quotes at most a few dozen characters of an input.
+constexpr std::size_t kLongestMessage = 400;
+
+// Whether text holds no control character (C0, DEL, or C1 encoded in UTF-8)
+// and every byte from 0x80 up stands in a sequence of a lead byte C2..F4 and
+// its continuation bytes.
+bool isCleanText(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7f) return false;
+      ++i;
+      continue;
+    }
+    const std::size_t length = byte >= 0xc2 && byte <= 0xdf   ? 2
+                               : byte >= 0xe0 && byte <= 0xef ? 3
+                               : byte >= 0xf0 && byte <= 0xf4 ? 4
+                                                              : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+    }
+    if (byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0) return false;
+    i += length;
+  }
+  return true;
+}
+
+void checkMessageText(std::string_view message) {
+  if (!isCleanText(message)) fail("a message with raw bytes: " + printable(message));
+  if (message.size() > kLongestMessage) fail("a message too long: " + printable(message));
+}
+
 struct BatchRun {
   bool refused = false;  // ToolError before any row
   std::string out, messages;
   boussa_cli::BatchSummary summary;
 };
 
-BatchRun runBatch(const std::string &text, bool skipBad) {
+BatchRun runBatch(const std::string &text, bool skipBad, bool guards) {
   std::istringstream in(text);
   std::ostringstream out, messages;
   boussa_cli::ProgressBar progress(nullptr, 0);
   BatchRun run;
   try {
-    run.summary = boussa_cli::run_batch(in, out, messages, {skipBad, modelEpoch},
-                                        boussa_cli::evaluate_field, progress);
+    run.summary = boussa_cli::run_batch(
+        in, out, messages, {skipBad, boussa_cli::coefficient_file_span(modelEpoch), guards},
+        boussa_cli::evaluate_field, progress);
   } catch (const boussa_cli::ToolError &error) {
     run.refused = true;
-    require(*error.what() != '\0', "an empty error message");
+    run.messages = error.what();
+    require(!run.messages.empty(), "an empty error message");
+    checkMessageText(run.messages);
+    require(out.str().empty(), "output before a refusal");
+    return run;
   }
   run.out = out.str();
   run.messages = messages.str();
@@ -244,6 +286,7 @@ struct Message {
 std::vector<Message> readMessages(const std::string &messages, std::size_t inputLines) {
   std::vector<Message> read;
   for (const std::string_view message : split(messages, '\n')) {
+    checkMessageText(message);
     std::string_view rest = message;
     const bool warning = rest.starts_with("boussa: warning: line ");
     if (!warning && !rest.starts_with("boussa: line ")) {
@@ -266,15 +309,14 @@ std::vector<Message> readMessages(const std::string &messages, std::size_t input
 
 void checkRun(const std::string &text, const BatchRun &run, bool skipBad) {
   const std::vector<std::string_view> lines = split(text, '\n');
-  if (run.refused) {
-    require(run.out.empty() && run.messages.empty(), "output before a refusal");
-    return;
-  }
+  if (run.refused) return;
   require(!lines.empty(), "an empty input is not refused");
+  require(run.out.back() == '\n', "the output does not end with a line feed");
   const std::string header(withoutCarriageReturn(lines[0]));
+  // A header with a quote left open takes in the lines after it.
+  if (std::count(header.begin(), header.end(), '"') % 2 != 0) return;
   const std::string echo = header + "," + boussa_cli::kResultColumns + "\n";
   require(run.out.starts_with(echo), "the header is not written first with the result columns");
-  require(run.out.back() == '\n', "the output does not end with a line feed");
 
   const std::vector<Message> messages = readMessages(run.messages, lines.size());
   std::vector<std::uint64_t> reported;  // lines of bad rows
@@ -344,11 +386,16 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
-  const BatchRun goingOn = runBatch(text, true);
+  const BatchRun goingOn = runBatch(text, true, true);
   checkRun(text, goingOn, true);
-  const BatchRun stopping = runBatch(text, false);
+  const BatchRun stopping = runBatch(text, false, true);
   checkRun(text, stopping, false);
   require(stopping.refused == goingOn.refused && goingOn.out.starts_with(stopping.out),
           "stopping at a bad row writes what going on past it does not");
+  const BatchRun unguarded = runBatch(text, true, false);
+  checkRun(text, unguarded, true);
+  require(unguarded.refused == goingOn.refused &&
+              unguarded.summary.rows_written >= goingOn.summary.rows_written,
+          "the guards let through a row that goes without them");
   return 0;
 }
