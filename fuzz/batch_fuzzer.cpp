@@ -9,16 +9,18 @@
 //    many as the rows counted as skipped; no message holds a control
 //    character or a byte outside a UTF-8 sequence, and none is longer than a
 //    few lines of a terminal, whatever the input holds;
-//  - every row written ends in the eight result fields: declination,
+//  - every row written is followed by the eight result fields: declination,
 //    inclination and total intensity finite and in range, grid variation empty
 //    or finite, the four components finite;
-//  - where the file's quotes only enclose whole fields, each record is one
-//    line, and every line after the header that is not blank is either
-//    written, as it stands with the results appended, or reported with its
-//    number, in input order; a row of plain decimal numbers (or an existing
-//    date) at everyday places and times within the model's span is always
-//    written, with the very results the library gives for its values (read
-//    here with strtod and std::chrono);
+//  - every record after the header (its lines joined while a quote is open)
+//    that is not blank is either written, as it stands with the results
+//    appended, or reported with the number of the line it starts on, in
+//    input order; where its quotes enclose whole fields, a row of plain
+//    decimal numbers (or an existing date; read here with strtod and
+//    std::chrono) is refused where its latitude is beyond +-90, a number
+//    beyond binary32, or (with the guards) a value beyond the guards,
+//    reported as having no field where the library gives NaN, and otherwise
+//    written with the very results the library gives for its values;
 //  - stopping at the first bad row writes a prefix of what going on past
 //    them writes, and reports that row; without the guards no fewer rows
 //    are written.
@@ -30,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,7 +44,9 @@
 #include "field_output.h"
 #include "fuzz_support.h"
 #include "magnetic_field.h"
+#include "query_checks.h"
 #include "tool_error.h"
+#include "tool_limits.h"
 
 namespace {
 
@@ -148,8 +153,8 @@ bool isBlank(std::string_view line) {
   return line.find_first_not_of(" \t") == line.npos;
 }
 
-// Whether the quotes of a line only enclose whole fields that hold no comma:
-// then a CSV reader of any flavour cuts it at every comma.
+// Whether the quotes of a record only enclose whole fields that hold no comma
+// or quote: then a CSV reader of any flavour cuts it at every comma.
 bool quotesOnlyEncloseFields(std::string_view line) {
   for (std::string_view field : splitAll(line, ',')) {
     field = boussa_fuzz::withoutBlanks(field);
@@ -228,53 +233,79 @@ float readFloat(std::string_view field, const char *what) {
   return value;
 }
 
-// Checks the eight result fields at the end of a written row; returns the
-// row without them.
-std::string_view checkResults(std::string_view row) {
-  std::string_view fields[8];
-  for (int k = 7; k >= 0; --k) {
-    const std::size_t comma = row.rfind(',');
-    if (comma == row.npos) fail("a row written without its results: " + printable(row));
-    fields[k] = row.substr(comma + 1);
-    row = row.substr(0, comma);
-  }
+// Checks the eight result fields of a written row.
+void checkResults(std::string_view results) {
+  const std::vector<std::string_view> fields = splitAll(results, ',');
+  if (fields.size() != 8) fail("a row written without its eight results: " + printable(results));
   const float dec = readFloat(fields[0], "declination");
   const float dip = readFloat(fields[1], "inclination");
   const float total = readFloat(fields[2], "total intensity");
   require(dec >= -180.0f && dec <= 180.0f && dip >= -90.0f && dip <= 90.0f && total >= 0.0f,
           "a result out of range");
   if (!fields[3].empty()) readFloat(fields[3], "grid variation");
-  for (int k = 4; k < 8; ++k) readFloat(fields[k], "field component");
-  return row;
+  for (std::size_t k = 4; k < 8; ++k) readFloat(fields[k], "field component");
 }
 
-// What the library gives at a row's values, as the batch writes it.
-std::string expectedResults(double lat, double lon, double alt, double year) {
-  float dec = 0, dip = 0, total = 0, grid = 0;
-  Boussa(static_cast<float>(alt), static_cast<float>(lat), static_cast<float>(lon),
-         static_cast<float>(year), &dec, &dip, &total, &grid);
-  std::string text;
-  boussa_cli::append_result_fields(text, boussa_cli::derive_components(dec, dip, total, grid));
-  return text;
+// A record of the input: lines joined while a quote is open in them.
+struct Record {
+  std::string text;    // its lines joined by "\n", each without its last carriage return
+  std::uint64_t line;  // the line it starts on, from 1
+};
+
+std::vector<Record> recordsOf(std::string_view text) {
+  std::vector<Record> records;
+  bool open = false;
+  std::uint64_t number = 0;
+  for (const std::string_view line : split(text, '\n')) {
+    ++number;
+    const std::string_view content = withoutCarriageReturn(line);
+    if (open) {
+      records.back().text += '\n';
+      records.back().text += content;
+    } else {
+      records.push_back({std::string(content), number});
+    }
+    open ^= std::count(content.begin(), content.end(), '"') % 2 != 0;
+  }
+  return records;
 }
 
-// The results a line must be written with when its values are plain and
-// everyday ones (in the model's span, near the surface), else nothing.
-std::optional<std::string> requiredResults(std::string_view line, const Columns &columns) {
+// What a row of plain numbers (or a date) must give.
+struct Expectation {
+  enum Kind { kAny, kWritten, kRefused, kNoField } kind = kAny;
+  std::string results;  // kWritten: the result fields, as the library gives them
+};
+
+Expectation expectationOf(std::string_view line, const Columns &columns, bool guards) {
   const std::vector<std::string_view> fields = splitAll(line, ',');
-  if (fields.size() != columns.count) return std::nullopt;
+  if (fields.size() != columns.count) return {};
   const auto lat = plainNumber(fields[columns.lat]);
   const auto lon = plainNumber(fields[columns.lon]);
   const auto alt = plainNumber(fields[columns.alt]);
   const auto year =
       columns.isDate ? dateYear(fields[columns.time]) : plainNumber(fields[columns.time]);
-  if (!lat || !lon || !alt || !year) return std::nullopt;
-  const auto time = static_cast<float>(*year);
-  if (!(*lat >= -90.0 && *lat <= 90.0 && *lon >= -360.0 && *lon <= 360.0 && *alt >= -1.0 &&
-        *alt <= 850.0 && time >= modelEpoch && time <= modelEpoch + BOUSSA_SPAN_YEARS)) {
-    return std::nullopt;
+  if (!lat || !lon || !alt || !year) return {};
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  if (!(*lat >= -90.0 && *lat <= 90.0) || std::fabs(*lon) > kLargest ||
+      std::fabs(*alt) > kLargest || std::fabs(*year) > kLargest) {
+    return {Expectation::kRefused, {}};
   }
-  return expectedResults(*lat, *lon, *alt, *year);
+  const boussa_cli::ModelSpan span = boussa_cli::coefficient_file_span(modelEpoch);
+  if (guards && (*alt < boussa_cli::kLowestAltitudeKm || *alt > boussa_cli::kHighestAltitudeKm ||
+                 *year < span.first - boussa_cli::kYearsBeyondSpan ||
+                 *year > span.last + boussa_cli::kYearsBeyondSpan ||
+                 std::fabs(*lon) > boussa_cli::kLargestLongitudeDeg)) {
+    return {Expectation::kRefused, {}};
+  }
+  float dec = 0, dip = 0, total = 0, grid = 0;
+  Boussa(static_cast<float>(*alt), static_cast<float>(*lat), static_cast<float>(*lon),
+         static_cast<float>(*year), &dec, &dip, &total, &grid);
+  if (!std::isfinite(dec) || !std::isfinite(dip) || !std::isfinite(total)) {
+    return {Expectation::kNoField, {}};
+  }
+  std::string results;
+  boussa_cli::append_result_fields(results, boussa_cli::derive_components(dec, dip, total, grid));
+  return {Expectation::kWritten, results};
 }
 
 struct Message {
@@ -307,69 +338,78 @@ std::vector<Message> readMessages(const std::string &messages, std::size_t input
   return read;
 }
 
-void checkRun(const std::string &text, const BatchRun &run, bool skipBad) {
-  const std::vector<std::string_view> lines = split(text, '\n');
+void checkRun(const std::string &text, const BatchRun &run, bool skipBad, bool guards) {
   if (run.refused) return;
-  require(!lines.empty(), "an empty input is not refused");
-  require(run.out.back() == '\n', "the output does not end with a line feed");
-  const std::string header(withoutCarriageReturn(lines[0]));
-  // A header with a quote left open takes in the lines after it.
-  if (std::count(header.begin(), header.end(), '"') % 2 != 0) return;
-  const std::string echo = header + "," + boussa_cli::kResultColumns + "\n";
+  const std::vector<Record> records = recordsOf(text);
+  require(!records.empty(), "an empty input is not refused");
+  const std::string echo = records[0].text + "," + boussa_cli::kResultColumns + "\n";
   require(run.out.starts_with(echo), "the header is not written first with the result columns");
 
-  const std::vector<Message> messages = readMessages(run.messages, lines.size());
-  std::vector<std::uint64_t> reported;  // lines of bad rows
+  const std::vector<Message> messages = readMessages(run.messages, split(text, '\n').size());
+  std::vector<Message> reported;  // the bad rows
   for (const Message &message : messages) {
     if (message.warning) continue;
-    require(reported.empty() || message.line > reported.back(),
+    require(reported.empty() || message.line > reported.back().line,
             "bad rows are not reported in order");
     require(message.text.ends_with(" (skipped)") == skipBad,
             "a report does not say whether the row was skipped");
-    reported.push_back(message.line);
+    reported.push_back(message);
   }
   require(reported.size() == run.summary.rows_skipped + (run.summary.stopped ? 1 : 0),
           "the count of skipped rows differs from the reports");
   require(run.summary.stopped == (!skipBad && !reported.empty()),
           "stopping does not follow the bad rows");
 
-  const std::vector<std::string_view> rows =
-      split(std::string_view(run.out).substr(echo.size()), '\n');
-  // Without quotes no record holds a line feed: every line written is a row.
-  if (run.out.find('"') == run.out.npos) {
-    for (const std::string_view row : rows) checkResults(row);
-  }
-
-  for (const std::string_view line : lines) {
-    if (!quotesOnlyEncloseFields(withoutCarriageReturn(line))) return;
-  }
-  require(rows.size() == run.summary.rows_written, "the count of written rows differs");
-  const std::optional<Columns> columns = plainColumns(header);
-  std::size_t next = 0;  // rows[next] is the next row written
+  // Each record after the header, in order, is blank and passed over,
+  // reported by the line it starts on, or written as it stands with its
+  // results; what the values must give is known where the quotes of the
+  // header and the record enclose whole fields.
+  const std::optional<Columns> columns =
+      quotesOnlyEncloseFields(records[0].text) ? plainColumns(records[0].text) : std::nullopt;
+  std::size_t at = echo.size();  // where the next row written starts in the output
   std::size_t nextReport = 0;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::uint64_t number = i + 1;
-    const std::string_view line = withoutCarriageReturn(lines[i]);
-    const bool isReported = nextReport < reported.size() && reported[nextReport] == number;
-    const std::optional<std::string> results =
-        columns && !isBlank(line) ? requiredResults(line, *columns) : std::nullopt;
+  std::uint64_t written = 0;
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const std::string &record = records[i].text;
+    const bool blank = isBlank(record);
+    const bool isReported =
+        nextReport < reported.size() && reported[nextReport].line == records[i].line;
+    const Expectation expected = columns && !blank && quotesOnlyEncloseFields(record)
+                                     ? expectationOf(record, *columns, guards)
+                                     : Expectation{};
     if (isReported) {
-      if (isBlank(line)) fail("a blank line is reported as a bad row");
-      if (results) fail("a plain row is refused: " + printable(line));
+      if (blank) fail("a blank line is reported as a bad row");
+      if (expected.kind == Expectation::kWritten)
+        fail("a good row is refused: " + printable(record));
+      if (expected.kind == Expectation::kNoField &&
+          reported[nextReport].text.find("gives no field") == std::string_view::npos) {
+        fail("a row without a field is reported for another reason: " + printable(record));
+      }
       ++nextReport;
       if (!skipBad) break;
       continue;
     }
-    if (isBlank(line)) continue;
-    if (next == rows.size()) fail("a row is neither written nor reported: " + printable(line));
-    const std::string_view row = rows[next++];
-    if (checkResults(row) != line) fail("a row is written as another: " + printable(line));
-    if (results && row.substr(line.size() + 1) != *results) {
-      fail("a row is written with results other than the library's: " + printable(line));
+    if (blank) continue;
+    if (expected.kind == Expectation::kRefused || expected.kind == Expectation::kNoField) {
+      fail("a row is written that must be refused: " + printable(record));
     }
+    if (run.out.compare(at, record.size() + 1, record + ",") != 0) {
+      fail("a row is neither written as it stands nor reported: " + printable(record));
+    }
+    at += record.size() + 1;
+    const std::size_t end = run.out.find('\n', at);
+    if (end == run.out.npos) fail("a row written without its line feed: " + printable(record));
+    const std::string_view results = std::string_view(run.out).substr(at, end - at);
+    checkResults(results);
+    if (expected.kind == Expectation::kWritten && results != expected.results) {
+      fail("a row is written with results other than the library's: " + printable(record));
+    }
+    at = end + 1;
+    ++written;
   }
-  require(next == rows.size() && nextReport == reported.size(),
+  require(at == run.out.size() && nextReport == reported.size(),
           "more rows written or reported than the input has");
+  require(written == run.summary.rows_written, "the count of written rows differs");
 }
 
 }  // namespace
@@ -387,13 +427,13 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
   const BatchRun goingOn = runBatch(text, true, true);
-  checkRun(text, goingOn, true);
+  checkRun(text, goingOn, true, true);
   const BatchRun stopping = runBatch(text, false, true);
-  checkRun(text, stopping, false);
+  checkRun(text, stopping, false, true);
   require(stopping.refused == goingOn.refused && goingOn.out.starts_with(stopping.out),
           "stopping at a bad row writes what going on past it does not");
   const BatchRun unguarded = runBatch(text, true, false);
-  checkRun(text, unguarded, true);
+  checkRun(text, unguarded, true, false);
   require(unguarded.refused == goingOn.refused &&
               unguarded.summary.rows_written >= goingOn.summary.rows_written,
           "the guards let through a row that goes without them");
