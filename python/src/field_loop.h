@@ -1,0 +1,84 @@
+// Evaluating a model at many points: the checks made on every point before
+// any is evaluated, and the loop that evaluates them in the caller's order.
+#ifndef BOUSSA_PYTHON_FIELD_LOOP_H
+#define BOUSSA_PYTHON_FIELD_LOOP_H
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "model_files.h"
+
+namespace boussa_python {
+
+// The points, one element of each array a point.
+struct FieldInputs {
+  const double *lat_deg;
+  const double *lon_deg;
+  const double *alt_km;
+  const double *year;
+  std::size_t count;
+};
+
+// One element of each array a point; the caller owns them.
+struct FieldOutputs {
+  float *declination;
+  float *inclination;
+  float *total_intensity;
+  float *grid_variation;  // NaN where the library reports none
+  double *horizontal;
+  double *north;
+  double *east;
+  double *down;
+  bool *out_of_span;
+};
+
+// A point refused: which point and which input, and why.
+class PointError : public std::invalid_argument {
+ public:
+  PointError(std::size_t index, std::string input, const std::string &reason)
+      : std::invalid_argument(reason), index_(index), input_(std::move(input)) {}
+  std::size_t index() const { return index_; }
+  const std::string &input() const { return input_; }
+
+ private:
+  std::size_t index_;
+  std::string input_;
+};
+
+// What the checks found that is allowed but worth a warning: the first such
+// point of each kind, as the tool words it, and how many there are.
+struct PointWarnings {
+  std::string height;
+  std::size_t heights = 0;
+  std::string time;
+  std::size_t times = 0;
+};
+
+// check_points - apply the tool's checks to every point.
+//
+// Given:   inputs  the points
+//          model   the model they are to be evaluated with
+//          guards  false to turn the validity guards off (the latitude range
+//                  is always checked)
+// Returned: the warnings
+// Notes:   throws PointError for the first point refused. NaN elements pass:
+//          they give NaN outputs.
+PointWarnings check_points(const FieldInputs &inputs, const ModelFiles &model, bool guards);
+
+// evaluate_points - the field at every point, in order.
+//
+// Given:   inputs   the points, each element rounded to binary32 for the library
+//          model    the model
+// Returned: outputs  the library's floats and the components derived from them
+//                    (see boussa_cli::derive_components); out_of_span is decided
+//                    for each point against the model's span
+// Notes:   the caller holds library_lock(). Points follow each other in the
+//          given order, so the library's caches serve runs of equal altitude
+//          and latitude, longitude or time.
+void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
+                     const FieldOutputs &outputs);
+
+}  // namespace boussa_python
+
+#endif

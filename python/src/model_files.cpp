@@ -1,0 +1,63 @@
+#include "model_files.h"
+
+#include <boussa.h>
+#include <stdlib.h>  // mkdtemp (POSIX)
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "model_location.h"
+#include "tool_error.h"
+
+namespace boussa_python {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A new directory of our own, short enough for BOUSSA_DATA.
+fs::path make_private_directory() {
+  std::string pattern = (fs::temp_directory_path() / "boussa-python-XXXXXX").string();
+  if (pattern.size() + 4 > BOUSSA_MAX_DATA_DIR) pattern = "/tmp/boussa-python-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw boussa_cli::ToolError("cannot make a temporary directory for the model: " +
+                                std::string(std::strerror(errno)));
+  }
+  return pattern;
+}
+
+}  // namespace
+
+ModelFiles::ModelFiles(const fs::path &path) {
+  boussa_cli::ModelInfo info;
+  {
+    const DataDirectoryRestorer restorer;
+    forget_loaded_model();
+    info = boussa_cli::load_model(path);
+  }
+  epoch_ = info.epoch;
+  first_year_ = info.epoch;
+  last_year_ = static_cast<double>(info.epoch) + BOUSSA_SPAN_YEARS;
+  name_ = info.name;
+  private_directory_ = make_private_directory();
+  std::error_code error;
+  fs::copy_file(path, private_directory_ / BOUSSA_FILE_NAME, error);
+  if (error) {
+    fs::remove_all(private_directory_, error);
+    throw boussa_cli::ToolError("cannot copy model file '" + path.string() + "': " +
+                                error.message());
+  }
+  files_.push_back({private_directory_.string(), new_file_id()});
+}
+
+ModelFiles::~ModelFiles() {
+  std::error_code ignored;
+  fs::remove_all(private_directory_, ignored);
+}
+
+const CoefficientFile &ModelFiles::file_for(double) const {
+  return files_.front();
+}
+
+}  // namespace boussa_python

@@ -1,0 +1,50 @@
+// A model as a Python Model object holds it: private copies of its coefficient
+// files, which stay the same for the object's life whatever happens to the
+// file it was read from.
+#ifndef BOUSSA_PYTHON_MODEL_FILES_H
+#define BOUSSA_PYTHON_MODEL_FILES_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library_access.h"
+
+namespace boussa_python {
+
+class ModelFiles {
+ public:
+  // ModelFiles - read a model.
+  //
+  // Given:   path  a coefficient file
+  // Returned: the model, loaded once to check it
+  // Notes:   throws boussa_cli::ToolError, worded as the tool words it, when
+  //          the file cannot be read or is not a model. The caller holds
+  //          library_lock().
+  explicit ModelFiles(const std::filesystem::path &path);
+  ~ModelFiles();
+  ModelFiles(const ModelFiles &) = delete;
+  ModelFiles &operator=(const ModelFiles &) = delete;
+
+  // The coefficient file that serves a time (decimal years).
+  const CoefficientFile &file_for(double year) const;
+
+  // The model's span: the epoch and the end of its rates (a coefficient
+  // file), in decimal years.
+  double first_year() const { return first_year_; }
+  double last_year() const { return last_year_; }
+  float epoch() const { return epoch_; }
+  const std::string &name() const { return name_; }
+
+ private:
+  std::filesystem::path private_directory_;
+  std::vector<CoefficientFile> files_;
+  float epoch_ = 0;
+  double first_year_ = 0;
+  double last_year_ = 0;
+  std::string name_;
+};
+
+}  // namespace boussa_python
+
+#endif

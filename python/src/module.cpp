@@ -1,0 +1,110 @@
+// boussa._boussa - the extension module behind the Python package: a model
+// and the evaluation of arrays of points, with the GIL released and the
+// library's calls serialised.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "field_loop.h"
+#include "library_access.h"
+#include "model_files.h"
+#include "tool_error.h"
+
+namespace py = pybind11;
+
+namespace boussa_python {
+
+namespace {
+
+using InputArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// "lat[2, 3]" for the element at a flat index of an array of that shape; the
+// bare name for a scalar.
+std::string element_name(const std::string &input, std::size_t index,
+                         const std::vector<std::size_t> &shape) {
+  if (shape.empty()) return input;
+  std::vector<std::size_t> position(shape.size());
+  for (std::size_t axis = shape.size(); axis-- > 0;) {
+    position[axis] = index % shape[axis];
+    index /= shape[axis];
+  }
+  std::string name = input + "[";
+  for (std::size_t axis = 0; axis < position.size(); ++axis) {
+    if (axis > 0) name += ", ";
+    name += std::to_string(position[axis]);
+  }
+  return name + "]";
+}
+
+std::unique_ptr<ModelFiles> open_model(const std::string &path) {
+  const py::gil_scoped_release released;
+  const std::lock_guard<std::mutex> lock(library_lock());
+  return std::make_unique<ModelFiles>(path);
+}
+
+template <typename T>
+T *data_of(py::array_t<T> &array) {
+  return array.mutable_data();
+}
+
+// Evaluates equal-sized flat arrays; shape is that of the caller's broadcast
+// arrays, for naming a refused element. Returns the outputs in the order of
+// the Python Field record, then the warning texts.
+py::tuple evaluate(const ModelFiles &model, const InputArray &lat, const InputArray &lon,
+                   const InputArray &alt_km, const InputArray &year,
+                   const std::vector<std::size_t> &shape, bool guards) {
+  const auto count = static_cast<std::size_t>(lat.size());
+  if (static_cast<std::size_t>(lon.size()) != count ||
+      static_cast<std::size_t>(alt_km.size()) != count ||
+      static_cast<std::size_t>(year.size()) != count) {
+    throw std::invalid_argument("the input arrays differ in size");
+  }
+  const auto length = static_cast<py::ssize_t>(count);
+  py::array_t<float> declination(length), inclination(length), total(length), grid(length);
+  py::array_t<double> horizontal(length), north(length), east(length), down(length);
+  py::array_t<bool> out_of_span(length);
+  const FieldInputs inputs{lat.data(), lon.data(), alt_km.data(), year.data(), count};
+  const FieldOutputs outputs{data_of(declination), data_of(inclination), data_of(total),
+                             data_of(grid),        data_of(horizontal),  data_of(north),
+                             data_of(east),        data_of(down),        data_of(out_of_span)};
+  PointWarnings warnings;
+  try {
+    const py::gil_scoped_release released;
+    warnings = check_points(inputs, model, guards);
+    const std::lock_guard<std::mutex> lock(library_lock());
+    evaluate_points(inputs, model, outputs);
+  } catch (const PointError &error) {
+    throw py::value_error(element_name(error.input(), error.index(), shape) + ": " +
+                          error.what());
+  }
+  py::list warning_texts;
+  if (warnings.heights > 0) warning_texts.append(warnings.height);
+  if (warnings.times > 0) warning_texts.append(warnings.time);
+  return py::make_tuple(declination, inclination, total, grid, horizontal, north, east, down,
+                        out_of_span, warning_texts);
+}
+
+}  // namespace
+
+}  // namespace boussa_python
+
+PYBIND11_MODULE(_boussa, module) {
+  using namespace boussa_python;
+  module.doc() = "The Boussa library compiled into the package, and its evaluation loop.";
+  py::register_exception<boussa_cli::ToolError>(module, "ModelError", PyExc_OSError).doc() =
+      "A model file that cannot be read, or is not a model.";
+
+  py::class_<ModelFiles>(module, "Model")
+      .def(py::init(&open_model), py::arg("path"))
+      .def_property_readonly("epoch", &ModelFiles::epoch)
+      .def_property_readonly("first_year", &ModelFiles::first_year)
+      .def_property_readonly("last_year", &ModelFiles::last_year)
+      .def_property_readonly("name", &ModelFiles::name)
+      .def("field", &evaluate, py::arg("lat"), py::arg("lon"), py::arg("alt_km"),
+           py::arg("year"), py::arg("shape"), py::arg("guards"));
+}
