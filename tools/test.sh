@@ -10,6 +10,7 @@ cmake --build --preset release
 ctest --preset release
 tools/test-packaging.sh
 tools/test-hardening.sh
+tools/test-python.sh
 
 # Windows: boussa.dll cross-built with MinGW-w64, tests run under Wine.
 tools/test-windows.sh

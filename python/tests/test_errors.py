@@ -1,0 +1,108 @@
+"""Model files that are not models, points refused, guards and warnings."""
+
+import os
+import warnings
+
+import numpy as np
+import pytest
+
+import boussa
+from conftest import IGRF14_FIXTURE, same_bits
+
+MODEL = boussa.Model()
+
+
+@pytest.mark.parametrize("content, message", [
+    (None, "cannot open model file '{path}': No such file or directory"),
+    ("2025.0 X\n 1 0 -30000.0 0.0 0.0 0.0\n", "'{path}' is not a complete coefficient file"),
+    ("X\n 1 0 -30000.0 0.0 0.0 0.0\n9999\n", "'{path}' has no epoch"),
+])
+def test_files_that_are_not_models(tmp_path, content, message):
+    path = tmp_path / "model.dat"
+    if content is not None:
+        path.write_text(content)
+    with pytest.raises(boussa.ModelError, match=message.format(path=path)):
+        boussa.Model(path)
+
+
+def test_a_directory_is_not_a_model(tmp_path):
+    with pytest.raises(boussa.ModelError, match=f"'{tmp_path}' is a directory"):
+        boussa.Model(tmp_path)
+    assert issubclass(boussa.ModelError, OSError)
+
+
+def test_a_failed_model_leaves_the_others_and_the_environment_alone(tmp_path, monkeypatch):
+    monkeypatch.setenv("BOUSSA_DATA", "/somewhere")
+    before = MODEL.field(45.0, 10.0, 0.0, 2026.0)
+    with pytest.raises(boussa.ModelError):
+        boussa.Model(tmp_path / "missing.dat")
+    assert same_bits(MODEL.field(45.0, 10.0, 0.0, 2026.0).total_intensity, before.total_intensity)
+    assert os.environ["BOUSSA_DATA"] == "/somewhere"
+    monkeypatch.delenv("BOUSSA_DATA")
+    boussa.Model(IGRF14_FIXTURE / "wmm.dat").field(45.0, 10.0, 0.0, 2026.0)
+    assert "BOUSSA_DATA" not in os.environ
+
+
+@pytest.mark.parametrize("lat, index", [
+    (95.0, "lat"),
+    ([0.0, 10.0, -90.5], r"lat\[2\]"),
+    ([[0.0, 0.0], [0.0, np.inf]], r"lat\[1, 1\]"),
+])
+def test_a_latitude_outside_the_range_names_its_element(lat, index):
+    for guards in (True, False):
+        with pytest.raises(ValueError, match=index + ": '[-0-9inf.]+' is not between -90 and 90"):
+            MODEL.field(lat, 0.0, 0.0, 2026.0, guards=guards)
+
+
+@pytest.mark.parametrize("argument, value, message", [
+    ("alt_km", -100.5, r"alt_km\[1\]: '-100.5'"),
+    ("alt_km", 100000.5, r"alt_km\[1\]: '100000.5'"),
+    ("lon", 360.5, r"lon\[1\]: '360.5'"),
+    ("lon", -360.5, r"lon\[1\]: '-360.5'"),
+    ("time", 1974.9, r"time\[1\]: '1974.9'"),
+    ("time", 2080.1, r"time\[1\]: '2080.1'"),
+])
+def test_guards(argument, value, message):
+    point = {"lat": 10.0, "lon": 20.0, "alt_km": 0.0, "time": 2026.0}
+    point[argument] = [point[argument], value]
+    with pytest.raises(ValueError, match=message):
+        MODEL.field(**point)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        field = MODEL.field(**point, guards=False)
+    assert field.total_intensity.shape == (2,)
+
+
+@pytest.mark.parametrize("argument, value", [
+    ("alt_km", -100.0), ("alt_km", 100000.0), ("lon", 360.0), ("lon", -360.0),
+    ("time", 1975.0), ("time", 2080.0),
+])
+def test_guards_let_their_limits_pass(argument, value):
+    point = {"lat": 10.0, "lon": 20.0, "alt_km": 0.0, "time": 2026.0, argument: value}
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        assert np.isfinite(MODEL.field(**point).total_intensity)
+
+
+def test_nothing_is_evaluated_when_a_point_is_refused():
+    with pytest.raises(ValueError, match=r"lat\[3\]"):
+        MODEL.field([0.0, 1.0, 2.0, 91.0], 0.0, 0.0, 2026.0)
+
+
+@pytest.mark.parametrize("alt, time, message", [
+    ([0.0, 900.0, 1000.0], 2026.0, "height 900 km is outside -1 to 850 km"),
+    ([0.0, -1.5, 0.0], 2026.0, "height -1.5 km is outside -1 to 850 km"),
+    (0.0, [2026.0, 2031.0, 2032.0], "time 2031 is outside the model's span"),
+])
+def test_warnings_once_a_call(alt, time, message):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        MODEL.field(10.0, 20.0, alt, time)
+    assert [str(warning.message) for warning in caught if message in str(warning.message)]
+    assert len(caught) == 1
+
+
+def test_no_warning_inside_the_ranges():
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        MODEL.field(10.0, 20.0, [-1.0, 850.0], [2025.0, 2030.0])
