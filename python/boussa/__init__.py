@@ -27,6 +27,8 @@ import numpy as _np
 from . import _boussa
 from ._boussa import ModelError
 
+ModelError.__module__ = __name__
+
 __all__ = ["Field", "Model", "ModelError", "decimal_years"]
 
 _BUNDLED_MODEL = _os.path.join(_os.path.dirname(__file__), "wmm.dat")
