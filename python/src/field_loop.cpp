@@ -2,8 +2,11 @@
 
 #include <boussa.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "magnetic_field.h"
 #include "numbers.h"
@@ -59,11 +62,10 @@ PointWarnings check_points(const FieldInputs &inputs, const ModelFiles &model, b
 
 void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
                      const FieldOutputs &outputs) {
-  for (std::size_t i = 0; i < inputs.count; ++i) {
+  const auto evaluate_one = [&](std::size_t i) {
     const double year = inputs.year[i];
-    load_into_library(model.file_for(year));
-    const boussa_cli::MagneticField field = boussa_cli::evaluate_field(
-        {inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], year});
+    const boussa_cli::MagneticField field =
+        boussa_cli::evaluate_field({inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], year});
     outputs.declination[i] = field.declination_deg;
     outputs.inclination[i] = field.inclination_deg;
     outputs.total_intensity[i] = field.total_intensity;
@@ -75,6 +77,24 @@ void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
     outputs.east[i] = field.east;
     outputs.down[i] = field.down;
     outputs.out_of_span[i] = outside_span(year, model);
+  };
+  const std::vector<CoefficientFile> &files = model.files();
+  if (files.size() == 1) {
+    load_into_library(files.front());
+    for (std::size_t i = 0; i < inputs.count; ++i) evaluate_one(i);
+    return;
+  }
+  // Points taken file by file, each file's in the given order, so that every
+  // file is loaded once a call however the times are mixed.
+  std::vector<std::pair<std::size_t, std::size_t>> order(inputs.count);
+  for (std::size_t i = 0; i < inputs.count; ++i) {
+    order[i] = {model.file_index_for(inputs.year[i]), i};
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (const auto &[file, i] : order) {
+    load_into_library(files[file]);
+    evaluate_one(i);
   }
 }
 

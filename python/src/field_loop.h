@@ -75,7 +75,9 @@ PointWarnings check_points(const FieldInputs &inputs, const ModelFiles &model, b
 //                    for each point against the model's span
 // Notes:   the caller holds library_lock(). Points follow each other in the
 //          given order, so the library's caches serve runs of equal altitude
-//          and latitude, longitude or time.
+//          and latitude, longitude or time; for a model of several files, file
+//          by file and in the given order within each. The library's results
+//          do not depend on that order.
 void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
                      const FieldOutputs &outputs);
 

@@ -36,12 +36,17 @@ ModelFiles::ModelFiles(const fs::path &path) {
     forget_loaded_model();
     info = boussa_cli::load_model(path);
   }
+  // The object keeps a copy, so it reads a file it can read again.
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    throw boussa_cli::ToolError("model file '" + path.string() +
+                                "' is not a regular file; a Model copies the file it reads");
+  }
   epoch_ = info.epoch;
   first_year_ = info.epoch;
   last_year_ = static_cast<double>(info.epoch) + BOUSSA_SPAN_YEARS;
   name_ = info.name;
   private_directory_ = make_private_directory();
-  std::error_code error;
   fs::copy_file(path, private_directory_ / BOUSSA_FILE_NAME, error);
   if (error) {
     fs::remove_all(private_directory_, error);
@@ -56,8 +61,8 @@ ModelFiles::~ModelFiles() {
   fs::remove_all(private_directory_, ignored);
 }
 
-const CoefficientFile &ModelFiles::file_for(double) const {
-  return files_.front();
+std::size_t ModelFiles::file_index_for(double) const {
+  return 0;
 }
 
 }  // namespace boussa_python

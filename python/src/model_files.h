@@ -4,6 +4,7 @@
 #ifndef BOUSSA_PYTHON_MODEL_FILES_H
 #define BOUSSA_PYTHON_MODEL_FILES_H
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ class ModelFiles {
  public:
   // ModelFiles - read a model.
   //
-  // Given:   path  a coefficient file
+  // Given:   path  a coefficient file (a regular file: it is copied)
   // Returned: the model, loaded once to check it
   // Notes:   throws boussa_cli::ToolError, worded as the tool words it, when
   //          the file cannot be read or is not a model. The caller holds
@@ -26,8 +27,10 @@ class ModelFiles {
   ModelFiles(const ModelFiles &) = delete;
   ModelFiles &operator=(const ModelFiles &) = delete;
 
-  // The coefficient file that serves a time (decimal years).
-  const CoefficientFile &file_for(double year) const;
+  // The coefficient files, and the index of the one that serves a time
+  // (decimal years).
+  const std::vector<CoefficientFile> &files() const { return files_; }
+  std::size_t file_index_for(double year) const;
 
   // The model's span: the epoch and the end of its rates (a coefficient
   // file), in decimal years.

@@ -25,6 +25,11 @@ def test_files_that_are_not_models(tmp_path, content, message):
         boussa.Model(path)
 
 
+def test_a_model_is_a_regular_file():
+    with pytest.raises(boussa.ModelError, match="'/dev/null' is"):
+        boussa.Model("/dev/null")
+
+
 def test_a_directory_is_not_a_model(tmp_path):
     with pytest.raises(boussa.ModelError, match=f"'{tmp_path}' is a directory"):
         boussa.Model(tmp_path)
