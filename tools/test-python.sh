@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-need_packages cmake make g++ python3 python3-dev python3-venv python3-pip python3-setuptools \
+need_packages cmake make g++ libcli11-dev python3 python3-dev python3-venv python3-pip python3-setuptools \
   python3-wheel python3-numpy python3-pytest pybind11-dev
 
 checkout=$PWD
@@ -17,9 +17,10 @@ trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/pip" install --quiet --no-index --no-build-isolation "$checkout/python"
 
-# The C library the results are compared with.
+# The C library the results are compared with, and the tool that converts SHC
+# models for it.
 cmake --preset release >/dev/null
-cmake --build --preset release --target boussa
+cmake --build --preset release --target boussa boussa_cli
 
 module=$(ls "$work"/venv/lib/python3*/site-packages/boussa/_boussa*.so)
 exported=$(nm -D --defined-only "$module" | awk '{ print $3 }' | tr '\n' ' ')
@@ -30,5 +31,6 @@ fi
 
 # From elsewhere, so that the checkout's python/ does not shadow the installed package.
 cd "$work"
-BOUSSA_LIBRARY=$checkout/build/release/libboussa.so.1 PYTHONDONTWRITEBYTECODE=1 \
+BOUSSA_LIBRARY=$checkout/build/release/libboussa.so.1 \
+  BOUSSA_TOOL=$checkout/build/release/tools/boussa/boussa PYTHONDONTWRITEBYTECODE=1 \
   "$work/venv/bin/python" -m pytest -q -p no:cacheprovider "$checkout/python/tests"

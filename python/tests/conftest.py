@@ -2,8 +2,8 @@
 
 The tests import the installed package (tools/test-python.sh installs it into a
 virtual environment). BOUSSA_LIBRARY names the C library (libboussa.so.1) the
-results are compared with; tests that need it, or ../shared, skip where it is
-absent, except in CI (CI=true), where its absence is a failure.
+results are compared with and BOUSSA_TOOL the command-line tool; tests that
+need them, or ../shared, skip where they are absent, except in CI (CI=true), where its absence is a failure.
 """
 
 import ctypes
@@ -64,6 +64,15 @@ def c_library():
     if not path or not Path(path).is_file():
         _missing("the C library (BOUSSA_LIBRARY)")
     return CLibrary(path)
+
+
+@pytest.fixture(scope="session")
+def boussa_tool():
+    """The command-line tool (BOUSSA_TOOL), for converting SHC models."""
+    path = os.environ.get("BOUSSA_TOOL")
+    if not path or not Path(path).is_file():
+        _missing("the boussa tool (BOUSSA_TOOL)")
+    return path
 
 
 @pytest.fixture(scope="session")
