@@ -10,10 +10,14 @@
 
 #include "magnetic_field.h"
 #include "numbers.h"
+#include "query_checks.h"
+#include "tool_limits.h"
 
 namespace boussa_python {
 
 namespace {
+
+using boussa_cli::QueryInput;
 
 std::string number_text(double value) {
   std::string text;
@@ -21,40 +25,74 @@ std::string number_text(double value) {
   return text;
 }
 
-bool outside_span(double year, const ModelFiles &model) {
-  const double time = static_cast<float>(year);  // as the library takes it
-  return time < model.first_year() || time > model.last_year();
+// "lat[2, 3]" for the element at a flat index of an array of that shape; the
+// bare name for a scalar.
+std::string element_name(const std::string &input, std::size_t index,
+                         const std::vector<std::size_t> &shape) {
+  if (shape.empty()) return input;
+  std::vector<std::size_t> position(shape.size());
+  for (std::size_t axis = shape.size(); axis-- > 0;) {
+    position[axis] = index % shape[axis];
+    index /= shape[axis];
+  }
+  std::string name = input + "[";
+  for (std::size_t axis = 0; axis < position.size(); ++axis) {
+    if (axis > 0) name += ", ";
+    name += std::to_string(position[axis]);
+  }
+  return name + "]";
+}
+
+// The tool's problem with point i, its inputs named as elements of the
+// caller's arrays; empty if none.
+std::string query_problem(const FieldInputs &inputs, std::size_t i,
+                          const std::vector<std::size_t> &shape,
+                          const boussa_cli::ModelSpan &span, bool guards) {
+  const std::string texts[] = {number_text(inputs.lat_deg[i]), number_text(inputs.lon_deg[i]),
+                               number_text(inputs.alt_km[i]), number_text(inputs.year[i])};
+  const std::string names[] = {element_name("lat", i, shape), element_name("lon", i, shape),
+                               element_name("alt_km", i, shape), element_name("time", i, shape)};
+  const boussa_cli::QueryInputs query{{names[0], texts[0]}, {names[1], texts[1]},
+                                      {names[2], texts[2]}, {names[3], texts[3]}, false};
+  return boussa_cli::check_query(query, span, guards).problem;
+}
+
+// Whether the tool could refuse point i: a quick test of the numbers against
+// the tool's limits, passing NaN, so that only such points are put into words.
+bool may_be_refused(const FieldInputs &inputs, std::size_t i, const boussa_cli::ModelSpan &span,
+                    bool guards) {
+  using namespace boussa_cli;
+  const double lat = inputs.lat_deg[i];
+  if (lat < -90.0 || lat > 90.0) return true;
+  if (!guards) return false;
+  const double lon = inputs.lon_deg[i];
+  const double alt = inputs.alt_km[i];
+  const double year = inputs.year[i];
+  return alt < kLowestAltitudeKm || alt > kHighestAltitudeKm ||
+         lon < -kLargestLongitudeDeg || lon > kLargestLongitudeDeg ||
+         year < span.first - kYearsBeyondSpan || year > span.last + kYearsBeyondSpan;
 }
 
 }  // namespace
 
-PointWarnings check_points(const FieldInputs &inputs, const ModelFiles &model, bool guards) {
+PointWarnings check_points(const FieldInputs &inputs, const std::vector<std::size_t> &shape,
+                           const ModelFiles &model, bool guards) {
+  using namespace boussa_cli;
+  const ModelSpan &span = model.span();
   PointWarnings warnings;
   for (std::size_t i = 0; i < inputs.count; ++i) {
-    const double lat = inputs.lat_deg[i];
-    if (lat < -90.0 || lat > 90.0) {
-      throw PointError(i, "lat", "'" + number_text(lat) + "' is not between -90 and 90");
+    if (may_be_refused(inputs, i, span, guards)) {
+      std::string problem = query_problem(inputs, i, shape, span, guards);
+      if (!problem.empty()) throw PointError(i, std::move(problem));
     }
-    const double alt = inputs.alt_km[i];
-    const double lon = inputs.lon_deg[i];
-    const double year = inputs.year[i];
-    if (guards) {
-      if (alt < -100.0 || alt > 100000.0) {
-        throw PointError(i, "alt_km", "'" + number_text(alt) + "' is not between -100 and 100000 km");
-      }
-      if (lon < -360.0 || lon > 360.0) {
-        throw PointError(i, "lon", "'" + number_text(lon) + "' is not between -360 and 360");
-      }
-      if (year < model.first_year() - 50.0 || year > model.last_year() + 50.0) {
-        throw PointError(i, "time", "'" + number_text(year) +
-                                        "' is more than 50 years outside the model's span");
-      }
+    const FieldQuery query{inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i],
+                           inputs.year[i]};
+    if ((query.alt_km < kLowestModelAltitudeKm || query.alt_km > kHighestModelAltitudeKm) &&
+        warnings.heights++ == 0) {
+      warnings.height = query_warning_text(kHeightOutsideModelRange, query, span);
     }
-    if ((alt < -1.0 || alt > 850.0) && warnings.heights++ == 0) {
-      warnings.height = "height " + number_text(alt) + " km is outside -1 to 850 km";
-    }
-    if (outside_span(year, model) && warnings.times++ == 0) {
-      warnings.time = "time " + number_text(year) + " is outside the model's span; results are extrapolated";
+    if (outside_model_span(query.year, span) && warnings.times++ == 0) {
+      warnings.time = query_warning_text(kTimeOutsideSpan, query, span);
     }
   }
   return warnings;
@@ -76,7 +114,7 @@ void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
     outputs.north[i] = field.north;
     outputs.east[i] = field.east;
     outputs.down[i] = field.down;
-    outputs.out_of_span[i] = outside_span(year, model);
+    outputs.out_of_span[i] = boussa_cli::outside_model_span(year, model.span());
   };
   const std::vector<CoefficientFile> &files = model.files();
   if (files.size() == 1) {

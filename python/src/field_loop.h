@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "model_files.h"
 
@@ -33,17 +34,17 @@ struct FieldOutputs {
   bool *out_of_span;
 };
 
-// A point refused: which point and which input, and why.
+// A point refused: its index, and why, in the tool's words with the input
+// named "lat", "lon", "alt_km" or "time" followed by the index in brackets
+// ("lat[12]: '95' is not between -90 and 90").
 class PointError : public std::invalid_argument {
  public:
-  PointError(std::size_t index, std::string input, const std::string &reason)
-      : std::invalid_argument(reason), index_(index), input_(std::move(input)) {}
+  PointError(std::size_t index, const std::string &problem)
+      : std::invalid_argument(problem), index_(index) {}
   std::size_t index() const { return index_; }
-  const std::string &input() const { return input_; }
 
  private:
   std::size_t index_;
-  std::string input_;
 };
 
 // What the checks found that is allowed but worth a warning: the first such
@@ -58,13 +59,16 @@ struct PointWarnings {
 // check_points - apply the tool's checks to every point.
 //
 // Given:   inputs  the points
+//          shape   the shape of the caller's arrays, whose elements in C order
+//                  the points are, for naming a refused element
 //          model   the model they are to be evaluated with
 //          guards  false to turn the validity guards off (the latitude range
 //                  is always checked)
 // Returned: the warnings
 // Notes:   throws PointError for the first point refused. NaN elements pass:
 //          they give NaN outputs.
-PointWarnings check_points(const FieldInputs &inputs, const ModelFiles &model, bool guards);
+PointWarnings check_points(const FieldInputs &inputs, const std::vector<std::size_t> &shape,
+                           const ModelFiles &model, bool guards);
 
 // evaluate_points - the field at every point, in order.
 //

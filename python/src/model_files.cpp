@@ -43,8 +43,7 @@ ModelFiles::ModelFiles(const fs::path &path) {
                                 "' is not a regular file; a Model copies the file it reads");
   }
   epoch_ = info.epoch;
-  first_year_ = info.epoch;
-  last_year_ = static_cast<double>(info.epoch) + BOUSSA_SPAN_YEARS;
+  span_ = info.span;
   name_ = info.name;
   private_directory_ = make_private_directory();
   fs::copy_file(path, private_directory_ / BOUSSA_FILE_NAME, error);

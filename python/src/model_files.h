@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library_access.h"
+#include "query_checks.h"
 
 namespace boussa_python {
 
@@ -32,10 +33,9 @@ class ModelFiles {
   const std::vector<CoefficientFile> &files() const { return files_; }
   std::size_t file_index_for(double year) const;
 
-  // The model's span: the epoch and the end of its rates (a coefficient
-  // file), in decimal years.
-  double first_year() const { return first_year_; }
-  double last_year() const { return last_year_; }
+  // The years the model holds for without extrapolation: the epoch and the
+  // end of its rates (a coefficient file).
+  const boussa_cli::ModelSpan &span() const { return span_; }
   float epoch() const { return epoch_; }
   const std::string &name() const { return name_; }
 
@@ -43,8 +43,7 @@ class ModelFiles {
   std::filesystem::path private_directory_;
   std::vector<CoefficientFile> files_;
   float epoch_ = 0;
-  double first_year_ = 0;
-  double last_year_ = 0;
+  boussa_cli::ModelSpan span_{};
   std::string name_;
 };
 

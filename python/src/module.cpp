@@ -23,22 +23,13 @@ namespace {
 
 using InputArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-// "lat[2, 3]" for the element at a flat index of an array of that shape; the
-// bare name for a scalar.
-std::string element_name(const std::string &input, std::size_t index,
-                         const std::vector<std::size_t> &shape) {
-  if (shape.empty()) return input;
-  std::vector<std::size_t> position(shape.size());
-  for (std::size_t axis = shape.size(); axis-- > 0;) {
-    position[axis] = index % shape[axis];
-    index /= shape[axis];
-  }
-  std::string name = input + "[";
-  for (std::size_t axis = 0; axis < position.size(); ++axis) {
-    if (axis > 0) name += ", ";
-    name += std::to_string(position[axis]);
-  }
-  return name + "]";
+// A message of the tool with its option for turning the guards off given as
+// this package's argument.
+std::string python_words(std::string message) {
+  static const std::string option = "--no-guards";
+  const std::size_t at = message.find(option);
+  if (at != std::string::npos) message.replace(at, option.size(), "guards=False");
+  return message;
 }
 
 std::unique_ptr<ModelFiles> open_model(const std::string &path) {
@@ -75,12 +66,11 @@ py::tuple evaluate(const ModelFiles &model, const InputArray &lat, const InputAr
   PointWarnings warnings;
   try {
     const py::gil_scoped_release released;
-    warnings = check_points(inputs, model, guards);
+    warnings = check_points(inputs, shape, model, guards);
     const std::lock_guard<std::mutex> lock(library_lock());
     evaluate_points(inputs, model, outputs);
   } catch (const PointError &error) {
-    throw py::value_error(element_name(error.input(), error.index(), shape) + ": " +
-                          error.what());
+    throw py::value_error(python_words(error.what()));
   }
   py::list warning_texts;
   if (warnings.heights > 0) warning_texts.append(warnings.height);
@@ -102,8 +92,8 @@ PYBIND11_MODULE(_boussa, module) {
   py::class_<ModelFiles>(module, "Model")
       .def(py::init(&open_model), py::arg("path"))
       .def_property_readonly("epoch", &ModelFiles::epoch)
-      .def_property_readonly("first_year", &ModelFiles::first_year)
-      .def_property_readonly("last_year", &ModelFiles::last_year)
+      .def_property_readonly("first_year", [](const ModelFiles &model) { return model.span().first; })
+      .def_property_readonly("last_year", [](const ModelFiles &model) { return model.span().last; })
       .def_property_readonly("name", &ModelFiles::name)
       .def("field", &evaluate, py::arg("lat"), py::arg("lon"), py::arg("alt_km"),
            py::arg("year"), py::arg("shape"), py::arg("guards"));

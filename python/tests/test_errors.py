@@ -13,7 +13,7 @@ MODEL = boussa.Model()
 
 
 @pytest.mark.parametrize("content, message", [
-    (None, "cannot open model file '{path}': No such file or directory"),
+    (None, "cannot read model file '{path}': No such file or directory"),
     ("2025.0 X\n 1 0 -30000.0 0.0 0.0 0.0\n", "'{path}' is not a complete coefficient file"),
     ("X\n 1 0 -30000.0 0.0 0.0 0.0\n9999\n", "'{path}' has no epoch"),
 ])
@@ -51,26 +51,31 @@ def test_a_failed_model_leaves_the_others_and_the_environment_alone(tmp_path, mo
 @pytest.mark.parametrize("lat, index", [
     (95.0, "lat"),
     ([0.0, 10.0, -90.5], r"lat\[2\]"),
-    ([[0.0, 0.0], [0.0, np.inf]], r"lat\[1, 1\]"),
+    ([[0.0, 0.0], [0.0, 1e300]], r"lat\[1, 1\]"),
 ])
 def test_a_latitude_outside_the_range_names_its_element(lat, index):
     for guards in (True, False):
-        with pytest.raises(ValueError, match=index + ": '[-0-9inf.]+' is not between -90 and 90"):
+        with pytest.raises(ValueError, match=index + ": '[-+0-9e.]+' is not between -90 and 90"):
             MODEL.field(lat, 0.0, 0.0, 2026.0, guards=guards)
 
 
+def test_an_infinite_latitude_is_refused():
+    with pytest.raises(ValueError, match=r"lat\[1\]: 'inf' is not a number"):
+        MODEL.field([0.0, np.inf], 0.0, 0.0, 2026.0, guards=False)
+
+
 @pytest.mark.parametrize("argument, value, message", [
-    ("alt_km", -100.5, r"alt_km\[1\]: '-100.5'"),
-    ("alt_km", 100000.5, r"alt_km\[1\]: '100000.5'"),
-    ("lon", 360.5, r"lon\[1\]: '360.5'"),
-    ("lon", -360.5, r"lon\[1\]: '-360.5'"),
-    ("time", 1974.9, r"time\[1\]: '1974.9'"),
-    ("time", 2080.1, r"time\[1\]: '2080.1'"),
+    ("alt_km", -100.5, r"alt_km\[1\]: '-100.5' is below -100 km"),
+    ("alt_km", 100000.5, r"alt_km\[1\]: '100000.5' is above 100000 km"),
+    ("lon", 360.5, r"lon\[1\]: '360.5' is not between -360 and 360"),
+    ("lon", -360.5, r"lon\[1\]: '-360.5' is not between -360 and 360"),
+    ("time", 1974.9, r"time\[1\]: '1974.9' is more than 50 years outside the model's span"),
+    ("time", 2080.1, r"time\[1\]: '2080.1' is more than 50 years outside the model's span"),
 ])
 def test_guards(argument, value, message):
     point = {"lat": 10.0, "lon": 20.0, "alt_km": 0.0, "time": 2026.0}
     point[argument] = [point[argument], value]
-    with pytest.raises(ValueError, match=message):
+    with pytest.raises(ValueError, match=message + r".* \(guards=False evaluates it anyway\)$"):
         MODEL.field(**point)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
@@ -95,9 +100,10 @@ def test_nothing_is_evaluated_when_a_point_is_refused():
 
 
 @pytest.mark.parametrize("alt, time, message", [
-    ([0.0, 900.0, 1000.0], 2026.0, "height 900 km is outside -1 to 850 km"),
-    ([0.0, -1.5, 0.0], 2026.0, "height -1.5 km is outside -1 to 850 km"),
-    (0.0, [2026.0, 2031.0, 2032.0], "time 2031 is outside the model's span"),
+    ([0.0, 900.0, 1000.0], 2026.0, "altitude 900 km is outside -1 to 850 km"),
+    ([0.0, -1.5, 0.0], 2026.0, "altitude -1.5 km is outside -1 to 850 km"),
+    (0.0, [2026.0, 2031.0, 2032.0],
+     "time 2031.0000 is outside the model's span 2025.0 to 2030.0; results are extrapolated"),
 ])
 def test_warnings_once_a_call(alt, time, message):
     with warnings.catch_warnings(record=True) as caught:
