@@ -112,8 +112,13 @@ class Model:
     """A main-field model.
 
     Model() is the bundled IGRF-14 model; Model(path) reads a coefficient file
-    in the World Magnetic Model layout. The model is copied when it is read,
-    so later changes to the file do not affect the object.
+    in the World Magnetic Model layout, or a time-dependent model in SHC form
+    such as IGRF14.shc (told by its content, not its name). For an SHC model
+    each time is evaluated with the epoch interval that holds it, [E(k),
+    E(k+1)) with the last one closed, rates towards the next epoch; a time
+    before the first or after the last epoch takes the nearest interval. The
+    model is copied when it is read, so later changes to the file do not
+    affect the object.
 
     Several Model objects may be used in one process, from any thread: the
     library holds one model at a time, and each evaluation loads its own first
@@ -127,12 +132,13 @@ class Model:
 
     @property
     def epoch(self):
-        """The model's epoch in decimal years (float32, as the library read it)."""
+        """The model's epoch in decimal years (float32; an SHC model's first)."""
         return _np.float32(self._model.epoch)
 
     @property
     def span(self):
-        """The years (first, last) over which the model holds without extrapolation."""
+        """The years (first, last) over which the model holds without
+        extrapolation: epoch to epoch + 5, or an SHC model's first and last epochs."""
         return (self._model.first_year, self._model.last_year)
 
     @property
