@@ -6,12 +6,17 @@ import boussa
 from conftest import IGRF14_FIXTURE, CHECKOUT, same_bits
 
 
-def reference_inputs():
-    """The committed reference set's inputs (alt, lat, lon, time) in its order."""
-    rows = [line.split() for line in (IGRF14_FIXTURE / "expected_bits.txt").read_text().splitlines()
-            if line and not line.startswith("#")]
-    bits = np.array([[int(word, 16) for word in row[:4]] for row in rows], dtype=np.uint32)
-    return bits.view(np.float32).T
+def reference_inputs(name):
+    """A committed reference set's inputs (alt, lat, lon, time) in its order:
+    the text set (hex bit patterns) or the binary one (33-byte rows)."""
+    path = IGRF14_FIXTURE / name
+    if path.suffix == ".txt":
+        rows = [line.split() for line in path.read_text().splitlines()
+                if line and not line.startswith("#")]
+        bits = np.array([[int(word, 16) for word in row[:4]] for row in rows], dtype=np.uint32)
+        return bits.view(np.float32).T
+    rows = np.fromfile(path, dtype=np.dtype([("floats", "<f4", 8), ("status", "u1")]))
+    return rows["floats"][:, :4].T
 
 
 def assert_same_as_c(field, c_outputs):
@@ -21,8 +26,10 @@ def assert_same_as_c(field, c_outputs):
     assert same_bits(field.grid_variation, grid)
 
 
-def test_reference_set_matches_the_c_library(c_library):
-    alt, lat, lon, time = reference_inputs()
+@pytest.mark.parametrize("name", ["expected_bits.txt", "expected_bits.bin"])
+def test_reference_set_matches_the_c_library(c_library, name):
+    alt, lat, lon, time = reference_inputs(name)
+    assert lat.size >= 300
     c_library.load(IGRF14_FIXTURE)
     expected = c_library.evaluate(lat, lon, alt, time)
     # The set holds heights and times outside the model's range on purpose.
