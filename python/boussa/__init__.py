@@ -81,7 +81,7 @@ def _as_utc_naive(value):
         return value
     if isinstance(value, _datetime.date):
         return _datetime.datetime(value.year, value.month, value.day)
-    raise TypeError(f"time: {value!r} is not a decimal year, a datetime64 or a datetime")
+    raise TypeError(f"time: {value!r} among datetimes is not a datetime or a date")
 
 
 def decimal_years(time=None):
@@ -129,6 +129,8 @@ class Model:
     def __init__(self, path=None):
         self.path = _BUNDLED_MODEL if path is None else _os.fspath(path)
         self._model = _boussa.Model(self.path)
+        if self._model.warning:
+            _warnings.warn(self._model.warning, stacklevel=2)
 
     @property
     def epoch(self):
@@ -170,11 +172,14 @@ class Model:
         broadcast shape, so runs along a parallel or a time series make use of
         the library's caches.
         """
-        arrays = _np.broadcast_arrays(
-            _np.asarray(lat, dtype=_np.float64),
-            _np.asarray(lon, dtype=_np.float64),
-            _np.asarray(alt_km, dtype=_np.float64),
-            _np.asarray(decimal_years(time), dtype=_np.float64))
+        arrays = [_np.asarray(value, dtype=_np.float64)
+                  for value in (lat, lon, alt_km, decimal_years(time))]
+        try:
+            arrays = _np.broadcast_arrays(*arrays)
+        except ValueError:
+            shapes = ", ".join(f"{name} {array.shape}"
+                               for name, array in zip(("lat", "lon", "alt_km", "time"), arrays))
+            raise ValueError(f"the shapes do not broadcast together: {shapes}") from None
         shape = arrays[0].shape
         flat = [_np.ascontiguousarray(array).reshape(-1) for array in arrays]
         *results, warnings = self._model.field(*flat, shape, guards)

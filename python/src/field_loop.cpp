@@ -17,8 +17,6 @@ namespace boussa_python {
 
 namespace {
 
-using boussa_cli::QueryInput;
-
 std::string number_text(double value) {
   std::string text;
   boussa_cli::append_shortest(text, value);

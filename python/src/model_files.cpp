@@ -57,6 +57,7 @@ void ModelFiles::read_coefficient_file(const fs::path &path) {
   epoch_ = info.epoch;
   span_ = info.span;
   name_ = info.name;
+  warning_ = info.warning;
   private_directory_ = std::make_unique<PrivateDirectory>();
   std::error_code error;
   fs::copy_file(path, private_directory_->path() / BOUSSA_FILE_NAME, error);

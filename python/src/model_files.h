@@ -43,6 +43,9 @@ class ModelFiles {
   const boussa_cli::ModelSpan &span() const { return span_; }
   float epoch() const { return epoch_; }
   const std::string &name() const { return name_; }
+  // Empty, or what is odd about the model (a coefficient file without
+  // coefficients), in the tool's words.
+  const std::string &warning() const { return warning_; }
 
  private:
   // A directory of our own, removed with its contents when the object goes
@@ -68,6 +71,7 @@ class ModelFiles {
   float epoch_ = 0;
   boussa_cli::ModelSpan span_{};
   std::string name_;
+  std::string warning_;
 };
 
 }  // namespace boussa_python

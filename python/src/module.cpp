@@ -73,8 +73,15 @@ py::tuple evaluate(const ModelFiles &model, const InputArray &lat, const InputAr
     throw py::value_error(python_words(error.what()));
   }
   py::list warning_texts;
-  if (warnings.heights > 0) warning_texts.append(warnings.height);
-  if (warnings.times > 0) warning_texts.append(warnings.time);
+  const auto add_warning = [&warning_texts](const std::string &first, std::size_t points) {
+    if (points == 0) return;
+    const std::size_t more = points - 1;
+    warning_texts.append(more == 0 ? first
+                                   : first + " (and " + std::to_string(more) +
+                                         (more == 1 ? " more point)" : " more points)"));
+  };
+  add_warning(warnings.height, warnings.heights);
+  add_warning(warnings.time, warnings.times);
   return py::make_tuple(declination, inclination, total, grid, horizontal, north, east, down,
                         out_of_span, warning_texts);
 }
@@ -95,6 +102,7 @@ PYBIND11_MODULE(_boussa, module) {
       .def_property_readonly("first_year", [](const ModelFiles &model) { return model.span().first; })
       .def_property_readonly("last_year", [](const ModelFiles &model) { return model.span().last; })
       .def_property_readonly("name", &ModelFiles::name)
+      .def_property_readonly("warning", &ModelFiles::warning)
       .def("field", &evaluate, py::arg("lat"), py::arg("lon"), py::arg("alt_km"),
            py::arg("year"), py::arg("shape"), py::arg("guards"));
 }

@@ -29,7 +29,7 @@ def test_arguments_broadcast(lat, lon, alt, time, shape):
 
 
 def test_shapes_that_do_not_broadcast_are_refused():
-    with pytest.raises(ValueError):
+    with pytest.raises(ValueError, match=r"lat \(2,\), lon \(3,\), alt_km \(\), time \(\)"):
         MODEL.field([1.0, 2.0], [1.0, 2.0, 3.0], 0.0, 2026.0)
 
 

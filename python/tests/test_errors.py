@@ -25,6 +25,14 @@ def test_files_that_are_not_models(tmp_path, content, message):
         boussa.Model(path)
 
 
+def test_a_model_without_coefficients_is_read_with_a_warning(tmp_path):
+    path = tmp_path / "empty.dat"
+    path.write_text("2025.0 EMPTY\n9999\n")
+    with pytest.warns(UserWarning, match=f"'{path}' has no coefficients"):
+        model = boussa.Model(path)
+    assert model.field(10.0, 20.0, 0.0, 2026.0).total_intensity == 0
+
+
 def test_a_model_is_a_regular_file():
     with pytest.raises(boussa.ModelError, match="'/dev/null' is"):
         boussa.Model("/dev/null")
@@ -100,7 +108,9 @@ def test_nothing_is_evaluated_when_a_point_is_refused():
 
 
 @pytest.mark.parametrize("alt, time, message", [
-    ([0.0, 900.0, 1000.0], 2026.0, "altitude 900 km is outside -1 to 850 km"),
+    ([0.0, 900.0, 1000.0], 2026.0,
+     "altitude 900 km is outside -1 to 850 km, the heights a main-field model is meant for "
+     "(and 1 more point)"),
     ([0.0, -1.5, 0.0], 2026.0, "altitude -1.5 km is outside -1 to 850 km"),
     (0.0, [2026.0, 2031.0, 2032.0],
      "time 2031.0000 is outside the model's span 2025.0 to 2030.0; results are extrapolated"),
