@@ -4,7 +4,8 @@
 
 One million random places at one time, evaluated (1) through model.field in
 one call, (2) by a C program calling Boussa one point at a time on the same
-points, and (3) through ctypes one call at a time (a sample). Each figure is
+points, and (3) through ctypes one call at a time (a sample); with --shc, also
+an SHC model at that time and at times spread over its epochs. Each figure is
 the best of a few runs in this same process or run; the ratio is what counts.
 """
 
@@ -57,6 +58,7 @@ def main():
     parser.add_argument("--data", required=True, help="directory of the bundled wmm.dat")
     parser.add_argument("--points", type=int, default=1_000_000)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--shc", help="an SHC model (IGRF14.shc): also times spread over its epochs")
     args = parser.parse_args()
 
     rng = np.random.default_rng(1)
@@ -85,6 +87,15 @@ def main():
     print(f"  ctypes, one call a point        {ctypes_ns:7.1f} ns a point  "
           f"({len(sample)} points)")
     print(f"  model.field time / C library time: {python_ns / c_ns:.3f} (target: at most 1.2)")
+    if args.shc:
+        shc = boussa.Model(args.shc)
+        first, last = shc.span
+        spread = rng.uniform(first, last, args.points)
+        one_ns, spread_ns = (
+            1e9 * best_seconds(lambda: shc.field(lat, lon, alt, times), args.runs) / args.points
+            for times in (year, spread))
+        print(f"  {Path(args.shc).name + ' at 2026.5':32}{one_ns:7.1f} ns a point")
+        print(f"  {Path(args.shc).name + f', times {first:g}-{last:g}':32}{spread_ns:7.1f} ns a point")
     return 0
 
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -115,21 +116,21 @@ void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
     outputs.out_of_span[i] = boussa_cli::outside_model_span(year, model.span());
   };
   const std::vector<CoefficientFile> &files = model.files();
-  if (files.size() == 1) {
-    load_into_library(files.front());
+  std::vector<std::size_t> file_of(files.size() == 1 ? 0 : inputs.count);
+  for (std::size_t i = 0; i < file_of.size(); ++i) file_of[i] = model.file_index_for(inputs.year[i]);
+  if (std::adjacent_find(file_of.begin(), file_of.end(), std::not_equal_to<>()) == file_of.end()) {
+    load_into_library(files[file_of.empty() ? 0 : file_of.front()]);
     for (std::size_t i = 0; i < inputs.count; ++i) evaluate_one(i);
     return;
   }
   // Points taken file by file, each file's in the given order, so that every
   // file is loaded once a call however the times are mixed.
-  std::vector<std::pair<std::size_t, std::size_t>> order(inputs.count);
-  for (std::size_t i = 0; i < inputs.count; ++i) {
-    order[i] = {model.file_index_for(inputs.year[i]), i};
-  }
+  std::vector<std::size_t> order(inputs.count);
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
-                   [](const auto &a, const auto &b) { return a.first < b.first; });
-  for (const auto &[file, i] : order) {
-    load_into_library(files[file]);
+                   [&file_of](std::size_t a, std::size_t b) { return file_of[a] < file_of[b]; });
+  for (const std::size_t i : order) {
+    load_into_library(files[file_of[i]]);
     evaluate_one(i);
   }
 }
