@@ -172,6 +172,8 @@ class Model:
         broadcast shape, so runs along a parallel or a time series make use of
         the library's caches.
         """
+        if not isinstance(guards, (bool, _np.bool_)):
+            raise TypeError(f"guards: {guards!r} is not True or False")
         arrays = [_np.asarray(value, dtype=_np.float64)
                   for value in (lat, lon, alt_km, decimal_years(time))]
         try:

@@ -102,6 +102,11 @@ def test_guards_let_their_limits_pass(argument, value):
         assert np.isfinite(MODEL.field(**point).total_intensity)
 
 
+def test_guards_is_true_or_false():
+    with pytest.raises(TypeError, match="guards: 'no' is not True or False"):
+        MODEL.field(0.0, 0.0, 0.0, 2026.0, guards="no")
+
+
 def test_nothing_is_evaluated_when_a_point_is_refused():
     with pytest.raises(ValueError, match=r"lat\[3\]"):
         MODEL.field([0.0, 1.0, 2.0, 91.0], 0.0, 0.0, 2026.0)
