@@ -96,3 +96,15 @@ def test_the_gil_is_released_while_points_are_evaluated():
     done.set()
     thread.join()
     assert call_rate > 0.4 * alone_rate
+
+
+def test_paths_longer_than_the_library_takes(tmp_path, monkeypatch):
+    # The library reads $BOUSSA_DATA/wmm.dat with a directory of at most 119
+    # bytes; a Model keeps its copy where the library can read it, even when
+    # the temporary folder's own name is that long.
+    deep = tmp_path / ("d" * 60) / ("e" * 60)
+    deep.mkdir(parents=True)
+    shutil.copyfile(DIPOLE, deep / "wmm.dat")
+    monkeypatch.setenv("TMPDIR", str(deep))
+    model = boussa.Model(deep / "wmm.dat")
+    assert same_bits(evaluate(model, points(4)), evaluate(boussa.Model(DIPOLE), points(4)))
