@@ -102,7 +102,7 @@ def decimal_years(time=None):
         flat = [_as_utc_naive(value) for value in array.ravel()]
         datetimes = _np.array(flat, dtype="datetime64[us]").reshape(array.shape)
         return _decimal_years_of_datetimes(datetimes)
-    if array.dtype.kind not in "biuf":
+    if array.dtype.kind not in "iuf":
         raise TypeError(
             f"time: an array of {array.dtype} is not decimal years, datetime64 or datetimes")
     return array.astype(_np.float64)

@@ -48,7 +48,7 @@ def test_no_time_is_now():
     assert before <= now < before + 1e-6
 
 
-@pytest.mark.parametrize("time", ["2026-04-01", ["2026.0"], [dt.time(12)],
+@pytest.mark.parametrize("time", ["2026-04-01", ["2026.0"], [dt.time(12)], True,
                                   [dt.date(2026, 1, 1), 2026.5]])
 def test_other_kinds_of_time_are_refused(time):
     with pytest.raises(TypeError, match="time"):
