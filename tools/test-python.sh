@@ -5,8 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-need_packages cmake make g++ binutils libcli11-dev python3 python3-dev python3-venv python3-pip \
-  python3-setuptools python3-wheel python3-numpy python3-pytest pybind11-dev
+need_packages "${python_package_needs[@]}" python3-pytest binutils libcli11-dev
 
 checkout=$PWD
 work=$(mktemp -d)
