@@ -36,3 +36,7 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"
 }
+
+# What building and installing the Python package needs (python/).
+python_package_needs=(cmake make g++ python3 python3-dev python3-venv python3-pip python3-setuptools
+  python3-wheel python3-numpy pybind11-dev)
