@@ -6,89 +6,146 @@ namespace boussa {
 
 namespace {
 
-// Legendre value and derivative of (n, m) from the entries of lower degree.
-void updateLegendre(ModelState &state, int n, int m) {
-  auto &p = state.legendre;
-  auto &dp = state.legendreDeriv;
-  const double cosTheta = wide(state.cosTheta);
-  const double sinTheta = wide(state.sinTheta);
-  if (m == n) {
-    p[m][n] = stored(sinTheta * wide(p[m - 1][n - 1]));
-    dp[m][n] = stored(sinTheta * wide(dp[m - 1][n - 1]) + cosTheta * wide(p[m - 1][n - 1]));
-  } else if (n == 1) {
-    p[0][1] = stored(cosTheta * wide(p[0][0]));
-    dp[0][1] = stored(cosTheta * wide(dp[0][0]) - sinTheta * wide(p[0][0]));
-  } else {
-    if (m == n - 1) {
-      // Degree n - 2 has no order n - 1: the recursion reads zeros there.
-      p[m][n - 2] = 0.0f;
-      dp[m][n - 2] = 0.0f;
-    }
-    const double k = wide(state.recurK[m][n]);
-    p[m][n] = stored(cosTheta * wide(p[m][n - 1]) - k * wide(p[m][n - 2]));
-    dp[m][n] = stored(cosTheta * wide(dp[m][n - 1]) - sinTheta * wide(p[m][n - 1]) -
-                      k * wide(dp[m][n - 2]));
+// A stored float as the summation's rows hold it: rounded once, then widened.
+double storedWide(double value) {
+  return wide(stored(value));
+}
+
+// (refRadiusKm / radiusKm)^(n + 2) for n = 1..maxDegree, each power formed
+// from the stored one before it.
+void buildPowers(ModelState &state) {
+  const double ratioUnrounded = wide(state.refRadiusKm) / wide(state.radiusKm);
+  const float ratio = stored(ratioUnrounded);
+  float power = stored(ratioUnrounded * wide(ratio));  // the quotient before rounding
+  for (int n = 1; n <= state.maxDegree; ++n) {
+    power = stored(wide(power) * wide(ratio));
+    state.rows.power[n] = wide(power);
   }
 }
 
-// Coefficients of (n, m) brought to the evaluation time.
-void updateTimeCoef(ModelState &state, int n, int m, float years) {
-  const double t = wide(years);
-  state.timeCoef[m][n] = stored(wide(state.coef[m][n]) + t * wide(state.svCoef[m][n]));
-  if (m != 0) {
-    state.timeCoef[n][m - 1] =
-        stored(wide(state.coef[n][m - 1]) + t * wide(state.svCoef[n][m - 1]));
+// Legendre values and colatitude derivatives of degree n from degrees n - 1
+// and n - 2, and the position-only factors of degree n's summed terms.
+void buildPositionRow(ModelState &state, int n) {
+  SynthesisRows &rows = state.rows;
+  const double cosTheta = wide(state.cosTheta);
+  const double sinTheta = wide(state.sinTheta);
+  const double *p1 = rows.legendre[n];  // degree n - 1
+  const double *p2 = rows.legendre[n - 1];
+  const double *dp1 = rows.legendreDeriv[n];
+  const double *dp2 = rows.legendreDeriv[n - 1];
+  double *p = rows.legendre[n + 1];
+  double *dp = rows.legendreDeriv[n + 1];
+  if (n == 1) {
+    p[0] = storedWide(cosTheta * p1[0]);
+    dp[0] = storedWide(cosTheta * dp1[0] - sinTheta * p1[0]);
+  } else {
+    for (int m = 0; m < n; ++m) {
+      // At m = n - 1, degree n - 2 has no order m: its row holds 0 there.
+      const double k = wide(state.recurK[m][n]);
+      p[m] = storedWide(cosTheta * p1[m] - k * p2[m]);
+      dp[m] = storedWide(cosTheta * dp1[m] - sinTheta * p1[m] - k * dp2[m]);
+    }
   }
+  p[n] = storedWide(sinTheta * p1[n - 1]);
+  dp[n] = storedWide(sinTheta * dp1[n - 1] + cosTheta * p1[n - 1]);
+
+  const double power = rows.power[n];
+  const double degreeFactor = wide(state.degreeFactor[n]);
+  for (int m = 0; m <= n; ++m) {
+    state.legendre[m][n] = stored(p[m]);  // exact: p[m] is a widened float
+    state.legendreDeriv[m][n] = stored(dp[m]);
+    const double term = storedWide(power * p[m]);
+    // Each summed term is a product of three stored floats. The product of two
+    // floats is exact in double, so (x * y) * z and x * (y * z) are the same
+    // one rounding of the exact product: the two position-only factors are
+    // multiplied here, exactly, and the sum multiplies by the third.
+    rows.thetaWeight[n][m] = dp[m] * power;
+    rows.phiWeight[n][m] = wide(state.orderFactor[m]) * term;
+    rows.radWeight[n][m] = degreeFactor * term;
+  }
+}
+
+// Degree n's coefficients brought to the evaluation time.
+void buildTimeRow(ModelState &state, int n, double years) {
+  SynthesisRows &rows = state.rows;
+  for (int m = 0; m <= n; ++m) {
+    const float g = stored(wide(state.coef[m][n]) + years * wide(state.svCoef[m][n]));
+    state.timeCoef[m][n] = g;
+    rows.g[n][m] = wide(g);
+  }
+  for (int m = 1; m <= n; ++m) {
+    const float h = stored(wide(state.coef[n][m - 1]) + years * wide(state.svCoef[n][m - 1]));
+    state.timeCoef[n][m - 1] = h;
+    rows.h[n][m] = wide(h);
+  }
+}
+
+// Degree n's cosine and sine parts: the time-adjusted coefficients combined
+// with the longitude tables.
+void buildLongitudeRow(ModelState &state, int n) {
+  SynthesisRows &rows = state.rows;
+  const double *g = rows.g[n];
+  const double *h = rows.h[n];
+  rows.cosinePart[n][0] = storedWide(wide(state.cosML[0]) * g[0]);
+  rows.sinePart[n][0] = storedWide(wide(state.sinML[0]) * g[0]);
+  for (int m = 1; m <= n; ++m) {
+    const double cosML = wide(state.cosML[m]);
+    const double sinML = wide(state.sinML[m]);
+    rows.cosinePart[n][m] = storedWide(cosML * g[m] + sinML * h[m]);
+    rows.sinePart[n][m] = storedWide(sinML * g[m] - cosML * h[m]);
+  }
+}
+
+// Rebuilds degree n's rows whose inputs changed.
+void prepareDegree(ModelState &state, int n, double years, const CacheMisses &misses) {
+  if (misses.position) buildPositionRow(state, n);
+  if (misses.time) buildTimeRow(state, n, years);
+  if (misses.time || misses.longitude) buildLongitudeRow(state, n);
+}
+
+// Order-1 Legendre value of degree n on the geographic axis, and its term of
+// the longitudinal sum there.
+float addAxisTerm(ModelState &state, int n, float bPhiPole) {
+  auto &pole = state.poleP;
+  pole[n] = n == 1 ? pole[0]
+                   : stored(wide(state.cosTheta) * wide(pole[n - 1]) -
+                            wide(state.recurK[1][n]) * wide(pole[n - 2]));
+  const float axisTerm = stored(state.rows.power[n] * wide(pole[n]));
+  return stored(wide(bPhiPole) +
+                wide(state.orderFactor[1]) * wide(axisTerm) * state.rows.sinePart[n][1]);
 }
 
 }  // namespace
 
 SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch,
                                const CacheMisses &misses) {
-  const double ratioUnrounded = wide(state.refRadiusKm) / wide(state.radiusKm);
-  const float ratio = stored(ratioUnrounded);
-  float power = stored(ratioUnrounded * wide(ratio));  // the quotient before rounding
+  SynthesisRows &rows = state.rows;
+  const double years = wide(yearsSinceEpoch);
   const bool onAxis = state.sinTheta == 0.0f;
-  const auto &tc = state.timeCoef;
-  const auto &sinML = state.sinML;
-  const auto &cosML = state.cosML;
+  if (misses.position) {
+    buildPowers(state);
+    rows.legendre[1][0] = wide(state.legendre[0][0]);  // degree 0
+    rows.legendreDeriv[1][0] = wide(state.legendreDeriv[0][0]);
+  }
 
+  // Degree n + 1 is prepared before degree n is summed: the three sums are
+  // chains of dependent roundings, and the preparation runs beside them.
   SphericalField field{0.0f, 0.0f, 0.0f};
   float bPhiPole = 0.0f;
+  prepareDegree(state, 1, years, misses);
   for (int n = 1; n <= state.maxDegree; ++n) {
-    power = stored(wide(power) * wide(ratio));
+    if (n < state.maxDegree) prepareDegree(state, n + 1, years, misses);
+    const double *cosinePart = rows.cosinePart[n];
+    const double *sinePart = rows.sinePart[n];
+    const double *thetaWeight = rows.thetaWeight[n];
+    const double *phiWeight = rows.phiWeight[n];
+    const double *radWeight = rows.radWeight[n];
     for (int m = 0; m <= n; ++m) {
-      if (misses.position) updateLegendre(state, n, m);
-      if (misses.time) updateTimeCoef(state, n, m, yearsSinceEpoch);
-      const float term = stored(wide(power) * wide(state.legendre[m][n]));
-
-      float cosinePart = 0.0f;
-      float sinePart = 0.0f;
-      if (m == 0) {
-        cosinePart = stored(wide(cosML[0]) * wide(tc[0][n]));
-        sinePart = stored(wide(sinML[0]) * wide(tc[0][n]));
-      } else {
-        cosinePart = stored(wide(cosML[m]) * wide(tc[m][n]) + wide(sinML[m]) * wide(tc[n][m - 1]));
-        sinePart = stored(wide(sinML[m]) * wide(tc[m][n]) - wide(cosML[m]) * wide(tc[n][m - 1]));
-      }
-
-      field.bTheta = stored(wide(field.bTheta) -
-                            wide(cosinePart) * wide(state.legendreDeriv[m][n]) * wide(power));
-      field.bPhi =
-          stored(wide(field.bPhi) + wide(state.orderFactor[m]) * wide(sinePart) * wide(term));
-      field.bRad =
-          stored(wide(field.bRad) + wide(state.degreeFactor[n]) * wide(cosinePart) * wide(term));
-
-      if (onAxis && m == 1) {
-        auto &pole = state.poleP;
-        pole[n] = n == 1 ? pole[0]
-                         : stored(wide(state.cosTheta) * wide(pole[n - 1]) -
-                                  wide(state.recurK[1][n]) * wide(pole[n - 2]));
-        const float axisTerm = stored(wide(power) * wide(pole[n]));
-        bPhiPole =
-            stored(wide(bPhiPole) + wide(state.orderFactor[1]) * wide(axisTerm) * wide(sinePart));
-      }
+      field.bTheta = stored(wide(field.bTheta) - cosinePart[m] * thetaWeight[m]);
+      field.bPhi = stored(wide(field.bPhi) + sinePart[m] * phiWeight[m]);
+      field.bRad = stored(wide(field.bRad) + cosinePart[m] * radWeight[m]);
     }
+    if (onAxis) bPhiPole = addAxisTerm(state, n, bPhiPole);
   }
   field.bPhi = onAxis ? bPhiPole : stored(wide(field.bPhi) / wide(state.sinTheta));
   return field;

@@ -17,6 +17,28 @@ inline constexpr int kTableSize = BOUSSA_MAX_DEGREE + 1;  // degrees and orders 
 
 using DegreeOrderTable = float[kTableSize][kTableSize];
 
+// Orders 0..12 of one degree, padded to a whole number of 32-byte vectors.
+inline constexpr int kRowLength = 16;
+using DegreeRows = double[kTableSize][kRowLength];
+
+// The summation's working copies, one row per degree n indexed by order m
+// (zero beyond m = n). Each entry is a stored float widened to double, or the
+// exact double product of two such values: no entry carries a rounding the
+// stored quantities would not.
+struct SynthesisRows {
+  // Legendre values and derivatives; row n + 1 holds degree n, so that row 0
+  // (degree -1) and the entries beyond each diagonal are the zeros that the
+  // recursion reads there.
+  double legendre[kTableSize + 1][kRowLength];
+  double legendreDeriv[kTableSize + 1][kRowLength];
+  double power[kTableSize];  // (refRadiusKm / radiusKm)^(n + 2) as stored, at n
+  // Position-only factors of the three summed terms, exact products:
+  // legendreDeriv * power, orderFactor * term and degreeFactor * term.
+  DegreeRows thetaWeight, phiWeight, radWeight;
+  DegreeRows g, h;                    // timeCoef at [m][n] and [n][m - 1]
+  DegreeRows cosinePart, sinePart;    // the longitude combinations of g and h
+};
+
 struct ModelState {
   float epoch;        // model epoch, decimal years
   int32_t maxDegree;  // highest degree and order summed; 12 after a load
@@ -39,6 +61,8 @@ struct ModelState {
   float radiusKm, cosTheta, sinTheta, cosRot, sinRot;  // last converted position
 
   float lastTime, lastAltKm, lastLatDeg, lastLonDeg;  // cache keys; -1000 after a load
+
+  alignas(32) SynthesisRows rows;  // built from the tables above by the evaluation
 
   bool hasModel;     // a load has succeeded
   bool cachesValid;  // false from a load until the next evaluation has rebuilt every cache
