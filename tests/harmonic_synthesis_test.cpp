@@ -84,11 +84,11 @@ TEST(HarmonicSynthesis, TimeAdjustmentIsLinearInYears) {
   evaluate(0.0f, 10.0f, 10.0f, 2023.0f);
   for (int n = 1; n <= 12; ++n) {
     for (int m = 0; m <= n; ++m) {
-      EXPECT_EQ(modelState.timeCoef[m][n],
+      EXPECT_EQ(modelState.rows.g[n][m],
                 static_cast<float>(static_cast<double>(modelState.coef[m][n]) +
                                    3.0 * modelState.svCoef[m][n]));
       if (m > 0) {
-        EXPECT_EQ(modelState.timeCoef[n][m - 1],
+        EXPECT_EQ(modelState.rows.h[n][m],
                   static_cast<float>(static_cast<double>(modelState.coef[n][m - 1]) +
                                      3.0 * modelState.svCoef[n][m - 1]));
       }

@@ -2,7 +2,7 @@
 //
 // Degree-order tables are 13 x 13, indexed [row][column]; a value for degree n
 // and order m (m <= n) stands at [m][n]. The coefficient tables coef, svCoef
-// and timeCoef also hold the h coefficient of each pair at [n][m - 1], below
+// also hold the h coefficient of each pair at [n][m - 1], below
 // the diagonal, so one table carries both members of every (g, h) pair.
 #ifndef BOUSSA_INTERFACE_MODEL_STATE_H
 #define BOUSSA_INTERFACE_MODEL_STATE_H
@@ -22,10 +22,15 @@ inline constexpr int kRowLength = 16;
 using DegreeRows = double[kTableSize][kRowLength];
 
 // The summation's working copies, one row per degree n indexed by order m
-// (zero beyond m = n). Each entry is a stored float widened to double, or the
-// exact double product of two such values: no entry carries a rounding the
-// stored quantities would not.
+// (zero beyond m = n), so that each stage runs along contiguous rows. Each
+// entry is a stored float widened to double, or the exact double product of
+// two such values: no entry carries a rounding the stored quantities would not.
 struct SynthesisRows {
+  // Made at load from the tables above: g and h of each (n, m) and their
+  // rates (h of order 0 is 0), recurK, orderFactor.
+  DegreeRows coefG, coefH, rateG, rateH, recurK;
+  double orderFactor[kRowLength];
+
   // Legendre values and derivatives; row n + 1 holds degree n, so that row 0
   // (degree -1) and the entries beyond each diagonal are the zeros that the
   // recursion reads there.
@@ -35,8 +40,9 @@ struct SynthesisRows {
   // Position-only factors of the three summed terms, exact products:
   // legendreDeriv * power, orderFactor * term and degreeFactor * term.
   DegreeRows thetaWeight, phiWeight, radWeight;
-  DegreeRows g, h;                    // timeCoef at [m][n] and [n][m - 1]
-  DegreeRows cosinePart, sinePart;    // the longitude combinations of g and h
+  DegreeRows g, h;                  // the coefficients brought to the evaluation time
+  double cosML[kRowLength], sinML[kRowLength];  // the longitude tables, widened
+  DegreeRows cosinePart, sinePart;  // the longitude combinations of g and h
 };
 
 struct ModelState {
@@ -45,10 +51,9 @@ struct ModelState {
 
   DegreeOrderTable coef;      // Gauss coefficients at the epoch, Schmidt factors folded in
   DegreeOrderTable svCoef;    // their yearly rates, same layout and scaling
-  DegreeOrderTable legendre;  // Schmidt factors after a load, Legendre values after an evaluation
-  DegreeOrderTable legendreDeriv;  // colatitude derivatives of the Legendre values
+  DegreeOrderTable legendre;  // Schmidt factors; [0][0] the degree-0 value (values: rows)
+  DegreeOrderTable legendreDeriv;  // [0][0] the degree-0 derivative (the others: rows)
   DegreeOrderTable recurK;         // recursion constants K(n, m)
-  DegreeOrderTable timeCoef;       // coefficients brought to the last evaluation's time
 
   float degreeFactor[kTableSize];  // n + 1
   float orderFactor[kTableSize];   // m
