@@ -83,6 +83,8 @@ int disagreements(const std::vector<Point> &points) {
 // evaluation and the ratios, from the fastest repetition of each case.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(bool once) : once_(once) {}
+
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
@@ -96,6 +98,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
+    if (once_) {
+      std::printf("\nCI=true: every case ran once, so nothing here is a measurement\n");
+      return;
+    }
     const double clockNs = best_["clock"] / kClockAdds;
     const double floorNs = best_["floor"];
     std::printf("\nclock %.2f GHz (a chain of %d dependent adds); floor %.1f ns = %.0f cycles\n",
@@ -111,6 +117,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  bool once_;
   std::map<std::string, double> best_;
 };
 
@@ -160,7 +167,7 @@ int main(int argc, char **argv) {
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  RatioReporter reporter(once);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -10,6 +10,8 @@ cmake --build --preset release
 ctest --preset release
 tools/test-packaging.sh
 tools/test-hardening.sh
+# The SSE2-only path on an emulated CPU, and the benchmarks built and run once.
+tools/test-cpu-paths.sh
 
 # Windows: boussa.dll cross-built with MinGW-w64, tests run under Wine.
 tools/test-windows.sh
