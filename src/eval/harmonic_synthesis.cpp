@@ -1,5 +1,7 @@
 #include "eval/harmonic_synthesis.h"
 
+#include <emmintrin.h>
+
 #include "interface/precision.h"
 
 namespace boussa {
@@ -23,6 +25,17 @@ void buildPowers(ModelState &state) {
   }
 }
 
+// Two neighbouring orders of a row at a time: each lane is the same binary64
+// operation as the scalar formula, and one instruction rounds both lanes to
+// binary32 and one widens them back. The rounding, not the arithmetic, is
+// what the preparation spends its time on.
+__m128d storedWide2(__m128d value) {
+  return _mm_cvtps_pd(_mm_cvtpd_ps(value));
+}
+__m128d load2(const double *row) {
+  return _mm_load_pd(row);
+}
+
 // Legendre values and colatitude derivatives of degree n from degrees n - 1
 // and n - 2, and the position-only factors of degree n's summed terms.
 void buildPositionRow(SynthesisRows &rows, int n, double cosTheta, double sinTheta,
@@ -34,55 +47,81 @@ void buildPositionRow(SynthesisRows &rows, int n, double cosTheta, double sinThe
   const double *k = rows.recurK[n];
   double *p = rows.legendre[n + 1];
   double *dp = rows.legendreDeriv[n + 1];
-  if (n == 1) {
-    p[0] = storedWide(cosTheta * p1[0]);
-    dp[0] = storedWide(cosTheta * dp1[0] - sinTheta * p1[0]);
-  } else {
-    // At m = n - 1, degree n - 2 has no order m: its row holds 0 there.
-    for (int m = 0; m < n; ++m) {
-      p[m] = storedWide(cosTheta * p1[m] - k[m] * p2[m]);
-      dp[m] = storedWide(cosTheta * dp1[m] - sinTheta * p1[m] - k[m] * dp2[m]);
-    }
-  }
-  p[n] = storedWide(sinTheta * p1[n - 1]);
-  dp[n] = storedWide(sinTheta * dp1[n - 1] + cosTheta * p1[n - 1]);
+  const __m128d cos2 = _mm_set1_pd(cosTheta);
+  const __m128d sin2 = _mm_set1_pd(sinTheta);
+  const __m128d power = _mm_set1_pd(rows.power[n]);
 
-  const double power = rows.power[n];
-  double *thetaWeight = rows.thetaWeight[n];
-  double *phiWeight = rows.phiWeight[n];
-  double *radWeight = rows.radWeight[n];
-  for (int m = 0; m <= n; ++m) {
-    const double term = storedWide(power * p[m]);
+  // Order n from order n - 1 of degree n - 1.
+  const double diagonal = storedWide(sinTheta * p1[n - 1]);
+  const double diagonalDeriv = storedWide(sinTheta * dp1[n - 1] + cosTheta * p1[n - 1]);
+  for (int m = 0; m <= n; m += 2) {
+    __m128d values, derivs;
+    if (m == n) {
+      // Order n alone in its pair; order n + 1 stays 0.
+      values = _mm_set_sd(diagonal);
+      derivs = _mm_set_sd(diagonalDeriv);
+    } else {
+      // Orders below n by the recursion in degree. At m = n - 1, degree n - 2
+      // has no order m: its row holds 0 there (and recurK is 0). Degree 1
+      // reads degree -1's zeros with recurK +0, which leaves cosTheta * P(0, 0)
+      // and cosTheta * dP(0, 0) - sinTheta * P(0, 0) as they are.
+      const __m128d k2 = load2(k + m);
+      const __m128d pPrev = load2(p1 + m);
+      values = storedWide2(
+          _mm_sub_pd(_mm_mul_pd(cos2, pPrev), _mm_mul_pd(k2, load2(p2 + m))));
+      derivs = storedWide2(_mm_sub_pd(
+          _mm_sub_pd(_mm_mul_pd(cos2, load2(dp1 + m)), _mm_mul_pd(sin2, pPrev)),
+          _mm_mul_pd(k2, load2(dp2 + m))));
+      if (m + 1 == n) {  // the second lane is order n
+        values = _mm_unpacklo_pd(values, _mm_set_sd(diagonal));
+        derivs = _mm_unpacklo_pd(derivs, _mm_set_sd(diagonalDeriv));
+      }
+    }
+    _mm_store_pd(p + m, values);
+    _mm_store_pd(dp + m, derivs);
+
+    const __m128d term = storedWide2(_mm_mul_pd(power, values));
     // Each summed term is a product of three stored floats. The product of two
     // floats is exact in double, so (x * y) * z and x * (y * z) are the same
     // one rounding of the exact product: the two position-only factors are
     // multiplied here, exactly, and the sum multiplies by the third.
-    thetaWeight[m] = dp[m] * power;
-    phiWeight[m] = rows.orderFactor[m] * term;
-    radWeight[m] = degreeFactor * term;
+    _mm_store_pd(rows.thetaWeight[n] + m, _mm_mul_pd(derivs, power));
+    _mm_store_pd(rows.phiWeight[n] + m, _mm_mul_pd(load2(rows.orderFactor + m), term));
+    _mm_store_pd(rows.radWeight[n] + m, _mm_mul_pd(_mm_set1_pd(degreeFactor), term));
   }
 }
 
-// Degree n's coefficients brought to the evaluation time.
+// Degree n's coefficients brought to the evaluation time (0 beyond order n,
+// and h of order 0).
 void buildTimeRow(SynthesisRows &rows, int n, double years) {
-  for (int m = 0; m <= n; ++m) {
-    rows.g[n][m] = storedWide(rows.coefG[n][m] + years * rows.rateG[n][m]);
-    rows.h[n][m] = storedWide(rows.coefH[n][m] + years * rows.rateH[n][m]);
+  const __m128d years2 = _mm_set1_pd(years);
+  for (int m = 0; m <= n; m += 2) {
+    _mm_store_pd(rows.g[n] + m, storedWide2(_mm_add_pd(
+                                    load2(rows.coefG[n] + m),
+                                    _mm_mul_pd(years2, load2(rows.rateG[n] + m)))));
+    _mm_store_pd(rows.h[n] + m, storedWide2(_mm_add_pd(
+                                    load2(rows.coefH[n] + m),
+                                    _mm_mul_pd(years2, load2(rows.rateH[n] + m)))));
   }
 }
 
 // Degree n's cosine and sine parts: the time-adjusted coefficients combined
-// with the longitude tables (order 0 has no h).
+// with the longitude tables.
 void buildLongitudeRow(SynthesisRows &rows, int n) {
-  const double *g = rows.g[n];
-  const double *h = rows.h[n];
-  double *cosinePart = rows.cosinePart[n];
-  double *sinePart = rows.sinePart[n];
-  cosinePart[0] = storedWide(rows.cosML[0] * g[0]);
-  sinePart[0] = storedWide(rows.sinML[0] * g[0]);
-  for (int m = 1; m <= n; ++m) {
-    cosinePart[m] = storedWide(rows.cosML[m] * g[m] + rows.sinML[m] * h[m]);
-    sinePart[m] = storedWide(rows.sinML[m] * g[m] - rows.cosML[m] * h[m]);
+  for (int m = 0; m <= n; m += 2) {
+    const __m128d cosML = load2(rows.cosML + m);
+    const __m128d sinML = load2(rows.sinML + m);
+    const __m128d g = load2(rows.g[n] + m);
+    const __m128d h = load2(rows.h[n] + m);
+    __m128d cosinePart =
+        storedWide2(_mm_add_pd(_mm_mul_pd(cosML, g), _mm_mul_pd(sinML, h)));
+    // Order 0 has no h: its cosine part is cosML[0] * g alone (which differs
+    // from cosML[0] * g + sinML[0] * 0 in the sign of a zero g). Its sine part
+    // sinML[0] * g - cosML[0] * 0 is sinML[0] * g, signs of zero too.
+    if (m == 0) cosinePart = _mm_move_sd(cosinePart, storedWide2(_mm_mul_pd(cosML, g)));
+    _mm_store_pd(rows.cosinePart[n] + m, cosinePart);
+    _mm_store_pd(rows.sinePart[n] + m,
+                 storedWide2(_mm_sub_pd(_mm_mul_pd(sinML, g), _mm_mul_pd(cosML, h))));
   }
 }
 
@@ -122,7 +161,8 @@ void buildModelRows(ModelState &state) {
         rows.coefH[n][m] = wide(state.coef[n][m - 1]);
         rows.rateH[n][m] = wide(state.svCoef[n][m - 1]);
       }
-      rows.recurK[n][m] = wide(state.recurK[m][n]);
+      // Degree 1 has no recursion in degree: its recurK (-0) is read as +0.
+      rows.recurK[n][m] = n == 1 ? 0.0 : wide(state.recurK[m][n]);
     }
     rows.orderFactor[n] = wide(state.orderFactor[n]);
   }
@@ -147,9 +187,10 @@ SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch,
   // chains of dependent roundings, and the preparation runs beside them.
   SphericalField field{0.0f, 0.0f, 0.0f};
   float bPhiPole = 0.0f;
-  prepareDegree(state, 1, years, misses);
+  const bool rebuild = misses.position || misses.time || misses.longitude;
+  if (rebuild) prepareDegree(state, 1, years, misses);
   for (int n = 1; n <= state.maxDegree; ++n) {
-    if (n < state.maxDegree) prepareDegree(state, n + 1, years, misses);
+    if (rebuild && n < state.maxDegree) prepareDegree(state, n + 1, years, misses);
     const double *cosinePart = rows.cosinePart[n];
     const double *sinePart = rows.sinePart[n];
     const double *thetaWeight = rows.thetaWeight[n];

@@ -17,12 +17,14 @@ inline constexpr int kTableSize = BOUSSA_MAX_DEGREE + 1;  // degrees and orders 
 
 using DegreeOrderTable = float[kTableSize][kTableSize];
 
-// Orders 0..12 of one degree, padded to a whole number of 32-byte vectors.
+// Orders 0..12 of one degree, padded to a whole number of order pairs: the
+// synthesis reads and writes its rows two orders (16 aligned bytes) at a time.
 inline constexpr int kRowLength = 16;
 using DegreeRows = double[kTableSize][kRowLength];
 
 // The summation's working copies, one row per degree n indexed by order m
-// (zero beyond m = n), so that each stage runs along contiguous rows. Each
+// (zero beyond m = n), so that each stage runs along contiguous rows. Every
+// array is a whole number of 16-byte pairs, so each pair stays aligned. Each
 // entry is a stored float widened to double, or the exact double product of
 // two such values: no entry carries a rounding the stored quantities would not.
 struct SynthesisRows {
@@ -36,7 +38,7 @@ struct SynthesisRows {
   // recursion reads there.
   double legendre[kTableSize + 1][kRowLength];
   double legendreDeriv[kTableSize + 1][kRowLength];
-  double power[kTableSize];  // (refRadiusKm / radiusKm)^(n + 2) as stored, at n
+  double power[kRowLength];  // (refRadiusKm / radiusKm)^(n + 2) as stored, at n (1..12)
   // Position-only factors of the three summed terms, exact products:
   // legendreDeriv * power, orderFactor * term and degreeFactor * term.
   DegreeRows thetaWeight, phiWeight, radWeight;
