@@ -72,9 +72,10 @@ TEST(HarmonicSynthesis, AxisPathAgreesWithThePoleOffTheAxis) {
 
 TEST(HarmonicSynthesis, TimeAdjustmentRoundsOnceAfterTheProduct) {
   // Degree 1 only, where every Schmidt factor is 1, so the tables hold the
-  // file's numbers. timeCoef = coef + years * svCoef in binary64, rounded once;
-  // rounding years * svCoef to binary32 first gives another float in the cases
-  // marked, so a precision slip there is caught.
+  // file's numbers. The time-adjusted coefficient coef + years * svCoef is
+  // formed in binary64 and rounded once; rounding years * svCoef to binary32
+  // first gives another float in the cases marked, so a precision slip there
+  // is caught.
   ASSERT_EQ(test::loadModelText("2020.0 T\n"
                                 "1 0 -7.25 0 9.4 0\n"
                                 "1 1 10.5 -2.5 -8.1 6.7\n"
@@ -94,9 +95,9 @@ TEST(HarmonicSynthesis, TimeAdjustmentRoundsOnceAfterTheProduct) {
   };
   for (const Case &c : cases) {
     evaluate(0.0f, 10.0f, 10.0f, c.time);
-    EXPECT_EQ(modelState.timeCoef[0][1], c.g10) << c.time;
-    EXPECT_EQ(modelState.timeCoef[1][1], c.g11) << c.time;
-    EXPECT_EQ(modelState.timeCoef[1][0], c.h11) << c.time;
+    EXPECT_EQ(modelState.rows.g[1][0], c.g10) << c.time;
+    EXPECT_EQ(modelState.rows.g[1][1], c.g11) << c.time;
+    EXPECT_EQ(modelState.rows.h[1][1], c.h11) << c.time;
   }
 }
 
