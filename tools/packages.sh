@@ -9,6 +9,9 @@ BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libcli11-dev)
 SANITIZER_PACKAGES=(clang-14 libclang-rt-14-dev)
 # With BUILD_PACKAGES: the install, the example consumers, the Debian package.
 PACKAGING_PACKAGES=(gcc binutils pkg-config dpkg-dev file python3)
+# With BUILD_PACKAGES: the charts rendered in headless Chromium, with the font
+# they name first.
+CHART_PACKAGES=(python3 chromium fonts-dejavu-core)
 # The cross-built Windows DLL and its tests under Wine.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64)
 
