@@ -12,6 +12,8 @@ PACKAGING_PACKAGES=(gcc binutils pkg-config dpkg-dev file python3)
 # With BUILD_PACKAGES: the charts rendered in headless Chromium, with the font
 # they name first.
 CHART_PACKAGES=(python3 chromium fonts-dejavu-core)
+# With BUILD_PACKAGES: the tests on an emulated CPU, and the benchmarks.
+CPU_PATH_PACKAGES=(qemu-user libbenchmark-dev libgeographiclib-dev)
 # The cross-built Windows DLL and its tests under Wine.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64)
 
