@@ -13,6 +13,8 @@ PACKAGING_PACKAGES=(gcc binutils pkg-config dpkg-dev file python3)
 # virtual environment and tested, and its benchmark.
 PYTHON_PACKAGES=(python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel
   python3-numpy python3-pytest pybind11-dev binutils gcc)
+# With BUILD_PACKAGES: the tests on an emulated CPU, and the benchmarks.
+CPU_PATH_PACKAGES=(qemu-user libbenchmark-dev libgeographiclib-dev)
 # The cross-built Windows DLL and its tests under Wine.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64)
 
