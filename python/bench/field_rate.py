@@ -58,7 +58,8 @@ def main():
     parser.add_argument("--data", required=True, help="directory of the bundled wmm.dat")
     parser.add_argument("--points", type=int, default=1_000_000)
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--shc", help="an SHC model (IGRF14.shc): also times spread over its epochs")
+    parser.add_argument("--shc",
+                        help="an SHC model (IGRF14.shc): also times spread over its epochs")
     args = parser.parse_args()
 
     rng = np.random.default_rng(1)
@@ -82,7 +83,8 @@ def main():
                 env={**os.environ, "BOUSSA_DATA": args.data}).stdout))
     python_ns = 1e9 * python_s / args.points
     sample = points[:100_000]
-    ctypes_ns = 1e9 * ctypes_seconds_a_point(args.library, args.data, sample, max(1, args.runs // 2))
+    ctypes_runs = max(1, args.runs // 2)
+    ctypes_ns = 1e9 * ctypes_seconds_a_point(args.library, args.data, sample, ctypes_runs)
 
     print(f"{args.points} random places at 2026.5, best of {args.runs} runs")
     print(f"  model.field (one call)          {python_ns:7.1f} ns a point  "
@@ -98,8 +100,9 @@ def main():
         one_ns, spread_ns = (
             1e9 * best_seconds(lambda: shc.field(lat, lon, alt, times), args.runs) / args.points
             for times in (year, spread))
-        print(f"  {Path(args.shc).name + ' at 2026.5':32}{one_ns:7.1f} ns a point")
-        print(f"  {Path(args.shc).name + f', times {first:g}-{last:g}':32}{spread_ns:7.1f} ns a point")
+        name = Path(args.shc).name
+        print(f"  {name + ' at 2026.5':32}{one_ns:7.1f} ns a point")
+        print(f"  {name + f', times {first:g}-{last:g}':32}{spread_ns:7.1f} ns a point")
     return 0
 
 
