@@ -1,0 +1,148 @@
+#include "model_set.h"
+
+#include <boussa.h>
+#include <stdlib.h>  // mkdtemp (POSIX)
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+
+#include "tool_error.h"
+
+namespace boussa_cli {
+
+namespace fs = std::filesystem;
+
+// The coefficient files of the SHC intervals used so far, in a private
+// temporary directory removed at the end of the run: set k is k/wmm.dat.
+class ModelSet::ConvertedSets {
+ public:
+  ConvertedSets(const ShcModel &model, std::string name) : model_(model), name_(std::move(name)) {
+    std::string pattern = (fs::temp_directory_path() / "boussa-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) {
+      throw ToolError("cannot make a temporary directory for the model: " +
+                      std::string(std::strerror(errno)));
+    }
+    directory_ = buffer.data();
+    written_.assign(model.epochs.size() - 1, false);
+  }
+  ConvertedSets(const ConvertedSets &) = delete;
+  ConvertedSets &operator=(const ConvertedSets &) = delete;
+  ~ConvertedSets() {
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+  }
+
+  // The coefficient file of interval k, written on first use.
+  fs::path file(std::size_t k) {
+    const fs::path path = directory_ / std::to_string(k) / BOUSSA_FILE_NAME;
+    if (written_[k]) return path;
+    std::error_code error;
+    fs::create_directory(path.parent_path(), error);
+    std::ofstream out(path);
+    write_coefficient_file(out, interval_model(model_, k), name_);
+    out.close();
+    if (error || !out) {
+      throw ToolError("cannot write the converted model in '" + directory_.string() + "'");
+    }
+    written_[k] = true;
+    return path;
+  }
+
+ private:
+  const ShcModel &model_;
+  const std::string name_;
+  fs::path directory_;
+  std::vector<bool> written_;
+};
+
+namespace {
+
+// One word for the header line of a converted interval: the file's name.
+std::string model_name(const fs::path &file) {
+  constexpr std::size_t kMaxNameChars = 24;
+  std::string name = file.stem().string().substr(0, kMaxNameChars);
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; }, '_');
+  return name.empty() ? "SHC" : name;
+}
+
+}  // namespace
+
+ModelSet::ModelSet(const fs::path &file, double first_year) : file_(file) {
+  std::ifstream in(file);
+  if (!in)
+    throw ToolError("cannot open model file '" + file.string() + "': " + std::strerror(errno));
+  if (!is_shc_text(in)) {
+    loaded_ = load_model(file);
+    return;
+  }
+  in.clear();
+  in.seekg(0);
+  shc_ = std::make_unique<ShcModel>(read_shc_model(in, file.string()));
+  if (shc_->epochs.size() < 2) {
+    throw ToolError(file.string() +
+                    ": the model has one epoch; a time-dependent model needs two or more");
+  }
+  converted_ = std::make_unique<ConvertedSets>(*shc_, model_name(file));
+  loaded_index_ = set_for(first_year);
+  loaded_ = load_model(converted_->file(loaded_index_));
+}
+
+ModelSet::~ModelSet() = default;
+
+double ModelSet::span_start() const {
+  return shc_ ? shc_->epochs.front() : static_cast<double>(loaded_.epoch);
+}
+
+double ModelSet::span_end() const {
+  return shc_ ? shc_->epochs.back()
+              : static_cast<double>(loaded_.epoch) + static_cast<double>(BOUSSA_SPAN_YEARS);
+}
+
+std::size_t ModelSet::set_for(double year) const {
+  return shc_ ? find_interval(*shc_, year) : 0;
+}
+
+const ModelInfo &ModelSet::use(std::size_t index) {
+  if (shc_ && index != loaded_index_) {
+    loaded_ = load_model(converted_->file(index));
+    loaded_index_ = index;
+  }
+  return loaded_;
+}
+
+void evaluate_queries(ModelSet &models, std::span<const FieldQuery> queries, bool rates,
+                      std::vector<FieldResult> &results) {
+  results.resize(queries.size());
+  const auto evaluate_one = [&](std::size_t i) {
+    results[i].field = evaluate_field(queries[i]);
+    if (!rates) return;
+    FieldQuery next = queries[i];
+    next.year += 1.0;
+    results[i].change = annual_change(results[i].field, evaluate_field(next));
+  };
+  if (!models.is_shc()) {
+    for (std::size_t i = 0; i < queries.size(); ++i) evaluate_one(i);
+    return;
+  }
+  // Query indices ordered by set, stable within each set; the loaded set first.
+  std::vector<std::pair<std::size_t, std::size_t>> order(queries.size());
+  const std::size_t loaded = models.loaded_set();
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    const std::size_t set = models.set_for(queries[i].year);
+    order[i] = {set == loaded ? 0 : set + 1, i};
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (const auto &[key, i] : order) {
+    models.use(models.set_for(queries[i].year));
+    evaluate_one(i);
+  }
+}
+
+}  // namespace boussa_cli

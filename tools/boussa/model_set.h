@@ -1,0 +1,86 @@
+// The coefficient sets a run evaluates with: one coefficient file, or every
+// epoch interval of a time-dependent SHC model.
+#ifndef BOUSSA_CLI_MODEL_SET_H
+#define BOUSSA_CLI_MODEL_SET_H
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "annual_change.h"
+#include "magnetic_field.h"
+#include "model_location.h"
+#include "shc_converter.h"
+
+namespace boussa_cli {
+
+class ModelSet {
+ public:
+  // Given:   file  a coefficient file, or an SHC model (told apart by content,
+  //                not by name: see is_shc_text)
+  // Notes:   loads the coefficient file, or the interval of an SHC model that
+  //          holds `first_year`. Throws ToolError for a file that cannot be
+  //          read, an SHC model that is malformed, not piecewise linear, or
+  //          has a single epoch.
+  ModelSet(const std::filesystem::path &file, double first_year);
+  ~ModelSet();
+  ModelSet(const ModelSet &) = delete;
+  ModelSet &operator=(const ModelSet &) = delete;
+
+  // Whether the file is an SHC model with several coefficient sets.
+  bool is_shc() const { return shc_ != nullptr; }
+
+  // The times the model is made for: [epoch, epoch + 5] for a coefficient
+  // file, its first to its last epoch for an SHC model.
+  double span_start() const;
+  double span_end() const;
+
+  // set_for - the coefficient set that holds a time: 0 for a coefficient file;
+  // for an SHC model the interval [E(k), E(k+1)) that holds it, the last one
+  // closed, and outside the epochs the nearest (see find_interval).
+  std::size_t set_for(double year) const;
+
+  // use - have the library hold coefficient set `index`, loading it unless it
+  // is already loaded; returns the loaded model. An SHC interval is written
+  // as a coefficient file the first time it is used and kept for the run.
+  const ModelInfo &use(std::size_t index);
+
+  // The set loaded last, and its model (for SHC, the epoch of its interval).
+  std::size_t loaded_set() const { return loaded_index_; }
+  const ModelInfo &loaded() const { return loaded_; }
+
+ private:
+  class ConvertedSets;
+  std::filesystem::path file_;
+  std::unique_ptr<ShcModel> shc_;
+  std::unique_ptr<ConvertedSets> converted_;
+  std::size_t loaded_index_ = 0;
+  ModelInfo loaded_;
+};
+
+// Results of one query, as a run writes them.
+struct FieldResult {
+  MagneticField field;
+  AnnualChange change;  // set only when rates are asked for
+};
+
+// evaluate_queries - evaluate queries, each with the coefficient set that
+// holds its time.
+//
+// Given:   models   the model
+//          queries  places and times, in any order
+//          rates    whether to take the annual change as well (two
+//                   evaluations, t and t + 1, with the same coefficient set)
+// Returned: results  one per query, in the order of the queries
+// Notes:   the queries are taken set by set (in their order within each set),
+//          so an SHC model is loaded once per set that occurs, however the
+//          times are mixed; the results do not depend on the order.
+void evaluate_queries(ModelSet &models, std::span<const FieldQuery> queries, bool rates,
+                      std::vector<FieldResult> &results);
+
+}  // namespace boussa_cli
+
+#endif
