@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "annual_change.h"
 #include "magnetic_field.h"
 #include "model_location.h"
+#include "result_rows.h"
 #include "shc_converter.h"
 
 namespace boussa_cli {
@@ -59,12 +59,6 @@ class ModelSet {
   std::unique_ptr<ConvertedSets> converted_;
   std::size_t loaded_index_ = 0;
   ModelInfo loaded_;
-};
-
-// Results of one query, as a run writes them.
-struct FieldResult {
-  MagneticField field;
-  AnnualChange change;  // set only when rates are asked for
 };
 
 // evaluate_queries - evaluate queries, each with the coefficient set that
