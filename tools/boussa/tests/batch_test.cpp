@@ -73,22 +73,25 @@ TEST(MapBatchHeader, SaysWhatIsWrongWithAHeader) {
   }
 }
 
-TEST(ParseBatchRow, ReadsGoodRowsAndNamesTheFaultInBadOnes) {
+// A row's fields reach check_query unquoted and named by their columns.
+TEST(BatchQueryInputs, ReadsGoodRowsAndNamesTheFaultInBadOnes) {
   const BatchColumns by_year = map_batch_header("lat,lon,alt_km,year");
   const BatchColumns by_date = map_batch_header("lat,lon,alt_km,date");
+  const ModelSpan span{2025.0, 2030.0};
   std::vector<std::string_view> fields;
-  FieldQuery query{};
 
-  split_csv_fields("-90,-400.5,12,2026.5", fields);
-  EXPECT_EQ(parse_batch_row(fields, by_year, query), "");
-  EXPECT_EQ(query.lat_deg, -90.0);
-  EXPECT_EQ(query.lon_deg, -400.5);  // longitude taken as given
-  EXPECT_EQ(query.alt_km, 12.0);
-  EXPECT_EQ(query.year, 2026.5);
+  split_csv_fields("-90,-300.5,12,2026.5", fields);
+  CheckedQuery checked = check_query(batch_query_inputs(fields, by_year), span, true);
+  EXPECT_EQ(checked.problem, "");
+  EXPECT_EQ(checked.query.lat_deg, -90.0);
+  EXPECT_EQ(checked.query.lon_deg, -300.5);  // longitude taken as given
+  EXPECT_EQ(checked.query.alt_km, 12.0);
+  EXPECT_EQ(checked.query.year, 2026.5);
 
   split_csv_fields("\"45.3\",-75.7,0,2024-12-31", fields);
-  EXPECT_EQ(parse_batch_row(fields, by_date, query), "");
-  EXPECT_DOUBLE_EQ(query.year, 2024.0 + 365.0 / 366.0);
+  checked = check_query(batch_query_inputs(fields, by_date), span, true);
+  EXPECT_EQ(checked.problem, "");
+  EXPECT_DOUBLE_EQ(checked.query.year, 2024.0 + 365.0 / 366.0);
 
   struct Case {
     const char *row;
@@ -98,16 +101,16 @@ TEST(ParseBatchRow, ReadsGoodRowsAndNamesTheFaultInBadOnes) {
   const Case cases[] = {
       {"90.0001,0,0,2026", &by_year, "lat: '90.0001' is not between -90 and 90"},
       {"x,0,0,2026", &by_year, "lat: 'x' is not a number"},
-      {"0,,0,2026", &by_year, "lon: '' is not a number"},
+      {"0,,0,2026", &by_year, "lon: the value is empty"},
       {"0,0,nan,2026", &by_year, "alt_km: 'nan' is not a number"},
       {"0,0,0,2026-05-01", &by_year, "year: '2026-05-01' is not a number"},
       {"0,0,0,2026-02-29", &by_date, "date: '2026-02-29' is not a date (YYYY-MM-DD)"},
-      {"0,0,0", &by_year, "expected 4 fields, found 3"},
-      {"0,0,0,2026,extra", &by_year, "expected 4 fields, found 5"},
+      {"0,0,0,\"\"", &by_date, "date: the value is empty"},
   };
   for (const Case &c : cases) {
     split_csv_fields(c.row, fields);
-    EXPECT_EQ(parse_batch_row(fields, *c.columns, query), c.problem) << c.row;
+    EXPECT_EQ(check_query(batch_query_inputs(fields, *c.columns), span, true).problem, c.problem)
+        << c.row;
   }
 }
 
@@ -126,19 +129,21 @@ MagneticField echo_field(const FieldQuery &query) {
           4.0};
 }
 
+const ModelSpan kSpan{2025.0, 2030.0};
+
 struct BatchRun {
   BatchSummary summary;
   std::string out;
   std::string messages;
 };
 
-BatchRun run(const std::string &input, bool skip_bad) {
+BatchRun run(const std::string &input, bool skip_bad, bool guards = true) {
   std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream messages;
   ProgressBar no_progress(nullptr, 0);
   BatchRun result;
-  result.summary = run_batch(in, out, messages, {skip_bad, 2025.0f}, echo_field, no_progress);
+  result.summary = run_batch(in, out, messages, {skip_bad, kSpan, guards}, echo_field, no_progress);
   result.out = out.str();
   result.messages = messages.str();
   return result;
@@ -163,9 +168,10 @@ TEST(RunBatch, StopsAtTheFirstBadRowByDefault) {
 }
 
 TEST(RunBatch, SkipsBadRowsWhenAskedAndCountsThem) {
+  // Without the guards the deep row reaches the evaluation, which gives no field.
   const BatchRun result = run(std::string(kInputWithBadRow) + "short,1,2\n" +
-                                  "\"open,1,2,3,2026\n" + "deep,0,0,-1e30,2026\n",
-                              true);
+                                  "deep,0,0,-1e30,2026\n" + "\"open,1,2,3,2026\n",
+                              true, false);
   EXPECT_FALSE(result.summary.stopped);
   EXPECT_EQ(result.summary.rows_written, 2u);
   EXPECT_EQ(result.summary.rows_skipped, 4u);
@@ -173,9 +179,10 @@ TEST(RunBatch, SkipsBadRowsWhenAskedAndCountsThem) {
   EXPECT_EQ(result.messages,
             "boussa: line 4: lat: '95' is not between -90 and 90 (skipped)\n"
             "boussa: line 6: expected 5 fields, found 3 (skipped)\n"
-            "boussa: line 7: a quote is left open (skipped)\n"
-            "boussa: line 8: the model gives no field at this place (skipped)\n");
-  EXPECT_EQ(format_batch_summary(result.summary, 2025.0f), "boussa: 2 rows written, 4 skipped");
+            "boussa: line 7: alt_km: '-1e30': the model gives no field at that altitude "
+            "(skipped)\n"
+            "boussa: line 8: a quote is left open (skipped)\n");
+  EXPECT_EQ(format_batch_summary(result.summary, kSpan), "boussa: 2 rows written, 4 skipped");
 }
 
 TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
@@ -184,9 +191,9 @@ TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
   EXPECT_EQ(result.summary.rows_written, 4u);
   EXPECT_EQ(result.summary.rows_outside_span, 3u);
   EXPECT_EQ(result.messages,
-            "boussa: warning: line 2: time 2024.9 is outside the model's span 2025.0 to 2030.0; "
+            "boussa: warning: line 2: time 2024.9000 is outside the model's span 2025.0 to 2030.0; "
             "results are extrapolated\n");
-  EXPECT_EQ(format_batch_summary(result.summary, 2025.0f),
+  EXPECT_EQ(format_batch_summary(result.summary, kSpan),
             "boussa: 4 rows written, 0 skipped, 3 outside the model's span 2025.0 to 2030.0");
 }
 

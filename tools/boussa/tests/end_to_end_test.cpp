@@ -41,38 +41,49 @@ std::vector<std::string> split(const std::string &text, char separator) {
   return parts;
 }
 
-// The field as the library gives it, loaded from a directory holding wmm.dat.
-boussa::test::Evaluation library_field(const fs::path &model_dir, double lat, double lon,
-                                       double alt_km, double year) {
+// The library's four results, in the tool's names.
+struct LibraryField {
+  float declination_deg;
+  float inclination_deg;
+  float total_intensity;
+  float grid_variation_deg;
+};
+
+// The field as the library gives it, loaded from a directory holding wmm.dat
+// (the shared test helpers keep the library's own names).
+LibraryField library_field(const fs::path &model_dir, double lat, double lon, double alt_km,
+                           double year) {
   boussa::test::setDataDirectory(model_dir.string());
   float epoch = 0;
   EXPECT_EQ(BoussaInit(&epoch), LOAD_OK) << model_dir;
-  return boussa::test::evaluate(static_cast<float>(alt_km), static_cast<float>(lat),
-                                static_cast<float>(lon), static_cast<float>(year));
+  const boussa::test::Evaluation result =
+      boussa::test::evaluate(static_cast<float>(alt_km), static_cast<float>(lat),
+                             static_cast<float>(lon), static_cast<float>(year));
+  return {result.decDeg, result.dipDeg, result.totalIntensity, result.gridVarDeg};
 }
 
 // Checks the eight result fields of a CSV row (from `first` on) against the library.
 void expect_results_match(const std::vector<std::string> &row, std::size_t first,
-                          const boussa::test::Evaluation &expected) {
+                          const LibraryField &expected) {
   ASSERT_EQ(row.size(), first + 8);
-  EXPECT_EQ(std::strtof(row[first].c_str(), nullptr), expected.decDeg);
-  EXPECT_EQ(std::strtof(row[first + 1].c_str(), nullptr), expected.dipDeg);
-  EXPECT_EQ(std::strtof(row[first + 2].c_str(), nullptr), expected.totalIntensity);
-  if (expected.gridVarDeg == NO_GRID_VARIATION) {
+  EXPECT_EQ(std::strtof(row[first].c_str(), nullptr), expected.declination_deg);
+  EXPECT_EQ(std::strtof(row[first + 1].c_str(), nullptr), expected.inclination_deg);
+  EXPECT_EQ(std::strtof(row[first + 2].c_str(), nullptr), expected.total_intensity);
+  if (expected.grid_variation_deg == NO_GRID_VARIATION) {
     EXPECT_EQ(row[first + 3], "");
   } else {
-    EXPECT_EQ(std::strtof(row[first + 3].c_str(), nullptr), expected.gridVarDeg);
+    EXPECT_EQ(std::strtof(row[first + 3].c_str(), nullptr), expected.grid_variation_deg);
   }
   const double to_rad = std::numbers::pi / 180.0;
-  const double f = expected.totalIntensity;
-  const double h = f * std::cos(expected.dipDeg * to_rad);
+  const double f = expected.total_intensity;
+  const double h = f * std::cos(expected.inclination_deg * to_rad);
   const double tolerance = 1e-9 * f;
   EXPECT_NEAR(std::strtod(row[first + 4].c_str(), nullptr), h, tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr), h * std::cos(expected.decDeg * to_rad),
+  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr), h * std::cos(expected.declination_deg * to_rad),
               tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr), h * std::sin(expected.decDeg * to_rad),
+  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr), h * std::sin(expected.declination_deg * to_rad),
               tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr), f * std::sin(expected.dipDeg * to_rad),
+  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr), f * std::sin(expected.inclination_deg * to_rad),
               tolerance);
 }
 
@@ -117,7 +128,7 @@ TEST_F(Cli, FieldMatchesTheLibraryAcrossTheGlobe) {
   };
   const Place places[] = {
       {45.3, -75.7, 0.2, 2026.33}, {80, 10, 0, 2025.0}, {-70.5, 100.25, 3.5, 2029.9},
-      {0, 0, 100, 2027.5},         {90, 0, 0, 2026},    {-55, 400, 0, 2028.1}};
+      {0, 0, 100, 2027.5},         {90, 0, 0, 2026},    {-55, 360, 0, 2028.1}};
   for (const Place &p : places) {
     const std::vector<std::string> row =
         field_row({"--lat", std::to_string(p.lat), "--lon", std::to_string(p.lon), "--alt-km",
@@ -134,9 +145,9 @@ TEST_F(Cli, TableAndJsonShowTheSameField) {
   const ToolRun table = run({"field", "--lat", "45.3", "--lon", "-75.7", "--year", "2026.5"});
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_EQ(table.err, "");
-  const boussa::test::Evaluation expected = library_field(kBundledDir, 45.3, -75.7, 0, 2026.5);
+  const LibraryField expected = library_field(kBundledDir, 45.3, -75.7, 0, 2026.5);
   char declination[32];
-  std::snprintf(declination, sizeof declination, "%.2f deg", expected.decDeg);
+  std::snprintf(declination, sizeof declination, "%.2f deg", expected.declination_deg);
   EXPECT_NE(table.out.find(declination), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("IGRF14, epoch 2025.0"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("grid variation          undefined"), std::string::npos) << table.out;
@@ -176,7 +187,7 @@ TEST_F(Cli, DatesBecomeDecimalYearsOfTheirOwnYear) {
 }
 
 TEST_F(Cli, TimesOutsideTheSpanWarnAndStillGiveTheField) {
-  for (const char *year : {"2024.99", "2030.01", "-1"}) {
+  for (const char *year : {"2024.99", "2030.01", "1975"}) {
     const ToolRun result = run({"field", "--lat", "10", "--lon", "20", "--year", year, "--csv"});
     EXPECT_EQ(result.status, 0) << year;
     EXPECT_NE(result.err.find("warning: time"), std::string::npos) << result.err;
@@ -333,10 +344,10 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
       {{"field", "--lat", "1", "--lon", "inf"}, "", 1, "--lon: 'inf' is not a number"},
       {{"field", "--lat", "1", "--lon", "0", "--alt-km", "1e40"}, "", 1, "--alt-km: '1e40'"},
       {{"field", "--lat", "1", "--lon", "0", "--date", "2026-02-30"}, "", 1, "is not a date"},
-      {{"field", "--lat", "1", "--lon", "0", "--alt-km", "-3e38"},
+      {{"field", "--lat", "1", "--lon", "0", "--alt-km", "-3e38", "--no-guards"},
        "",
        1,
-       "the model gives no field at this place"},
+       "--alt-km: '-3e38': the model gives no field at that altitude"},
       {{"batch", "."}, "", 1, "cannot read '.': it is a directory"},
       {{"field", "--lat", "1", "--lon", "0", "--model", "missing.dat"},
        "",
