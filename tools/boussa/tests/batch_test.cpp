@@ -100,11 +100,13 @@ TEST(BatchQueryInputs, ReadsGoodRowsAndNamesTheFaultInBadOnes) {
   };
   const Case cases[] = {
       {"90.0001,0,0,2026", &by_year, "lat: '90.0001' is not between -90 and 90"},
-      {"x,0,0,2026", &by_year, "lat: 'x' is not a number"},
+      {"x,0,0,2026", &by_year,
+       "lat: 'x' is not a number or an angle (e.g. -75.7, 75°42'W, 75:42:00W, 75 42 W)"},
       {"0,,0,2026", &by_year, "lon: the value is empty"},
       {"0,0,nan,2026", &by_year, "alt_km: 'nan' is not a number"},
       {"0,0,0,2026-05-01", &by_year, "year: '2026-05-01' is not a number"},
-      {"0,0,0,2026-02-29", &by_date, "date: '2026-02-29' is not a date (YYYY-MM-DD)"},
+      {"0,0,0,2026-02-29", &by_date,
+       "date: '2026-02-29' is not a date of the calendar (no such month or day)"},
       {"0,0,0,\"\"", &by_date, "date: the value is empty"},
   };
   for (const Case &c : cases) {

@@ -71,7 +71,7 @@ TEST(ParseAngleSteps, ReadsRangesOfAnglesAndSingleValues) {
   };
   const Case cases[] = {{"0:10", "is not a range FROM:TO:STEP"},
                         {"0:10:1:2", "is not a range FROM:TO:STEP"},
-                        {"x:10:1", "has a start that is not an angle"},
+                        {"x:10:1", "has a start that is not a number or an angle"},
                         {"0:10E:1", "has an end that has 'E', a letter of longitude"},
                         {"0:10:N", "has a step that is not a number"},
                         {"0:10:-1", "leads away from its end"},

@@ -63,18 +63,18 @@ TEST(ParseAngle, RefusesFormsThatCouldBeReadTwoWays) {
       {"45n", longitude, "has 'N', a letter of latitude; a longitude takes E or W"},
       {"1 2 3 4", longitude, "has more than three parts"},
       {"", latitude, "is empty"},
-      {"north", latitude, "is not an angle"},
-      {"N", latitude, "is not an angle"},
-      {"45X", latitude, "is not an angle"},
-      {"N45S", latitude, "is not an angle"},
-      {"45'18", latitude, "is not an angle"},    // minutes mark on the degrees
-      {"45°18\"", latitude, "is not an angle"},  // seconds mark on the minutes
-      {"45°18'30'", latitude, "is not an angle"},
-      {"45::18", latitude, "is not an angle"},
-      {"45:", latitude, "is not an angle"},
-      {"4.5.1", latitude, "is not an angle"},
-      {"inf", longitude, "is not an angle"},
-      {"--5", longitude, "is not an angle"},
+      {"north", latitude, "is not a number or an angle"},
+      {"N", latitude, "is not a number or an angle"},
+      {"45X", latitude, "is not a number or an angle"},
+      {"N45S", latitude, "is not a number or an angle"},
+      {"45'18", latitude, "is not a number or an angle"},    // minutes mark on the degrees
+      {"45°18\"", latitude, "is not a number or an angle"},  // seconds mark on the minutes
+      {"45°18'30'", latitude, "is not a number or an angle"},
+      {"45::18", latitude, "is not a number or an angle"},
+      {"45:", latitude, "is not a number or an angle"},
+      {"4.5.1", latitude, "is not a number or an angle"},
+      {"inf", longitude, "is not a number or an angle"},
+      {"--5", longitude, "is not a number or an angle"},
   };
   for (const Case &c : cases) {
     std::string problem;
