@@ -205,6 +205,27 @@ void add_no_guards_flag(CLI::App &command, bool &no_guards) {
                    "model has meaning");
 }
 
+// The first argument the parse left unplaced, as a sentence naming it; empty
+// when there is none. Read after a failed parse too: the arguments are all
+// placed before any requirement is checked.
+std::string unknown_argument(CLI::App &app) {
+  for (const CLI::App *command : app.get_subcommands()) {
+    for (const std::string &argument : command->remaining()) {
+      return command->get_name() + ": unknown " +
+             (argument.starts_with("-") ? "option " : "argument ") + quote_input(argument);
+    }
+  }
+  for (const std::string &argument : app.remaining()) {
+    if (argument.starts_with("-")) return "unknown option " + quote_input(argument);
+    std::string commands;
+    for (const CLI::App *command : app.get_subcommands([](CLI::App *) { return true; })) {
+      commands += (commands.empty() ? "" : ", ") + command->get_name();
+    }
+    return "unknown command " + quote_input(argument) + " (commands: " + commands + ")";
+  }
+  return {};
+}
+
 // Sets up the commands, parses the arguments and runs the chosen command.
 int run_tool(int argc, char **argv) {
   const std::string description = "The Earth's main magnetic field from a spherical-harmonic "
@@ -271,7 +292,10 @@ int run_tool(int argc, char **argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
     if (error.get_exit_code() == 0) return app.exit(error);  // --help, --version
-    std::cerr << "boussa: " << error.what() << " (see --help)\n";
+    // An argument no command knows explains more than the missing ones it hides.
+    const std::string unknown = unknown_argument(app);
+    std::cerr << "boussa: " << (unknown.empty() ? std::string(error.what()) : unknown)
+              << " (see --help)\n";
     return kExitUsage;
   }
 

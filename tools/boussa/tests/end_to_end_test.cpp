@@ -97,15 +97,31 @@ class Cli : public ::testing::Test {
   // given VAR=value settings, standard input from `input` (a file).
   ToolRun run(const std::vector<std::string> &args, const std::string &settings = "",
               const fs::path &input = "/dev/null", const fs::path &output = "out.txt") const {
-    std::string command = "cd '" + dir_.string() + "' && env -u BOUSSA_DATA " + settings + " '" +
-                          BOUSSA_CLI_EXECUTABLE + "'";
+    return run_after("", args, settings, " < '" + input.string() + "'", output);
+  }
+
+  // The same with standard input from a shell command's output (a pipe).
+  ToolRun run_piped(const std::string &producer, const std::vector<std::string> &args) const {
+    return run_after(producer + " | ", args, "", "", "out.txt");
+  }
+
+  const boussa::test::TempDirectory temp_;
+  const fs::path &dir_ = temp_.path();
+
+ private:
+  ToolRun run_after(const std::string &before, const std::vector<std::string> &args,
+                    const std::string &settings, const std::string &input_redirect,
+                    const fs::path &output) const {
+    std::string command = "cd '" + dir_.string() + "' && " + before + "env -u BOUSSA_DATA " +
+                          settings + " '" + BOUSSA_CLI_EXECUTABLE + "'";
     for (const std::string &arg : args) command += " '" + arg + "'";
-    command += " < '" + input.string() + "' > '" + output.string() + "' 2> err.txt";
+    command += input_redirect + " > '" + output.string() + "' 2> err.txt";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir_ / "out.txt"),
             read_file(dir_ / "err.txt")};
   }
 
+ protected:
   // The result row of `boussa field ... --csv`.
   std::vector<std::string> field_row(std::vector<std::string> args,
                                      const std::string &settings = "") const {
@@ -117,9 +133,6 @@ class Cli : public ::testing::Test {
     // Header, row, and the empty piece after the last line feed.
     return lines.size() == 3 ? split(lines[1], ',') : std::vector<std::string>{};
   }
-
-  const boussa::test::TempDirectory temp_;
-  const fs::path &dir_ = temp_.path();
 };
 
 TEST_F(Cli, FieldMatchesTheLibraryAcrossTheGlobe) {
@@ -330,6 +343,7 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
   temp_.write("broken.shc", "1 1 2\n2020 2025\n1 0 -29000\n");
   temp_.write("no-epoch.dat", "IGRF14\n  1  0 -29350.0 0.0 12.6 0.0\n9999\n");
   temp_.write("bad-header.csv", "lat,lon,year\n1,2,2026\n");
+  temp_.write("same.shc", read_file(kFixtures / "small.shc"));
   struct Case {
     std::vector<std::string> args;
     std::string settings;
@@ -380,8 +394,40 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        2,
        "excludes"},
       {{"field", "--lon", "0"}, "", 2, "--lat is required"},
-      {{"compass"}, "", 2, "subcommand"},
+      {{"compass"}, "", 2, "unknown command 'compass' (commands: field, batch, convert-shc)"},
+      {{"field", "--bogus"}, "", 2, "field: unknown option '--bogus'"},
+      {{"batch", "a.csv", "b.csv"}, "", 2, "batch: unknown argument 'b.csv'"},
       {{}, "", 2, "subcommand"},
+      // An empty value is a mistake, never today's date or the bundled model.
+      {{"field", "--lat", "1", "--lon", "0", "--date", ""}, "", 1, "--date: the value is empty"},
+      {{"field", "--lat", "1", "--lon", "0", "--year", ""}, "", 1, "--year: the value is empty"},
+      {{"field", "--lat", "1", "--lon", "0", "--model", ""}, "", 1, "--model: the value is empty"},
+      {{"field", "--lat", "", "--lon", "0"}, "", 1, "--lat: the value is empty"},
+      // Numbers beyond binary32 are out of range, not "not a number".
+      {{"field", "--lat", "1e40", "--lon", "0"}, "", 1, "--lat: '1e40' is not between -90 and 90"},
+      {{"field", "--lat", "1", "--lon", "0", "--year", "1e40"}, "", 1, "'1e40' is out of range"},
+      // The validity guards, and the input at fault when there is no field.
+      {{"field", "--lat", "1", "--lon", "0", "--alt-km", "-6370"}, "", 1, "is below -100 km"},
+      {{"field", "--lat", "1", "--lon", "0", "--alt-km", "1e30"}, "", 1, "is above 100000 km"},
+      {{"field", "--lat", "1", "--lon", "0", "--year", "1e10"}, "", 1, "more than 50 years"},
+      {{"field", "--lat", "1", "--lon", "1e30"}, "", 1, "'1e30' is not between -360 and 360"},
+      {{"field", "--lat", "1", "--lon", "0", "--year", "-1e38", "--no-guards"},
+       "",
+       1,
+       "--year: '-1e38': the model gives no field at a time so far from its span"},
+      // Models that are not files of their own: bounded, and a true reason.
+      {{"field", "--lat", "1", "--lon", "0", "--model", "/dev/zero"},
+       "timeout 5",
+       1,
+       "model file '/dev/zero' is not a regular file and holds more than 4 MiB"},
+      {{"field", "--lat", "1", "--lon", "0", "--model", "/dev/null"},
+       "",
+       1,
+       "model file '/dev/null' is empty"},
+      {{"convert-shc", "same.shc", "--epoch", "2020", "-o", "same.shc"},
+       "",
+       1,
+       "--output 'same.shc' is the input file"},
   };
   for (const Case &c : cases) {
     const ToolRun result = run(c.args, c.settings);
@@ -394,6 +440,50 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
     EXPECT_EQ(result.out, "") << call;
   }
   EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));  // the failed conversions wrote nothing
+  EXPECT_EQ(read_file(dir_ / "same.shc"), read_file(kFixtures / "small.shc"));
+}
+
+TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
+  const std::vector<std::string> bundled = field_row({"--lat", "70", "--lon", "-20"});
+  ASSERT_EQ(bundled.size(), 12u);
+  const std::string model = (kBundledDir / "wmm.dat").string();
+  const std::vector<std::string> args = {"field", "--lat", "70", "--lon", "-20", "--csv",
+                                         "--model", "/dev/stdin"};
+  const ToolRun piped = run_piped("cat '" + model + "'", args);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(split(split(piped.out, '\n').at(1), ','), bundled);
+
+  ASSERT_EQ(std::system(("mkfifo '" + (dir_ / "fifo").string() + "'").c_str()), 0);
+  std::vector<std::string> from_fifo = args;
+  from_fifo.back() = "fifo";
+  const ToolRun fifo = run_piped("(cat '" + model + "' > fifo &) && true", from_fifo);
+  EXPECT_EQ(fifo.status, 0) << fifo.err;
+  EXPECT_EQ(split(split(fifo.out, '\n').at(1), ','), bundled);
+
+  // A copy is needed for a file of another name; an unusable TMPDIR is passed over.
+  fs::copy_file(model, dir_ / "igrf14.dat");
+  EXPECT_EQ(field_row({"--lat", "70", "--lon", "-20", "--model", "igrf14.dat"},
+                      "TMPDIR=/nonexistent"),
+            bundled);
+}
+
+TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
+  // An epoch written as 0 is an epoch; no coefficients at all is worth a warning.
+  temp_.write("zero.dat", "0.0 ZERO\n  1  0 -29350.0 0.0 12.6 0.0\n9999\n");
+  temp_.write("empty.dat", "2025.0 EMPTY\n9999\n");
+  const ToolRun zero =
+      run({"field", "--lat", "1", "--lon", "2", "--year", "1", "--json", "--model", "zero.dat"});
+  EXPECT_EQ(zero.status, 0) << zero.err;
+  EXPECT_EQ(zero.err, "");
+  EXPECT_NE(zero.out.find("\"model_epoch\": 0,"), std::string::npos) << zero.out;
+
+  const ToolRun empty =
+      run({"field", "--lat", "1", "--lon", "2", "--year", "2026", "--model", "empty.dat"});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(empty.err,
+            "boussa: warning: model file 'empty.dat' has no coefficients: its field is zero "
+            "everywhere\n");
 }
 
 TEST_F(Cli, AFullDiskIsAFailure) {
