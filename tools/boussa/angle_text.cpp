@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 2> kDegreeMarks = {"°", "º"};
 constexpr std::array<std::string_view, 2> kMinuteMarks = {"'", "′"};
 constexpr std::array<std::string_view, 3> kSecondMarks = {"\"", "″", "''"};
 constexpr const char *kForms =
-    "is not a number or an angle (e.g. -75.7, 75°42'W, 75:42:00W, 75 42 W)";
+    "is not a number or an angle (e.g. -75.7, 75°42'W)";
 
 std::string_view trim_blanks(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");

@@ -66,8 +66,9 @@ TEST(MapBatchHeader, SaysWhatIsWrongWithAHeader) {
       {"lat,lon,alt_km,year,date", "both 'year' and 'date'"},
       {"lat,lon,lat,alt_km,year", "'lat' appears twice"},
       {"lat,lon,alt_km,\"year", "quote is left open"},
-      {"lat;lon;alt_km;year", "no 'lat' column (needs lat, lon, alt_km and year or date); "
-                              "columns are separated by commas, and this header has semicolons"},
+      {"lat;lon;alt_km;year",
+       "no 'lat' column (needs lat, lon, alt_km and year or date); "
+       "columns are separated by commas, and this header has semicolons"},
       {"lat\tlon\talt_km\tyear", "columns are separated by commas, and this header has tabs"},
   };
   for (const Case &c : cases) {
@@ -107,8 +108,7 @@ TEST(BatchQueryInputs, ReadsGoodRowsAndNamesTheFaultInBadOnes) {
   };
   const Case cases[] = {
       {"90.0001,0,0,2026", &by_year, "lat: '90.0001' is not between -90 and 90"},
-      {"x,0,0,2026", &by_year,
-       "lat: 'x' is not a number or an angle (e.g. -75.7, 75°42'W, 75:42:00W, 75 42 W)"},
+      {"x,0,0,2026", &by_year, "lat: 'x' is not a number or an angle (e.g. -75.7, 75°42'W)"},
       {"0,,0,2026", &by_year, "lon: the value is empty"},
       {"0,0,nan,2026", &by_year, "alt_km: 'nan' is not a number"},
       {"0,0,0,2026-05-01", &by_year, "year: '2026-05-01' is not a number"},
@@ -207,39 +207,48 @@ TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
 }
 
 TEST(RunBatch, ReadsQuotedLineBreaksAndCountsLinesFromWhereARowStarts) {
-  const BatchRun result = run(
-      "name,lat,lon,alt_km,year\r\n"
-      "\"two\r\nlines\",1,2,0,2026\r\n"
-      "\"three\n\nlines\",x,0,0,2026\n"
-      "last,3,4,0,2026\n",
-      true);
+  const BatchRun result =
+      run("name,lat,lon,alt_km,year\r\n"
+          "\"two\r\nlines\",1,2,0,2026\r\n"
+          "\"three\n\nlines\",x,0,0,2026\n"
+          "last,3,4,0,2026\n",
+          true);
   EXPECT_EQ(result.summary.rows_written, 2u);
   EXPECT_NE(result.out.find("\n\"two\nlines\",1,2,0,2026,1,2,2026,,1,2,3,4\n"), std::string::npos)
       << result.out;
-  EXPECT_EQ(result.messages, "boussa: line 4: lat: 'x' is not a number (skipped)\n");
+  EXPECT_EQ(
+      result.messages,
+      "boussa: line 4: lat: 'x' is not a number or an angle (e.g. -75.7, 75°42'W) (skipped)\n");
   EXPECT_EQ(format_batch_summary(run("lat,lon,alt_km,year\n1,2,0,2026\n", false).summary, kSpan),
             "boussa: 1 row written, 0 skipped");
 }
 
 TEST(RunBatch, QuotesHostileFieldsSafelyAndBriefly) {
   const std::string long_field(100000, '7');
-  const BatchRun result = run("lat,lon,alt_km,year\n"
-                              "\x1b]0;owned\x07\x1b[2J,0,0,2026\n"
-                              "0," + long_field + "x,0,2026\n"
-                              "0,0,1\r2,2026\n",
-                              true);
+  const BatchRun result =
+      run("lat,lon,alt_km,year\n"
+          "\x1b]0;owned\x07\x1b[2J,0,0,2026\n"
+          "0," +
+              long_field +
+              "x,0,2026\n"
+              "0,0,1\r2,2026\n",
+          true);
   EXPECT_EQ(result.messages,
-            "boussa: line 2: lat: '\\x1B]0;owned\\x07\\x1B[2J' is not a number (skipped)\n"
-            "boussa: line 3: lon: '" + std::string(40, '7') +
-                "'... (100001 characters in all) is not a number (skipped)\n"
-            "boussa: line 4: alt_km: '1\\r2' is not a number (skipped)\n");
+            "boussa: line 2: lat: '\\x1B]0;owned\\x07\\x1B[2J' is not a number or an angle (e.g. "
+            "-75.7, 75°42'W) (skipped)\n"
+            "boussa: line 3: lon: '" +
+                std::string(40, '7') +
+                "'... (100001 characters in all) is not a number or an angle (e.g. -75.7, 75°42'W) "
+                "(skipped)\n"
+                "boussa: line 4: alt_km: '1\\r2' is not a number (skipped)\n");
 }
 
 TEST(RunBatch, AppliesTheGuardsPerRowAndWarnsOnceForEachKind) {
-  const BatchRun result = run("lat,lon,alt_km,year\n"
-                              "0,0,-100,2026\n0,0,-100.5,2026\n0,361,0,2026\n"
-                              "0,0,900,2026\n0,0,1000,2026\n",
-                              true);
+  const BatchRun result =
+      run("lat,lon,alt_km,year\n"
+          "0,0,-100,2026\n0,0,-100.5,2026\n0,361,0,2026\n"
+          "0,0,900,2026\n0,0,1000,2026\n",
+          true);
   EXPECT_EQ(result.summary.rows_written, 3u);
   EXPECT_EQ(result.summary.rows_outside_heights, 3u);
   EXPECT_EQ(result.messages,
@@ -249,8 +258,7 @@ TEST(RunBatch, AppliesTheGuardsPerRowAndWarnsOnceForEachKind) {
             "meaning (--no-guards evaluates it anyway) (skipped)\n"
             "boussa: line 4: lon: '361' is not between -360 and 360 (--no-guards evaluates it "
             "anyway) (skipped)\n");
-  EXPECT_EQ(run("lat,lon,alt_km,year\n0,361,-100.5,2026\n", false, false).summary.rows_written,
-            1u);
+  EXPECT_EQ(run("lat,lon,alt_km,year\n0,361,-100.5,2026\n", false, false).summary.rows_written, 1u);
 }
 
 TEST(RunBatch, RejectsAnEmptyInput) {

@@ -118,11 +118,11 @@ TEST(CheckQuery, NamesTheInputAtFaultAndWhy) {
   };
   const Case cases[] = {
       {inputs_of("north", "0", "0", "2026"),
-       "--lat: 'north' is not a number or an angle (e.g. -75.7, 75°42'W, 75:42:00W, 75 42 W)"},
+       "--lat: 'north' is not a number or an angle (e.g. -75.7, 75°42'W)"},
       {inputs_of("1e40", "0", "0", "2026"), "--lat: '1e40' is not between -90 and 90"},
       {inputs_of("-90.5", "0", "0", "2026"), "--lat: '-90.5' is not between -90 and 90"},
       {inputs_of("0", "inf", "0", "2026"),
-       "--lon: 'inf' is not a number or an angle (e.g. -75.7, 75°42'W, 75:42:00W, 75 42 W)"},
+       "--lon: 'inf' is not a number or an angle (e.g. -75.7, 75°42'W)"},
       {inputs_of("0", "1e39", "0", "2026"), "--lon: '1e39' is out of range"},
       {inputs_of("0", "0", "-1e400", "2026"), "--alt-km: '-1e400' is out of range"},
       {inputs_of("0", "0", "0", "1e40"), "--year: '1e40' is out of range"},
