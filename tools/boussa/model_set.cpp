@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 
+#include "query_checks.h"
 #include "tool_error.h"
 
 namespace boussa_cli {
@@ -73,12 +74,21 @@ std::string model_name(const fs::path &file) {
 
 }  // namespace
 
-ModelSet::ModelSet(const fs::path &file, double first_year) : file_(file) {
-  std::ifstream in(file);
-  if (!in)
-    throw ToolError("cannot open model file '" + file.string() + "': " + std::strerror(errno));
-  if (!is_shc_text(in)) {
+ModelSet::ModelSet(const fs::path &file) {
+  // A pipe or device can be read only once: it is taken as a coefficient file.
+  std::error_code error;
+  std::ifstream in;
+  if (fs::is_regular_file(file, error)) {
+    errno = 0;
+    in.open(file);
+    if (!in) {
+      throw ToolError("cannot read model file " + quote_input(file.string(), std::string::npos) +
+                      ": " + system_reason(errno));
+    }
+  }
+  if (!in.is_open() || !is_shc_text(in)) {
     loaded_ = load_model(file);
+    loaded_any_ = true;
     return;
   }
   in.clear();
@@ -89,19 +99,12 @@ ModelSet::ModelSet(const fs::path &file, double first_year) : file_(file) {
                     ": the model has one epoch; a time-dependent model needs two or more");
   }
   converted_ = std::make_unique<ConvertedSets>(*shc_, model_name(file));
-  loaded_index_ = set_for(first_year);
-  loaded_ = load_model(converted_->file(loaded_index_));
 }
 
 ModelSet::~ModelSet() = default;
 
-double ModelSet::span_start() const {
-  return shc_ ? shc_->epochs.front() : static_cast<double>(loaded_.epoch);
-}
-
-double ModelSet::span_end() const {
-  return shc_ ? shc_->epochs.back()
-              : static_cast<double>(loaded_.epoch) + static_cast<double>(BOUSSA_SPAN_YEARS);
+ModelSpan ModelSet::span() const {
+  return shc_ ? ModelSpan{shc_->epochs.front(), shc_->epochs.back()} : loaded_.span;
 }
 
 std::size_t ModelSet::set_for(double year) const {
@@ -109,9 +112,11 @@ std::size_t ModelSet::set_for(double year) const {
 }
 
 const ModelInfo &ModelSet::use(std::size_t index) {
-  if (shc_ && index != loaded_index_) {
+  if (shc_ && (!loaded_any_ || index != loaded_index_)) {
     loaded_ = load_model(converted_->file(index));
+    loaded_.span = span();
     loaded_index_ = index;
+    loaded_any_ = true;
   }
   return loaded_;
 }
@@ -130,17 +135,13 @@ void evaluate_queries(ModelSet &models, std::span<const FieldQuery> queries, boo
     for (std::size_t i = 0; i < queries.size(); ++i) evaluate_one(i);
     return;
   }
-  // Query indices ordered by set, stable within each set; the loaded set first.
+  // Query indices ordered by set, stable within each set.
   std::vector<std::pair<std::size_t, std::size_t>> order(queries.size());
-  const std::size_t loaded = models.loaded_set();
-  for (std::size_t i = 0; i < queries.size(); ++i) {
-    const std::size_t set = models.set_for(queries[i].year);
-    order[i] = {set == loaded ? 0 : set + 1, i};
-  }
+  for (std::size_t i = 0; i < queries.size(); ++i) order[i] = {models.set_for(queries[i].year), i};
   std::stable_sort(order.begin(), order.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first; });
-  for (const auto &[key, i] : order) {
-    models.use(models.set_for(queries[i].year));
+  for (const auto &[set, i] : order) {
+    models.use(set);
     evaluate_one(i);
   }
 }

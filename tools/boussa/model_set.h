@@ -12,6 +12,7 @@
 
 #include "magnetic_field.h"
 #include "model_location.h"
+#include "query_checks.h"
 #include "result_rows.h"
 #include "shc_converter.h"
 
@@ -19,13 +20,14 @@ namespace boussa_cli {
 
 class ModelSet {
  public:
-  // Given:   file  a coefficient file, or an SHC model (told apart by content,
-  //                not by name: see is_shc_text)
-  // Notes:   loads the coefficient file, or the interval of an SHC model that
-  //          holds `first_year`. Throws ToolError for a file that cannot be
-  //          read, an SHC model that is malformed, not piecewise linear, or
-  //          has a single epoch.
-  ModelSet(const std::filesystem::path &file, double first_year);
+  // Given:   file  a coefficient file, or an SHC model in a regular file
+  //                (told apart by content, not by name: see is_shc_text); a
+  //                pipe or device is read as a coefficient file
+  // Notes:   a coefficient file is loaded at once, an SHC model's intervals
+  //          when `use` asks for them. Throws ToolError for a file that cannot
+  //          be read or loaded, or an SHC model that is malformed, not
+  //          piecewise linear, or has a single epoch.
+  explicit ModelSet(const std::filesystem::path &file);
   ~ModelSet();
   ModelSet(const ModelSet &) = delete;
   ModelSet &operator=(const ModelSet &) = delete;
@@ -35,8 +37,7 @@ class ModelSet {
 
   // The times the model is made for: [epoch, epoch + 5] for a coefficient
   // file, its first to its last epoch for an SHC model.
-  double span_start() const;
-  double span_end() const;
+  ModelSpan span() const;
 
   // set_for - the coefficient set that holds a time: 0 for a coefficient file;
   // for an SHC model the interval [E(k), E(k+1)) that holds it, the last one
@@ -44,20 +45,17 @@ class ModelSet {
   std::size_t set_for(double year) const;
 
   // use - have the library hold coefficient set `index`, loading it unless it
-  // is already loaded; returns the loaded model. An SHC interval is written
-  // as a coefficient file the first time it is used and kept for the run.
+  // is already loaded; returns the loaded model, whose span is span(). An SHC
+  // interval is written as a coefficient file the first time it is used and
+  // kept for the run.
   const ModelInfo &use(std::size_t index);
-
-  // The set loaded last, and its model (for SHC, the epoch of its interval).
-  std::size_t loaded_set() const { return loaded_index_; }
-  const ModelInfo &loaded() const { return loaded_; }
 
  private:
   class ConvertedSets;
-  std::filesystem::path file_;
   std::unique_ptr<ShcModel> shc_;
   std::unique_ptr<ConvertedSets> converted_;
   std::size_t loaded_index_ = 0;
+  bool loaded_any_ = false;
   ModelInfo loaded_;
 };
 

@@ -52,6 +52,24 @@ TEST(MapBatchHeader, FindsTheInputColumnsInAnyOrder) {
   EXPECT_EQ(mixed.alt_km, 2u);
   EXPECT_EQ(mixed.time, 1u);
   EXPECT_TRUE(mixed.time_is_date);
+  EXPECT_FALSE(mixed.alt_has_unit);
+
+  // A height with its unit in an alt column instead of alt_km.
+  const BatchColumns with_unit = map_batch_header("lat,lon,Alt,date");
+  EXPECT_EQ(with_unit.alt_km, 2u);
+  EXPECT_TRUE(with_unit.alt_has_unit);
+  std::vector<std::string_view> fields;
+  split_csv_fields("\"45°18'N\",75 42 W,1200ft,2026-05", fields);
+  const CheckedQuery checked =
+      check_query(batch_query_inputs(fields, with_unit), {2025.0, 2030.0}, true);
+  EXPECT_EQ(checked.problem, "");
+  EXPECT_DOUBLE_EQ(checked.query.lat_deg, 45.3);
+  EXPECT_DOUBLE_EQ(checked.query.lon_deg, -75.7);
+  EXPECT_DOUBLE_EQ(checked.query.alt_km, 0.36576);
+  EXPECT_DOUBLE_EQ(checked.query.year, 2026 + 120 / 365.0);
+  split_csv_fields("1,2,350,2026", fields);
+  EXPECT_EQ(check_query(batch_query_inputs(fields, with_unit), {2025.0, 2030.0}, true).problem,
+            "alt: '350' has no unit; write it with m, km or ft (350m, 1200ft, 0.35km)");
 }
 
 TEST(MapBatchHeader, SaysWhatIsWrongWithAHeader) {
@@ -64,10 +82,11 @@ TEST(MapBatchHeader, SaysWhatIsWrongWithAHeader) {
       {"latitude,lon,alt_km,year", "no 'lat' column"},
       {"lat,lon,alt_km", "needs a 'year' or a 'date'"},
       {"lat,lon,alt_km,year,date", "both 'year' and 'date'"},
+      {"lat,lon,alt_km,alt,year", "both 'alt_km' and 'alt'"},
       {"lat,lon,lat,alt_km,year", "'lat' appears twice"},
       {"lat,lon,alt_km,\"year", "quote is left open"},
       {"lat;lon;alt_km;year",
-       "no 'lat' column (needs lat, lon, alt_km and year or date); "
+       "no 'lat' column (needs lat, lon, alt_km or alt, and year or date); "
        "columns are separated by commas, and this header has semicolons"},
       {"lat\tlon\talt_km\tyear", "columns are separated by commas, and this header has tabs"},
   };
@@ -141,7 +160,7 @@ MagneticField echo_field(const FieldQuery &query) {
 const ModelSpan kSpan{2025.0, 2030.0};
 
 struct BatchRun {
-  BatchSummary summary;
+  RunSummary summary;
   std::string out;
   std::string messages;
 };
@@ -152,7 +171,13 @@ BatchRun run(const std::string &input, bool skip_bad, bool guards = true) {
   std::ostringstream messages;
   ProgressBar no_progress(nullptr, 0);
   BatchRun result;
-  result.summary = run_batch(in, out, messages, {skip_bad, kSpan, guards}, echo_field, no_progress);
+  const BlockEvaluator evaluate = [](std::span<const FieldQuery> queries, bool,
+                                     std::vector<FieldResult> &results) {
+    results.clear();
+    for (const FieldQuery &query : queries) results.push_back({echo_field(query), {}});
+  };
+  result.summary = run_batch(in, out, messages, {{skip_bad, kSpan, RowFormat::csv, false}, guards},
+                             evaluate, no_progress);
   result.out = out.str();
   result.messages = messages.str();
   return result;
@@ -171,8 +196,8 @@ TEST(RunBatch, StopsAtTheFirstBadRowByDefault) {
   EXPECT_EQ(result.summary.rows_written, 1u);
   EXPECT_EQ(result.out,
             "name,lat,lon,alt_km,year,declination_deg,inclination_deg,total_intensity_nt,"
-            "grid_variation_deg,horizontal_intensity_nt,north_nt,east_nt,down_nt\n"
-            "\"Ottawa, ON\",45.5,-75.5,0,2026.5,45.5,-75.5,2026.5,,1,2,3,4\n");
+            "grid_variation_deg,horizontal_intensity_nt,north_nt,east_nt,down_nt,compass\n"
+            "\"Ottawa, ON\",45.5,-75.5,0,2026.5,45.5,-75.5,2026.5,,1,2,3,4,unreliable\n");
   EXPECT_EQ(result.messages, "boussa: line 4: lat: '95' is not between -90 and 90\n");
 }
 
@@ -184,14 +209,15 @@ TEST(RunBatch, SkipsBadRowsWhenAskedAndCountsThem) {
   EXPECT_FALSE(result.summary.stopped);
   EXPECT_EQ(result.summary.rows_written, 2u);
   EXPECT_EQ(result.summary.rows_skipped, 4u);
-  EXPECT_NE(result.out.find("\nlast,-10,20,1,2027,-10,20,2027,,1,2,3,4\n"), std::string::npos);
+  EXPECT_NE(result.out.find("\nlast,-10,20,1,2027,-10,20,2027,,1,2,3,4,unreliable\n"),
+            std::string::npos);
   EXPECT_EQ(result.messages,
             "boussa: line 4: lat: '95' is not between -90 and 90 (skipped)\n"
             "boussa: line 6: expected 5 fields, found 3 (skipped)\n"
             "boussa: line 7: alt_km: '-1e30': the model gives no field at that altitude "
             "(skipped)\n"
             "boussa: line 8: a quote is left open (skipped)\n");
-  EXPECT_EQ(format_batch_summary(result.summary, kSpan), "boussa: 2 rows written, 4 skipped");
+  EXPECT_EQ(format_run_summary(result.summary, kSpan), "boussa: 2 rows written, 4 skipped");
 }
 
 TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
@@ -202,7 +228,7 @@ TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
   EXPECT_EQ(result.messages,
             "boussa: warning: line 2: time 2024.9000 is outside the model's span 2025.0 to 2030.0; "
             "results are extrapolated\n");
-  EXPECT_EQ(format_batch_summary(result.summary, kSpan),
+  EXPECT_EQ(format_run_summary(result.summary, kSpan),
             "boussa: 4 rows written, 0 skipped, 3 outside the model's span 2025.0 to 2030.0");
 }
 
@@ -214,12 +240,13 @@ TEST(RunBatch, ReadsQuotedLineBreaksAndCountsLinesFromWhereARowStarts) {
           "last,3,4,0,2026\n",
           true);
   EXPECT_EQ(result.summary.rows_written, 2u);
-  EXPECT_NE(result.out.find("\n\"two\nlines\",1,2,0,2026,1,2,2026,,1,2,3,4\n"), std::string::npos)
+  EXPECT_NE(result.out.find("\n\"two\nlines\",1,2,0,2026,1,2,2026,,1,2,3,4,unreliable\n"),
+            std::string::npos)
       << result.out;
   EXPECT_EQ(
       result.messages,
       "boussa: line 4: lat: 'x' is not a number or an angle (e.g. -75.7, 75°42'W) (skipped)\n");
-  EXPECT_EQ(format_batch_summary(run("lat,lon,alt_km,year\n1,2,0,2026\n", false).summary, kSpan),
+  EXPECT_EQ(format_run_summary(run("lat,lon,alt_km,year\n1,2,0,2026\n", false).summary, kSpan),
             "boussa: 1 row written, 0 skipped");
 }
 

@@ -62,10 +62,10 @@ LibraryField library_field(const fs::path &model_dir, double lat, double lon, do
   return {result.decDeg, result.dipDeg, result.totalIntensity, result.gridVarDeg};
 }
 
-// Checks the eight result fields of a CSV row (from `first` on) against the library.
+// Checks the nine result fields of a CSV row (from `first` on) against the library.
 void expect_results_match(const std::vector<std::string> &row, std::size_t first,
                           const LibraryField &expected) {
-  ASSERT_EQ(row.size(), first + 8);
+  ASSERT_EQ(row.size(), first + 9);
   EXPECT_EQ(std::strtof(row[first].c_str(), nullptr), expected.declination_deg);
   EXPECT_EQ(std::strtof(row[first + 1].c_str(), nullptr), expected.inclination_deg);
   EXPECT_EQ(std::strtof(row[first + 2].c_str(), nullptr), expected.total_intensity);
@@ -79,12 +79,13 @@ void expect_results_match(const std::vector<std::string> &row, std::size_t first
   const double h = f * std::cos(expected.inclination_deg * to_rad);
   const double tolerance = 1e-9 * f;
   EXPECT_NEAR(std::strtod(row[first + 4].c_str(), nullptr), h, tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr), h * std::cos(expected.declination_deg * to_rad),
-              tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr), h * std::sin(expected.declination_deg * to_rad),
-              tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr), f * std::sin(expected.inclination_deg * to_rad),
-              tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr),
+              h * std::cos(expected.declination_deg * to_rad), tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr),
+              h * std::sin(expected.declination_deg * to_rad), tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr),
+              f * std::sin(expected.inclination_deg * to_rad), tolerance);
+  EXPECT_EQ(row[first + 8], h < 2000 ? "unreliable" : h < 6000 ? "caution" : "ok");
 }
 
 const fs::path kBundledDir = BOUSSA_CLI_BUNDLED_MODEL_DIR;
@@ -147,7 +148,7 @@ TEST_F(Cli, FieldMatchesTheLibraryAcrossTheGlobe) {
         field_row({"--lat", std::to_string(p.lat), "--lon", std::to_string(p.lon), "--alt-km",
                    std::to_string(p.alt_km), "--year", std::to_string(p.year)});
     SCOPED_TRACE(std::to_string(p.lat) + " " + std::to_string(p.lon));
-    ASSERT_EQ(row.size(), 12u);
+    ASSERT_EQ(row.size(), 13u);
     EXPECT_EQ(std::strtod(row[0].c_str(), nullptr), p.lat);
     EXPECT_EQ(std::strtod(row[3].c_str(), nullptr), p.year);
     expect_results_match(row, 4, library_field(kBundledDir, p.lat, p.lon, p.alt_km, p.year));
@@ -187,13 +188,13 @@ TEST_F(Cli, DatesBecomeDecimalYearsOfTheirOwnYear) {
   for (const Case &c : cases) {
     const std::vector<std::string> by_date =
         field_row({"--lat", "50", "--lon", "5", "--date", c.date});
-    ASSERT_EQ(by_date.size(), 12u) << c.date;
+    ASSERT_EQ(by_date.size(), 13u) << c.date;
     EXPECT_EQ(std::strtod(by_date[3].c_str(), nullptr), c.year) << c.date;
     expect_results_match(by_date, 4, library_field(kBundledDir, 50, 5, 0, c.year));
   }
   // Without a date the time is today's.
   const std::vector<std::string> today = field_row({"--lat", "50", "--lon", "5"});
-  ASSERT_EQ(today.size(), 12u);
+  ASSERT_EQ(today.size(), 13u);
   const std::time_t now = std::time(nullptr);
   const int this_year = std::gmtime(&now)->tm_year + 1900;
   EXPECT_EQ(std::floor(std::strtod(today[3].c_str(), nullptr)), this_year);
@@ -226,7 +227,7 @@ TEST_F(Cli, BatchStopsAtABadRowUnlessToldToSkip) {
   ASSERT_EQ(stopped_lines.size(), 3u) << stopped.out;  // header, one row, end
   EXPECT_EQ(stopped_lines[0],
             "name,date,lat,lon,alt_km,declination_deg,inclination_deg,total_intensity_nt,"
-            "grid_variation_deg,horizontal_intensity_nt,north_nt,east_nt,down_nt");
+            "grid_variation_deg,horizontal_intensity_nt,north_nt,east_nt,down_nt,compass");
 
   const ToolRun skipped = run({"batch", "--skip-bad", "-"}, "", dir_ / "in.csv");
   EXPECT_EQ(skipped.status, 0) << skipped.err;
@@ -239,7 +240,7 @@ TEST_F(Cli, BatchStopsAtABadRowUnlessToldToSkip) {
   ASSERT_EQ(lines.size(), 4u) << skipped.out;
   EXPECT_EQ(lines[1].substr(0, 39), "\"Ottawa, ON\",2026-05-01,45.3,-75.7,0.1,");
   EXPECT_EQ(stopped_lines[1], lines[1]);
-  // The quoted name holds a comma: the results start at field 6 of 14 pieces.
+  // The quoted name holds a comma: the results start at field 6 of 15 pieces.
   expect_results_match(split(lines[1], ','), 6,
                        library_field(kBundledDir, 45.3, -75.7, 0.1, 2026.0 + 120.0 / 365.0));
   expect_results_match(split(lines[2], ','), 5,
@@ -268,9 +269,9 @@ TEST_F(Cli, ConvertsIgrf14IntoTheBundledModel) {
   EXPECT_EQ(convert.out, read_file(kBundledDir / "wmm.dat"));
 }
 
-// An independent calculator's IGRF-13 on a 1-degree grid: the converter, the
-// batch and the derived X, Y, Z together. The differences come from the
-// degree-13 terms that a degree-12 model leaves out.
+// An independent calculator's IGRF-13 on a 1-degree grid: the converter (or
+// the SHC model read directly), the batch and the derived X, Y, Z together. The differences come
+// from the degree-13 terms that a degree-12 model leaves out.
 TEST_F(Cli, BatchReproducesTheIgrf13Grid) {
   if (!fs::exists(kSharedData / "IGRF13.shc")) GTEST_SKIP() << "no " << kSharedData;
   const ToolRun convert = run({"convert-shc", (kSharedData / "IGRF13.shc").string(), "--epoch",
@@ -286,13 +287,18 @@ TEST_F(Cli, BatchReproducesTheIgrf13Grid) {
 
   const ToolRun batch = run({"batch", "grid.csv", "--model", "igrf13.dat"});
   ASSERT_EQ(batch.status, 0) << batch.err;
+  // The SHC model read directly takes the same interval, 2020 to 2025.
+  const ToolRun direct =
+      run({"batch", "grid.csv", "--model", (kSharedData / "IGRF13.shc").string()});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  EXPECT_TRUE(direct.out == batch.out);
   std::istringstream rows(batch.out);
   std::getline(rows, line);
   double max_difference[3] = {0, 0, 0};
   long count = 0;
   while (std::getline(rows, line)) {
     const std::vector<std::string> row = split(line, ',');
-    ASSERT_EQ(row.size(), 15u) << line;
+    ASSERT_EQ(row.size(), 16u) << line;
     for (std::size_t i = 0; i < 3; ++i) {
       const double difference =
           std::strtod(row[12 + i].c_str(), nullptr) - std::strtod(row[4 + i].c_str(), nullptr);
@@ -344,6 +350,8 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
   temp_.write("no-epoch.dat", "IGRF14\n  1  0 -29350.0 0.0 12.6 0.0\n9999\n");
   temp_.write("bad-header.csv", "lat,lon,year\n1,2,2026\n");
   temp_.write("same.shc", read_file(kFixtures / "small.shc"));
+  temp_.write("unclosed.dat", "2020.0 T\n  1  0 -29000.0 0.0 0.0 0.0\n");
+  temp_.write("cubic.shc", "1 1 2 4 3\n2020 2025\n1 0 1 2\n1 1 3 4\n1 -1 5 6\n");
   struct Case {
     std::vector<std::string> args;
     std::string settings;
@@ -371,10 +379,14 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        "BOUSSA_DATA=nowhere",
        1,
        "no model file 'nowhere/wmm.dat' (from BOUSSA_DATA)"},
-      {{"field", "--lat", "1", "--lon", "0", "--model", small},
+      {{"field", "--lat", "1", "--lon", "0", "--model", "unclosed.dat"},
        "",
        1,
        "is not a complete coefficient file"},
+      {{"field", "--lat", "1", "--lon", "0", "--model", "cubic.shc"},
+       "",
+       1,
+       "cubic.shc:1: spline order (the header's fourth number) is '4'"},
       {{"field", "--lat", "1", "--lon", "0", "--model", "no-epoch.dat"}, "", 1, "has no epoch"},
       {{"convert-shc", "broken.shc", "--epoch", "2020"},
        "",
@@ -394,7 +406,10 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        2,
        "excludes"},
       {{"field", "--lon", "0"}, "", 2, "--lat is required"},
-      {{"compass"}, "", 2, "unknown command 'compass' (commands: field, batch, convert-shc)"},
+      {{"compass"},
+       "",
+       2,
+       "unknown command 'compass' (commands: field, batch, grid, series, convert-shc)"},
       {{"field", "--bogus"}, "", 2, "field: unknown option '--bogus'"},
       {{"batch", "a.csv", "b.csv"}, "", 2, "batch: unknown argument 'b.csv'"},
       {{}, "", 2, "subcommand"},
@@ -445,10 +460,10 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
 
 TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
   const std::vector<std::string> bundled = field_row({"--lat", "70", "--lon", "-20"});
-  ASSERT_EQ(bundled.size(), 12u);
+  ASSERT_EQ(bundled.size(), 13u);
   const std::string model = (kBundledDir / "wmm.dat").string();
-  const std::vector<std::string> args = {"field", "--lat", "70", "--lon", "-20", "--csv",
-                                         "--model", "/dev/stdin"};
+  const std::vector<std::string> args = {"field", "--lat", "70",      "--lon",
+                                         "-20",   "--csv", "--model", "/dev/stdin"};
   const ToolRun piped = run_piped("cat '" + model + "'", args);
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.err, "");
@@ -463,9 +478,9 @@ TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
 
   // A copy is needed for a file of another name; an unusable TMPDIR is passed over.
   fs::copy_file(model, dir_ / "igrf14.dat");
-  EXPECT_EQ(field_row({"--lat", "70", "--lon", "-20", "--model", "igrf14.dat"},
-                      "TMPDIR=/nonexistent"),
-            bundled);
+  EXPECT_EQ(
+      field_row({"--lat", "70", "--lon", "-20", "--model", "igrf14.dat"}, "TMPDIR=/nonexistent"),
+      bundled);
 }
 
 TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {

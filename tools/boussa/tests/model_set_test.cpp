@@ -48,10 +48,10 @@ TEST(ModelSet, EachTimeUsesTheIntervalThatHoldsIt) {
     queries.push_back({60, 30, 0, c.year});
     queries.push_back({-20.5, -170, 12, c.year});
   }
-  ModelSet models(kSmallShc, 2030);
+  ModelSet models(kSmallShc);
   EXPECT_TRUE(models.is_shc());
-  EXPECT_EQ(models.span_start(), 2015);
-  EXPECT_EQ(models.span_end(), 2025);
+  EXPECT_EQ(models.span().first, 2015);
+  EXPECT_EQ(models.span().last, 2025);
   std::vector<FieldResult> results;
   evaluate_queries(models, queries, true, results);
   ASSERT_EQ(results.size(), queries.size());
@@ -78,13 +78,14 @@ TEST(ModelSet, EachTimeUsesTheIntervalThatHoldsIt) {
 // The model is continuous at an epoch: the interval before it, carried to its
 // end, meets the one that begins there.
 TEST(ModelSet, NeighbouringIntervalsMeetAtTheirCommonEpoch) {
-  ModelSet models(kSmallShc, 2020);
+  ModelSet models(kSmallShc);
   for (const double lat : {-80.0, -30.0, 0.0, 45.0, 89.0}) {
     const FieldQuery query{lat, 100, 0, 2020};
     models.use(0);
     const MagneticField carried = evaluate_field(query);
     models.use(1);
     const MagneticField begins = evaluate_field(query);
+    EXPECT_EQ(models.use(1).span.first, 2015);  // the model's span, not the interval's
     EXPECT_NEAR(begins.total_intensity, carried.total_intensity, 0.01) << lat;
     EXPECT_NEAR(begins.declination_deg, carried.declination_deg, 1e-5) << lat;
     EXPECT_NEAR(begins.inclination_deg, carried.inclination_deg, 1e-5) << lat;
@@ -92,13 +93,13 @@ TEST(ModelSet, NeighbouringIntervalsMeetAtTheirCommonEpoch) {
 }
 
 TEST(ModelSet, ACoefficientFileIsOneSetWithItsFiveYearSpan) {
-  ModelSet models(fs::path(BOUSSA_CLI_FIXTURES) / "small-2020.dat", 1900);
+  ModelSet models(fs::path(BOUSSA_CLI_FIXTURES) / "small-2020.dat");
   EXPECT_FALSE(models.is_shc());
-  EXPECT_EQ(models.span_start(), 2020);
-  EXPECT_EQ(models.span_end(), 2025);
+  EXPECT_EQ(models.span().first, 2020);
+  EXPECT_EQ(models.span().last, 2025);
   EXPECT_EQ(models.set_for(1900), 0u);
   EXPECT_EQ(models.set_for(2100), 0u);
-  EXPECT_EQ(models.loaded().epoch, 2020.0f);
+  EXPECT_EQ(models.use(0).epoch, 2020.0f);
 }
 
 TEST(ModelSet, RefusesWhatCannotServeAsATimeDependentModel) {
@@ -114,10 +115,10 @@ TEST(ModelSet, RefusesWhatCannotServeAsATimeDependentModel) {
   const Case cases[] = {{"one-epoch", "the model has one epoch"},
                         {"cubic.txt", "cubic.txt:2: spline order (the header's fourth number)"},
                         {"short.shc", "no line for degree 1, order -1"},
-                        {"missing.shc", "cannot open model file"}};
+                        {"missing.shc", "cannot read model file"}};
   for (const Case &c : cases) {
     try {
-      ModelSet models(dir.path() / c.file, 2020);
+      ModelSet models(dir.path() / c.file);
       ADD_FAILURE() << "accepted " << c.file;
     } catch (const ToolError &error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
