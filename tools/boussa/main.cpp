@@ -21,6 +21,7 @@
 
 #include "angle_text.h"
 #include "batch.h"
+#include "compass.h"
 #include "field_output.h"
 #include "grid_series.h"
 #include "magnetic_field.h"
@@ -43,16 +44,23 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char *kRatesHelp =
-    "Add the annual change of D, I, F, H, X, Y, Z (columns ending in _per_year)";
+    "the annual change of D, I, F, H, X, Y, Z (columns ending in _per_year)";
 
-constexpr const char *kMethodsFooter =
-    "Annual change: X, Y, Z are linear in time within one set of coefficients, so\n"
-    "dX = X(t+1) - X(t) (likewise Y, Z) with the set that holds t; then\n"
-    "dD = (X dY - Y dX)/H^2, dI = (H dZ - Z dH)/F^2, dH = (X dX + Y dY)/H,\n"
-    "dF = (X dX + Y dY + Z dZ)/F; dD and dH are undefined where H = 0.\n"
-    "Compass: unreliable where H < 2000 nT, caution where 2000 <= H < 6000 nT.\n"
-    "An SHC model (--model IGRF14.shc) uses, for a time t, its epoch interval\n"
-    "[E(k), E(k+1)) that holds t, with rates towards E(k+1).";
+// How the rates and the compass zones are found, for --help.
+std::string methods_text() {
+  std::string unreliable, caution;
+  append_fixed(unreliable, kCompassUnreliableBelowNt, 0);
+  append_fixed(caution, kCompassCautionBelowNt, 0);
+  return "Annual change: X, Y, Z are linear in time within one set of coefficients, so\n"
+         "dX = X(t+1) - X(t) (likewise Y, Z) with the set that holds t; then\n"
+         "dD = (X dY - Y dX)/H^2, dI = (H dZ - Z dH)/F^2, dH = (X dX + Y dY)/H,\n"
+         "dF = (X dX + Y dY + Z dZ)/F; dD and dH are undefined where H = 0.\n"
+         "Compass: unreliable where H < " +
+         unreliable + " nT, caution where " + unreliable + " <= H < " + caution +
+         " nT, otherwise ok.\n"
+         "An SHC model (--model IGRF14.shc) uses, for a time t, its epoch interval\n"
+         "[E(k), E(k+1)) that holds t, with rates towards E(k+1).";
+}
 
 // How a command that writes rows writes them.
 struct OutputArguments {
@@ -481,10 +489,10 @@ void add_output_options(CLI::App &command, OutputArguments &args) {
       .add_option("--format", args.format,
                   "csv (a header line, then one row per point) or jsonl (one JSON object "
                   "per line)")
-      ->type_name("csv|jsonl")
+      ->type_name("FORMAT")
       ->check(CLI::IsMember({"csv", "jsonl"}))
       ->capture_default_str();
-  command.add_flag("--rates", args.rates, kRatesHelp);
+  command.add_flag("--rates", args.rates, std::string("Add ") + kRatesHelp);
 }
 
 // The first argument the parse left unplaced, as a sentence naming it; empty
@@ -517,7 +525,7 @@ int run_tool(int argc, char **argv) {
   CLI::App app{description, "boussa"};
   app.set_version_flag("--version", "boussa " BOUSSA_CLI_VERSION);
   app.require_subcommand(1);
-  app.footer(kMethodsFooter);
+  app.footer(methods_text());
 
   FieldArguments field_args;
   CLI::App *field = app.add_subcommand(
@@ -537,7 +545,7 @@ int run_tool(int argc, char **argv) {
   CLI::Option *json = field->add_flag("--json", field_args.json, "Write a JSON object");
   CLI::Option *csv =
       field->add_flag("--csv", field_args.csv, "Write a CSV header and row")->excludes(json);
-  field->add_flag("--rates", field_args.rates, "With --csv: " + std::string(kRatesHelp))
+  field->add_flag("--rates", field_args.rates, std::string("With --csv, add ") + kRatesHelp)
       ->needs(csv);
   add_model_options(*field, field_args.model);
 

@@ -13,8 +13,8 @@ namespace boussa_cli {
 namespace {
 
 // Calls visit(name, value) for each result in output order. A value is a
-// float (the library's), a double (derived), an optional double (not always
-// defined) or a word.
+// float (the library's), a double (derived), an optional one of those (not
+// always defined) or a word.
 template <typename Visitor>
 void visit_results(const FieldResult &result, bool rates, Visitor &&visit) {
   const MagneticField &field = result.field;
@@ -22,7 +22,7 @@ void visit_results(const FieldResult &result, bool rates, Visitor &&visit) {
   visit("inclination_deg", field.inclination_deg);
   visit("total_intensity_nt", field.total_intensity);
   visit("grid_variation_deg",
-        field.has_grid_variation ? std::optional<double>(field.grid_variation_deg) : std::nullopt);
+        field.has_grid_variation ? std::optional<float>(field.grid_variation_deg) : std::nullopt);
   visit("horizontal_intensity_nt", field.horizontal);
   visit("north_nt", field.north);
   visit("east_nt", field.east);
@@ -49,7 +49,8 @@ struct ValueWriter {
   bool json;
   void operator()(float value) const { append_shortest(out, value); }
   void operator()(double value) const { append_shortest(out, value); }
-  void operator()(const std::optional<double> &value) const {
+  template <typename Number>
+  void operator()(const std::optional<Number> &value) const {
     if (value) {
       append_shortest(out, *value);
     } else if (json) {

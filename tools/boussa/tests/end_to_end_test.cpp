@@ -501,6 +501,141 @@ TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
             "everywhere\n");
 }
 
+// The rows of a CSV output after its header, split into fields.
+std::vector<std::vector<std::string>> csv_rows(const std::string &out) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> lines = split(out, '\n');
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (!lines[i].empty()) rows.push_back(split(lines[i], ','));
+  }
+  return rows;
+}
+
+TEST_F(Cli, GridsWalkAParallelAtATimeAndSeriesOnePlace) {
+  const ToolRun grid =
+      run({"grid", "--lat", "50:60:5", "--lon", "10W:10E:10", "--alt", "1200ft", "--year", "2026"});
+  ASSERT_EQ(grid.status, 0) << grid.err;
+  EXPECT_EQ(grid.err, "");
+  EXPECT_EQ(grid.out.substr(0, grid.out.find('\n')),
+            "lat,lon,alt_km,year,declination_deg,inclination_deg,total_intensity_nt,"
+            "grid_variation_deg,horizontal_intensity_nt,north_nt,east_nt,down_nt,compass");
+  const auto grid_rows = csv_rows(grid.out);
+  ASSERT_EQ(grid_rows.size(), 9u) << grid.out;
+  for (std::size_t i = 0; i < 9; ++i) {
+    const double lat = 50 + 5.0 * static_cast<double>(i / 3);
+    const double lon = -10 + 10.0 * static_cast<double>(i % 3);
+    EXPECT_EQ(std::strtod(grid_rows[i][0].c_str(), nullptr), lat);
+    EXPECT_EQ(std::strtod(grid_rows[i][1].c_str(), nullptr), lon);
+    EXPECT_EQ(grid_rows[i][2], "0.36576");
+    expect_results_match(grid_rows[i], 4, library_field(kBundledDir, lat, lon, 0.36576, 2026));
+  }
+
+  // 2025, 2025.1, ... 2026: the end kept though ten steps of 0.1 fall short of it.
+  const ToolRun series = run({"series", "--lat", "45:18:00N", "--lon", "75 42 W", "--from", "2025",
+                              "--to", "2026-01", "--step", "0.1"});
+  ASSERT_EQ(series.status, 0) << series.err;
+  const auto series_rows = csv_rows(series.out);
+  ASSERT_EQ(series_rows.size(), 11u) << series.out;
+  for (std::size_t i = 0; i < series_rows.size(); ++i) {
+    const double year = 2025 + static_cast<double>(i) * 0.1;
+    EXPECT_EQ(std::strtod(series_rows[i][3].c_str(), nullptr), year);
+    expect_results_match(series_rows[i], 4, library_field(kBundledDir, 45.3, -75.7, 0, year));
+  }
+}
+
+// An SHC model used directly: each time takes the interval that holds it, as
+// convert-shc would write it, up to and from the epoch between two intervals;
+// the rates come from that same interval.
+TEST_F(Cli, SeriesOverAnShcModelTakesEachTimesInterval) {
+  for (const char *epoch : {"2015", "2020"}) {
+    const ToolRun convert = run({"convert-shc", (kFixtures / "small.shc").string(), "--epoch",
+                                 epoch, "-o", std::string("small-") + epoch + ".dat"});
+    ASSERT_EQ(convert.status, 0) << convert.err;
+  }
+  const ToolRun series =
+      run({"series", "--lat", "60", "--lon", "30", "--from", "2019", "--to", "2021", "--step",
+           "0.5", "--rates", "--model", (kFixtures / "small.shc").string()});
+  ASSERT_EQ(series.status, 0) << series.err;
+  EXPECT_EQ(series.err, "");
+  const auto rows = csv_rows(series.out);
+  ASSERT_EQ(rows.size(), 5u) << series.out;
+  for (const auto &row : rows) {
+    const double year = std::strtod(row[3].c_str(), nullptr);
+    const std::string converted = year < 2020 ? "small-2015.dat" : "small-2020.dat";
+    const std::vector<std::string> expected = field_row(
+        {"--lat", "60", "--lon", "30", "--year", row[3], "--rates", "--model", converted});
+    EXPECT_EQ(row, expected) << year;
+  }
+  // Outside its epochs the nearest interval serves, with a warning.
+  const ToolRun late = run({"field", "--lat", "60", "--lon", "30", "--year", "2026", "--csv",
+                            "--model", (kFixtures / "small.shc").string()});
+  EXPECT_EQ(late.status, 0);
+  EXPECT_NE(late.err.find("time 2026.0000 is outside the model's span 2015.0 to 2025.0"),
+            std::string::npos)
+      << late.err;
+  EXPECT_EQ(split(late.out, '\n')[1], split(run({"field", "--lat", "60", "--lon", "30", "--year",
+                                                 "2026", "--csv", "--model", "small-2020.dat"})
+                                                .out,
+                                            '\n')[1]);
+}
+
+TEST_F(Cli, BatchWritesJsonLinesToAFileWithTheRates) {
+  temp_.write("in.csv", "name,lat,alt,date\n\"Ottawa, ON\",45.3,350m,2026-05-01T12:00Z\n");
+  const ToolRun missing = run({"batch", "in.csv"});
+  EXPECT_NE(missing.err.find("header line: no 'lon' column"), std::string::npos) << missing.err;
+  temp_.write("in.csv",
+              "name,lat,lon,alt,date\n\"Ottawa, ON\",45.3,-75.7,350m,2026-05-01T12:00Z\n"
+              "pole,90,0,0km,2026\n");
+  const ToolRun csv = run({"batch", "in.csv", "--rates"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const ToolRun json = run({"batch", "in.csv", "--rates", "--format", "jsonl", "-o", "out.jsonl"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out, "");
+  EXPECT_NE(json.err.find("2 rows written"), std::string::npos) << json.err;
+  const std::vector<std::string> lines = split(read_file(dir_ / "out.jsonl"), '\n');
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("{\"name\": \"Ottawa, ON\", \"lat\": \"45.3\", \"lon\": \"-75.7\", "
+                           "\"alt\": \"350m\", \"date\": \"2026-05-01T12:00Z\", "
+                           "\"declination_deg\": ",
+                           0),
+            0u)
+      << lines[0];
+  EXPECT_NE(lines[1].find("\"compass\": \"unreliable\""), std::string::npos) << lines[1];
+  // The same numbers as the CSV, in the same order.
+  const auto csv_values = csv_rows(csv.out);
+  ASSERT_EQ(csv_values.size(), 2u);
+  ASSERT_EQ(csv_values[0].size(), 6u + 9 + 7);  // the quoted name holds a comma
+  for (std::size_t i = 6; i < csv_values[0].size(); ++i) {
+    const std::string &value = csv_values[0][i];
+    EXPECT_NE(lines[0].find(": " + (value == "ok" ? "\"ok\"" : value)), std::string::npos) << value;
+  }
+  expect_results_match({csv_values[0].begin(), csv_values[0].begin() + 15}, 6,
+                       library_field(kBundledDir, 45.3, -75.7, 0.35, 2026 + 120.5 / 365));
+}
+
+TEST_F(Cli, FieldTellsTheCompassAndTheDeclinationInDegreesAndMinutes) {
+  struct Case {
+    const char *lat, *lon;
+    const char *compass;
+  };
+  const Case cases[] = {{"45.3", "-75.7", "compass                 reliable\n"},
+                        {"85", "0", "compass                 use with caution: H is below 6000 nT"},
+                        {"90", "0", "compass                 unreliable: H is below 2000 nT"}};
+  for (const Case &c : cases) {
+    const ToolRun table = run({"field", "--lat", c.lat, "--lon", c.lon, "--year", "2026"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find(c.compass), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("annual change of D"), std::string::npos) << table.out;
+  }
+  const ToolRun ottawa = run({"field", "--lat", "45.3", "--lon", "-75.7", "--year", "2026.33"});
+  const LibraryField expected = library_field(kBundledDir, 45.3, -75.7, 0, 2026.33);
+  const long minutes = std::lround(std::fabs(expected.declination_deg) * 60);
+  char dm[48];
+  std::snprintf(dm, sizeof dm, "deg (%ld° %02ld′ W)\n", minutes / 60, minutes % 60);
+  EXPECT_LT(expected.declination_deg, 0);
+  EXPECT_NE(ottawa.out.find(dm), std::string::npos) << dm << "\n" << ottawa.out;
+}
+
 TEST_F(Cli, AFullDiskIsAFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   temp_.write("in.csv", "lat,lon,alt_km,year\n1,2,0,2026\n");
@@ -516,7 +651,7 @@ TEST_F(Cli, AFullDiskIsAFailure) {
 }
 
 TEST_F(Cli, EveryCommandHasHelpAndTheToolAVersion) {
-  for (const char *command : {"field", "batch", "convert-shc"}) {
+  for (const char *command : {"field", "batch", "grid", "series", "convert-shc"}) {
     const ToolRun help = run({command, "--help"});
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_NE(help.out.find("Usage: boussa " + std::string(command)), std::string::npos)

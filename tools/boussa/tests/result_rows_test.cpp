@@ -39,13 +39,13 @@ TEST(ResultRows, NamesAndValuesLineUpInBothLayouts) {
                             "total_intensity_nt_per_year,horizontal_intensity_nt_per_year,"
                             "north_nt_per_year,east_nt_per_year,down_nt_per_year");
 
-  const FieldResult result = sample(60.0f, 12.25f);
+  const FieldResult result = sample(60.0f, 12.3f);
   std::string csv;
   append_result_csv(csv, result, true);
   const std::vector<std::string> fields = fields_of(csv);
   ASSERT_EQ(fields.size(), fields_of(with_rates).size()) << csv;
   EXPECT_EQ(fields[0], "-12.5");
-  EXPECT_EQ(fields[3], "12.25");
+  EXPECT_EQ(fields[3], "12.3");  // the library's float, in its shortest form
   EXPECT_EQ(fields[8], "ok");                    // H = 25000 nT
   EXPECT_NEAR(std::stod(fields[9]), 0.1, 1e-3);  // a derivative, not the difference
   EXPECT_NEAR(std::stod(fields[11]), 10, 0.1);
