@@ -39,18 +39,44 @@ std::string about(const QueryInput &input) {
   return std::string(input.name) + ": " + quote_input(input.text) + " ";
 }
 
+constexpr const char *kNotALatitude = "is not between -90 and 90";
+constexpr const char *kOutOfRange = "is out of range";
+
+// Reads one number; on failure says why in `problem`, with `out_of_range`
+// for a number beyond binary32.
+std::optional<double> read_number(const QueryInput &input, const char *out_of_range,
+                                  std::string &problem) {
+  if (input.text.find_first_not_of(" \t") == std::string_view::npos) {
+    problem = std::string(input.name) + ": the value is empty";
+    return std::nullopt;
+  }
+  double value = 0;
+  switch (read_decimal(input.text, value)) {
+    case DecimalProblem::kNone:
+      return value;
+    case DecimalProblem::kOutOfRange:
+      problem = about(input) + out_of_range;
+      return std::nullopt;
+    case DecimalProblem::kNotANumber:
+      break;
+  }
+  problem = about(input) + "is not a number";
+  return std::nullopt;
+}
+
 // Reads one input with `parse` (a parser of angle_text.h, height_text.h or
 // time_text.h), after the checks every input shares: not empty, and not a
-// number beyond binary32.
+// number beyond binary32 (then the problem is `out_of_range`).
 template <typename Parse>
-std::optional<double> read_input(const QueryInput &input, std::string &problem, Parse &&parse) {
+std::optional<double> read_input(const QueryInput &input, const char *out_of_range,
+                                 std::string &problem, Parse &&parse) {
   if (input.text.find_first_not_of(" \t") == std::string_view::npos) {
     problem = std::string(input.name) + ": the value is empty";
     return std::nullopt;
   }
   double value = 0;
   if (read_decimal(input.text, value) == DecimalProblem::kOutOfRange) {
-    problem = about(input) + "is out of range";
+    problem = about(input) + out_of_range;
     return std::nullopt;
   }
   std::string reason;
@@ -59,21 +85,23 @@ std::optional<double> read_input(const QueryInput &input, std::string &problem, 
   return result;
 }
 
-std::optional<double> read_angle(const QueryInput &input, AngleAxis axis, std::string &problem) {
-  return read_input(input, problem, [axis](std::string_view text, std::string &reason) {
-    return parse_angle(text, axis, reason);
-  });
+std::optional<double> read_angle(const QueryInput &input, AngleAxis axis, const char *out_of_range,
+                                 std::string &problem) {
+  return read_input(input, out_of_range, problem,
+                    [axis](std::string_view text, std::string &reason) {
+                      return parse_angle(text, axis, reason);
+                    });
 }
 
 std::optional<double> read_height(const QueryInput &input, bool has_unit, std::string &problem) {
   if (!has_unit) return read_input_number(input, problem);
-  return read_input(input, problem, parse_height);
+  return read_input(input, kOutOfRange, problem, parse_height);
 }
 
 std::optional<double> read_time(const QueryInput &input, bool is_date, std::string &problem) {
   if (!is_date) return read_input_number(input, problem);
   const auto now = std::chrono::system_clock::now();
-  return read_input(input, problem, [now](std::string_view text, std::string &reason) {
+  return read_input(input, kOutOfRange, problem, [now](std::string_view text, std::string &reason) {
     return parse_time(text, now, reason);
   });
 }
@@ -147,22 +175,7 @@ std::size_t append_escaped_char(std::string &out, std::string_view text, std::si
 }  // namespace
 
 std::optional<double> read_input_number(const QueryInput &input, std::string &problem) {
-  if (input.text.find_first_not_of(" \t") == std::string_view::npos) {
-    problem = std::string(input.name) + ": the value is empty";
-    return std::nullopt;
-  }
-  double value = 0;
-  switch (read_decimal(input.text, value)) {
-    case DecimalProblem::kNone:
-      return value;
-    case DecimalProblem::kOutOfRange:
-      problem = about(input) + "is out of range";
-      return std::nullopt;
-    case DecimalProblem::kNotANumber:
-      break;
-  }
-  problem = about(input) + "is not a number";
-  return std::nullopt;
+  return read_number(input, kOutOfRange, problem);
 }
 
 ModelSpan coefficient_file_span(float epoch) {
@@ -172,14 +185,16 @@ ModelSpan coefficient_file_span(float epoch) {
 CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool guards) {
   CheckedQuery checked;
   std::string &problem = checked.problem;
-  const std::optional<double> lat = read_angle(inputs.lat, AngleAxis::latitude, problem);
   // A latitude beyond binary32 is, above all, not between -90 and 90.
-  if (!lat && !problem.ends_with("is out of range")) return checked;
-  if (!lat || *lat < -90.0 || *lat > 90.0) {
-    problem = about(inputs.lat) + "is not between -90 and 90";
+  const std::optional<double> lat =
+      read_angle(inputs.lat, AngleAxis::latitude, kNotALatitude, problem);
+  if (!lat) return checked;
+  if (*lat < -90.0 || *lat > 90.0) {
+    problem = about(inputs.lat) + kNotALatitude;
     return checked;
   }
-  const std::optional<double> lon = read_angle(inputs.lon, AngleAxis::longitude, problem);
+  const std::optional<double> lon =
+      read_angle(inputs.lon, AngleAxis::longitude, kOutOfRange, problem);
   if (!lon) return checked;
   const std::optional<double> alt_km = read_height(inputs.alt_km, inputs.alt_has_unit, problem);
   if (!alt_km) return checked;
