@@ -1,13 +1,12 @@
 #include "model_set.h"
 
 #include <boussa.h>
-#include <stdlib.h>  // mkdtemp (POSIX)
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "query_checks.h"
 #include "tool_error.h"
@@ -16,49 +15,29 @@ namespace boussa_cli {
 
 namespace fs = std::filesystem;
 
-// The coefficient files of the SHC intervals used so far, in a private
-// temporary directory removed at the end of the run: set k is k/wmm.dat.
+// The coefficient files of the SHC intervals used so far, each in a private
+// temporary directory removed at the end of the run.
 class ModelSet::ConvertedSets {
  public:
-  ConvertedSets(const ShcModel &model, std::string name) : model_(model), name_(std::move(name)) {
-    std::string pattern = (fs::temp_directory_path() / "boussa-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) {
-      throw ToolError("cannot make a temporary directory for the model: " +
-                      std::string(std::strerror(errno)));
-    }
-    directory_ = buffer.data();
-    written_.assign(model.epochs.size() - 1, false);
-  }
-  ConvertedSets(const ConvertedSets &) = delete;
-  ConvertedSets &operator=(const ConvertedSets &) = delete;
-  ~ConvertedSets() {
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
+  ConvertedSets(const ShcModel &model, std::string name)
+      : model_(model), name_(std::move(name)), directories_(model.epochs.size() - 1) {}
 
   // The coefficient file of interval k, written on first use.
   fs::path file(std::size_t k) {
-    const fs::path path = directory_ / std::to_string(k) / BOUSSA_FILE_NAME;
-    if (written_[k]) return path;
-    std::error_code error;
-    fs::create_directory(path.parent_path(), error);
-    std::ofstream out(path);
-    write_coefficient_file(out, interval_model(model_, k), name_);
-    out.close();
-    if (error || !out) {
-      throw ToolError("cannot write the converted model in '" + directory_.string() + "'");
+    if (!directories_[k]) {
+      std::ostringstream text;
+      write_coefficient_file(text, interval_model(model_, k), name_);
+      auto directory = std::make_unique<TemporaryModelDir>();
+      directory->write(text.str());
+      directories_[k] = std::move(directory);
     }
-    written_[k] = true;
-    return path;
+    return directories_[k]->path() / BOUSSA_FILE_NAME;
   }
 
  private:
   const ShcModel &model_;
   const std::string name_;
-  fs::path directory_;
-  std::vector<bool> written_;
+  std::vector<std::unique_ptr<TemporaryModelDir>> directories_;
 };
 
 namespace {
