@@ -263,6 +263,14 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   return summary.stopped ? kExitFailure : EXIT_SUCCESS;
 }
 
+// Points of a grid or a series stop the run at the first the checks refuse,
+// named by its number.
+RunOptions point_options(const OutputArguments &output, const ModelSpan &span) {
+  RunOptions options = run_options(output, false, span);
+  options.row_name = "point";
+  return options;
+}
+
 // Writes the points of a grid or a series, each a query whose inputs are the
 // numbers of the point, as the other commands would read them.
 class PointRun {
@@ -273,7 +281,7 @@ class PointRun {
         guards_(!model.no_guards),
         output_(output.output),
         progress_(isatty(STDERR_FILENO) ? stderr : nullptr, points),
-        options_(run_options(output, false, models_.span())),
+        options_(point_options(output, models_.span())),
         writer_(
             output_.stream(), std::cerr, options_, block_evaluator(models_),
             [](const PendingRow &row) { return row.source; }, progress_) {

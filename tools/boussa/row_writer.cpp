@@ -47,7 +47,7 @@ bool RowWriter::bad_row(std::uint64_t line, const std::string &problem) {
 
 bool RowWriter::stop_or_skip(std::uint64_t line, const std::string &problem) {
   progress_.clear();
-  messages_ << "boussa: line " << line << ": " << problem << (options_.skip_bad ? " (skipped)" : "")
+  messages_ << "boussa: " << options_.row_name << ' ' << line << ": " << problem << (options_.skip_bad ? " (skipped)" : "")
             << '\n';
   if (!options_.skip_bad) {
     summary_.stopped = true;
@@ -64,7 +64,7 @@ bool RowWriter::flush() {
   evaluate_(queries_, options_.rates, results_);
   const auto warn = [&](const PendingRow &row, QueryWarning warning) {
     progress_.clear();
-    messages_ << "boussa: warning: line " << row.line << ": "
+    messages_ << "boussa: warning: " << options_.row_name << ' ' << row.line << ": "
               << query_warning_text(warning, row.checked.query, options_.span) << '\n';
   };
   bool going = true;

@@ -23,6 +23,7 @@ struct RunOptions {
   ModelSpan span{};       // the model's span, for the warnings
   RowFormat format = RowFormat::csv;
   bool rates = false;  // add the annual change
+  const char *row_name = "line";  // how messages name a row: "line 3", "point 3"
 };
 
 struct RunSummary {

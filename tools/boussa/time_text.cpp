@@ -34,11 +34,11 @@ std::optional<double> parse_utc_time_of_day(std::string_view text, std::string &
   const std::size_t zone = text.find_first_of("Zz+-");
   const std::string_view clock = text.substr(0, zone);
   if (zone == std::string_view::npos) {
-    problem = "has no time zone; give the time in UTC, ending in Z (2026-05-01T12:30Z)";
+    problem = "has no time zone; give the time in UTC, ending in Z (e.g. 2026-05-01T12:30Z)";
     return std::nullopt;
   }
   if (text[zone] == '+' || text[zone] == '-') {
-    problem = "has a UTC offset; give the time in UTC, ending in Z (2026-05-01T10:30Z)";
+    problem = "has a UTC offset; give the time in UTC, ending in Z (e.g. 2026-05-01T10:30Z)";
     return std::nullopt;
   }
   if (zone + 1 != text.size() || !digits_at(clock, 0, 2) || clock.size() < 5 || clock[2] != ':' ||

@@ -530,6 +530,12 @@ TEST_F(Cli, GridsWalkAParallelAtATimeAndSeriesOnePlace) {
     expect_results_match(grid_rows[i], 4, library_field(kBundledDir, lat, lon, 0.36576, 2026));
   }
 
+  // A point the checks refuse stops the run there, named by its number.
+  const ToolRun beyond = run({"grid", "--lat", "85:95:5", "--lon", "0", "--year", "2026"});
+  EXPECT_EQ(beyond.status, 1);
+  EXPECT_EQ(beyond.err, "boussa: point 3: --lat: '95' is not between -90 and 90\n");
+  EXPECT_EQ(csv_rows(beyond.out).size(), 2u) << beyond.out;
+
   // 2025, 2025.1, ... 2026: the end kept though ten steps of 0.1 fall short of it.
   const ToolRun series = run({"series", "--lat", "45:18:00N", "--lon", "75 42 W", "--from", "2025",
                               "--to", "2026-01", "--step", "0.1"});

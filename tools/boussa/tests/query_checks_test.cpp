@@ -150,7 +150,7 @@ TEST(CheckQuery, NamesTheInputAtFaultAndWhy) {
         {"--date", "2026-05-01T12:00+01:00"},
         true},
        "--date: '2026-05-01T12:00+01:00' has a UTC offset; give the time in UTC, ending in Z "
-       "(2026-05-01T10:30Z)"},
+       "(e.g. 2026-05-01T10:30Z)"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(check_query(c.inputs, kSpan, false).problem, c.problem);
