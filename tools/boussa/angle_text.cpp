@@ -148,6 +148,8 @@ std::optional<double> parse_angle(std::string_view text, AngleAxis axis, std::st
   }
   const std::optional<double> magnitude = parse_parts(text, problem);
   if (!magnitude) return std::nullopt;
+  // 0°W is the meridian itself, not a negative zero.
+  if (letter != '\0' && *magnitude == 0) return 0.0;
   return sign * *magnitude;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "numbers.h"
 #include "query_checks.h"
 #include "tool_error.h"
 
@@ -19,14 +20,26 @@ namespace fs = std::filesystem;
 // temporary directory removed at the end of the run.
 class ModelSet::ConvertedSets {
  public:
-  ConvertedSets(const ShcModel &model, std::string name)
-      : model_(model), name_(std::move(name)), directories_(model.epochs.size() - 1) {}
+  ConvertedSets(const ShcModel &model, std::string source, std::string name)
+      : model_(model),
+        source_(std::move(source)),
+        name_(std::move(name)),
+        directories_(model.epochs.size() - 1) {}
 
   // The coefficient file of interval k, written on first use.
   fs::path file(std::size_t k) {
     if (!directories_[k]) {
       std::ostringstream text;
-      write_coefficient_file(text, interval_model(model_, k), name_);
+      try {
+        write_coefficient_file(text, interval_model(model_, k), name_);
+      } catch (const ToolError &error) {
+        std::string epochs;
+        append_shortest(epochs, model_.epochs[k]);
+        epochs += " to ";
+        append_shortest(epochs, model_.epochs[k + 1]);
+        throw ToolError(source_ + ": the interval " + epochs +
+                        " cannot be written as a coefficient file: " + error.what());
+      }
       auto directory = std::make_unique<TemporaryModelDir>();
       directory->write(text.str());
       directories_[k] = std::move(directory);
@@ -36,6 +49,7 @@ class ModelSet::ConvertedSets {
 
  private:
   const ShcModel &model_;
+  const std::string source_;
   const std::string name_;
   std::vector<std::unique_ptr<TemporaryModelDir>> directories_;
 };
@@ -77,7 +91,7 @@ ModelSet::ModelSet(const fs::path &file) {
     throw ToolError(file.string() +
                     ": the model has one epoch; a time-dependent model needs two or more");
   }
-  converted_ = std::make_unique<ConvertedSets>(*shc_, model_name(file));
+  converted_ = std::make_unique<ConvertedSets>(*shc_, file.string(), model_name(file));
 }
 
 ModelSet::~ModelSet() = default;

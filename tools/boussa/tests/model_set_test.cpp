@@ -108,6 +108,7 @@ TEST(ModelSet, RefusesWhatCannotServeAsATimeDependentModel) {
   dir.write("one-epoch", "1 1 1\n2020\n1 0 1\n1 1 3\n1 -1 5\n");
   dir.write("cubic.txt", "# a spline\n1 1 2 4 3\n2020 2025\n" + body);
   dir.write("short.shc", "1 1 2\n2020 2025\n1 0 1 2\n");
+  dir.write("huge.shc", "1 1 2\n2020 2025\n1 0 1e30 2e30\n1 1 3 4\n1 -1 5 6\n");
   struct Case {
     const char *file;
     const char *message;
@@ -115,10 +116,14 @@ TEST(ModelSet, RefusesWhatCannotServeAsATimeDependentModel) {
   const Case cases[] = {{"one-epoch", "the model has one epoch"},
                         {"cubic.txt", "cubic.txt:2: spline order (the header's fourth number)"},
                         {"short.shc", "no line for degree 1, order -1"},
+                        {"huge.shc",
+                         "huge.shc: the interval 2020 to 2025 cannot be written as a "
+                         "coefficient file: line '  1   0 1000"},
                         {"missing.shc", "cannot read model file"}};
   for (const Case &c : cases) {
     try {
       ModelSet models(dir.path() / c.file);
+      models.use(0);
       ADD_FAILURE() << "accepted " << c.file;
     } catch (const ToolError &error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "angle_text.h"
@@ -44,6 +45,10 @@ TEST(ParseAngle, ReadsDecimalDegreesAndDegreesMinutesSeconds) {
     ASSERT_TRUE(value) << c.text << ": " << problem;
     EXPECT_DOUBLE_EQ(*value, c.degrees) << c.text;
   }
+  std::string problem;
+  EXPECT_FALSE(std::signbit(*parse_angle("0°00'W", longitude, problem)));
+  EXPECT_FALSE(std::signbit(*parse_angle("0S", latitude, problem)));
+  EXPECT_TRUE(std::signbit(*parse_angle("-0", latitude, problem)));  // as written
 }
 
 TEST(ParseAngle, RefusesFormsThatCouldBeReadTwoWays) {
