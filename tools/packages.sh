@@ -1,6 +1,17 @@
-# Sourced by the build and test scripts: need_packages PKG... makes sure the
-# Debian packages are installed. As root (or with sudo) it installs what is
-# missing; otherwise it prints the one apt-get line to run and stops.
+# Sourced by the build and test scripts: the Debian packages each stage needs,
+# and need_packages PKG... which makes sure they are installed. As root (or
+# with sudo) it installs what is missing; otherwise it prints the one apt-get
+# line to run and stops.
+
+# The release build: library, unit tests, command-line tool.
+BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libcli11-dev)
+# With BUILD_PACKAGES: the sanitizer build and the fuzzer.
+SANITIZER_PACKAGES=(clang-14 libclang-rt-14-dev)
+# With BUILD_PACKAGES: the install, the example consumers, the Debian package.
+PACKAGING_PACKAGES=(gcc binutils pkg-config dpkg-dev file python3)
+# The cross-built Windows DLL and its tests under Wine.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64)
+
 need_packages() {
   local missing=() pkg
   for pkg in "$@"; do

@@ -2,6 +2,7 @@
 #ifndef BOUSSA_CLI_COMPASS_H
 #define BOUSSA_CLI_COMPASS_H
 
+#include <string>
 #include <string_view>
 
 namespace boussa_cli {
@@ -25,6 +26,14 @@ CompassZone compass_zone(double horizontal_nt);
 // compass_zone_name - the zone as written in output: "ok", "caution" or
 // "unreliable".
 std::string_view compass_zone_name(CompassZone zone);
+
+// compass_zone_bound - where a zone ends, for legends: "H < 2000 nT" for
+// unreliable, "H < 6000 nT" for caution, "H >= 6000 nT" for ok.
+std::string compass_zone_bound(CompassZone zone);
+
+// compass_convention - the whole rule in words, for help texts:
+// "H < 2000 nT unreliable, 2000 <= H < 6000 nT caution, otherwise ok".
+std::string compass_convention();
 
 }  // namespace boussa_cli
 

@@ -20,7 +20,9 @@
 
 #include "angle_text.h"
 #include "batch.h"
+#include "chart_command.h"
 #include "compass.h"
+#include "decimal_year.h"
 #include "field_output.h"
 #include "grid_series.h"
 #include "magnetic_field.h"
@@ -130,10 +132,23 @@ void print_warning(const std::string &warning) {
   if (!warning.empty()) std::cerr << "boussa: warning: " << warning << '\n';
 }
 
-std::filesystem::path chosen_model_file(const ModelArguments &args, const char *argv0) {
+std::filesystem::path chosen_model_file(const std::string &model, const CLI::Option *model_option,
+                                        const char *argv0) {
   const std::optional<std::string> given =
-      args.model_option->count() > 0 ? std::optional<std::string>(args.model) : std::nullopt;
+      model_option->count() > 0 ? std::optional<std::string>(model) : std::nullopt;
   return find_model_file(given, std::getenv("BOUSSA_DATA"), executable_directory(argv0));
+}
+
+std::filesystem::path chosen_model_file(const ModelArguments &args, const char *argv0) {
+  return chosen_model_file(args.model, args.model_option, argv0);
+}
+
+// Today's date as YYYY-MM-DD, for the pictures' titles.
+std::string today_text() {
+  const CalendarDate today = today_utc();
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "%04d-%02d-%02d", today.year, today.month, today.day);
+  return text.data();
 }
 
 QueryInput height_input(const HeightArguments &args) {
@@ -457,17 +472,22 @@ int run_convert(const ConvertArguments &args) {
   return EXIT_SUCCESS;
 }
 
-void add_model_options(CLI::App &command, ModelArguments &args) {
-  args.model_option =
+void add_model_options(CLI::App &command, std::string &model, const CLI::Option *&model_option,
+                       bool &no_guards) {
+  model_option =
       command
-          .add_option("--model", args.model,
+          .add_option("--model", model,
                       "Coefficient file, a directory holding " BOUSSA_FILE_NAME
                       ", or an SHC model such as IGRF14.shc, whose epoch intervals are used "
                       "directly (default: $BOUSSA_DATA, else the bundled model)")
           ->type_name("PATH");
-  command.add_flag("--no-guards", args.no_guards,
+  command.add_flag("--no-guards", no_guards,
                    "Evaluate even far outside the heights, times and longitudes where the "
                    "model has meaning");
+}
+
+void add_model_options(CLI::App &command, ModelArguments &args) {
+  add_model_options(command, args.model, args.model_option, args.no_guards);
 }
 
 void add_height_options(CLI::App &command, HeightArguments &args) {
@@ -630,6 +650,13 @@ int run_tool(int argc, char **argv) {
                    "Model name for the header line (default: the input's file name)")
       ->type_name("WORD");
 
+  PictureArguments chart_args, diagram_args;
+  CLI::App *chart = add_chart_command(app, chart_args);
+  CLI::App *diagram = add_diagram_command(app, diagram_args);
+  for (auto [command, args] : {std::pair{chart, &chart_args}, {diagram, &diagram_args}}) {
+    add_model_options(*command, args->model, args->model_option, args->no_guards);
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
@@ -645,6 +672,16 @@ int run_tool(int argc, char **argv) {
   if (*batch) return run_batch_command(batch_args, argv[0]);
   if (*grid) return run_grid(grid_args, argv[0]);
   if (*series) return run_series(series_args, argv[0]);
+  if (*chart || *diagram) {
+    const PictureArguments &args = *chart ? chart_args : diagram_args;
+    ModelSet models(chosen_model_file(args.model, args.model_option, argv[0]));
+    if (!models.is_shc()) print_warning(models.use(0).warning);
+    const PictureContext context{
+        models.span(),
+        [&models](double year) -> const ModelInfo & { return models.use(models.set_for(year)); },
+        today_text(), print_warning, executable_directory(argv[0])};
+    return *chart ? run_chart(args, context) : run_diagram(args, context);
+  }
   return run_convert(convert_args);
 }
 

@@ -126,6 +126,8 @@ TEST(CompassZone, ThresholdsAndNames) {
     EXPECT_EQ(boussa_cli::compass_zone_name(boussa_cli::compass_zone(c.horizontal_nt)), c.zone)
         << c.horizontal_nt;
   }
+  EXPECT_EQ(boussa_cli::compass_convention(),
+            "H < 2000 nT unreliable, 2000 <= H < 6000 nT caution, otherwise ok");
 }
 
 }  // namespace
