@@ -290,29 +290,36 @@ RunOptions point_options(const OutputArguments &output, const ModelSpan &span) {
 // numbers of the point, as the other commands would read them.
 class PointRun {
  public:
+  // Given: height, alt_has_unit  the height every point shares
+  //        time_name             how messages name the time ("--date", "time")
+  //        time_is_date          whether the time's text is a date form
   PointRun(const ModelArguments &model, const OutputArguments &output, std::uint64_t points,
+           QueryInput height, bool alt_has_unit, std::string_view time_name, bool time_is_date,
            const char *argv0)
       : models_(chosen_model_file(model, argv0)),
         guards_(!model.no_guards),
+        height_(height),
+        alt_has_unit_(alt_has_unit),
+        time_name_(time_name),
+        time_is_date_(time_is_date),
         output_(output.output),
         progress_(isatty(STDERR_FILENO) ? stderr : nullptr, points),
         options_(point_options(output, models_.span())),
         writer_(
             output_.stream(), std::cerr, options_, block_evaluator(models_),
-            [](const PendingRow &row) { return row.source; }, progress_) {
+            [this](const PendingRow &row) { return no_field_reason(row); }, progress_) {
     if (!models_.is_shc()) print_warning(models_.use(0).warning);
     writer_.header("lat,lon,alt_km,year");
   }
 
   const ModelSpan &span() const { return options_.span; }
 
-  // add - one point; `inputs` name the options it comes from. Returns false
+  // add - one point, its latitude, longitude and time as text. Returns false
   // when the run stops (a point the checks refuse, or output that fails).
-  bool add(QueryInputs inputs) {
-    std::array<std::string, 4> texts;
-    CheckedQuery checked = check_query(inputs, span(), guards_);
+  bool add(const std::string &lat, const std::string &lon, std::string_view time) {
+    CheckedQuery checked = check_query(inputs_of(lat, lon, time), span(), guards_);
     if (!checked.problem.empty()) return writer_.bad_row(++points_, checked.problem);
-    PendingRow row{++points_, {}, checked, {}};
+    PendingRow row{++points_, {}, checked, lat + '\n' + lon + '\n' + std::string(time)};
     const FieldQuery &query = row.checked.query;
     const double values[] = {query.lat_deg, query.lon_deg, query.alt_km, query.year};
     const char *const names[] = {"lat", "lon", "alt_km", "year"};
@@ -326,7 +333,6 @@ class PointRun {
         row.input += number;
       }
     }
-    row.source = no_field_problem(inputs, query, span(), evaluate_field);
     progress_.update(points_, points_);
     return writer_.add(std::move(row));
   }
@@ -342,8 +348,28 @@ class PointRun {
   }
 
  private:
+  QueryInputs inputs_of(std::string_view lat, std::string_view lon, std::string_view time) const {
+    return {{"--lat", lat},     {"--lon", lon}, height_,
+            {time_name_, time}, time_is_date_,  alt_has_unit_};
+  }
+
+  // Only for a point the model gives no field: its texts are in its source.
+  std::string no_field_reason(const PendingRow &row) const {
+    const std::string_view source = row.source;
+    const std::size_t first = source.find('\n');
+    const std::size_t second = source.find('\n', first + 1);
+    return no_field_problem(
+        inputs_of(source.substr(0, first), source.substr(first + 1, second - first - 1),
+                  source.substr(second + 1)),
+        row.checked.query, span(), evaluate_field);
+  }
+
   ModelSet models_;
   bool guards_;
+  QueryInput height_;
+  bool alt_has_unit_;
+  std::string_view time_name_;
+  bool time_is_date_;
   OutputStream output_;
   ProgressBar progress_;
   RunOptions options_;
@@ -370,23 +396,16 @@ int run_grid(const GridArguments &args, const char *argv0) {
   if (lats.count > kMaxSteps / lons.count) {
     throw ToolError("the grid has more than " + std::to_string(kMaxSteps) + " points");
   }
-  PointRun run(args.model, args.output, lats.count * lons.count, argv0);
-  const QueryInput height = height_input(args.height);
   const QueryInput time = time_input(args.time);
+  PointRun run(args.model, args.output, lats.count * lons.count, height_input(args.height),
+               args.height.alt_option->count() > 0, time.name, args.time.year_option->count() == 0,
+               argv0);
   // A parallel of latitude at a time: the library then recomputes only the
   // longitude terms from one point to the next.
   for (std::uint64_t i = 0; i < lats.count; ++i) {
     const std::string lat = number_text(lats[i]);
     for (std::uint64_t j = 0; j < lons.count; ++j) {
-      const std::string lon = number_text(lons[j]);
-      if (!run.add({{"--lat", lat},
-                    {"--lon", lon},
-                    height,
-                    time,
-                    args.time.year_option->count() == 0,
-                    args.height.alt_option->count() > 0})) {
-        return run.finish();
-      }
+      if (!run.add(lat, number_text(lons[j]), time.text)) return run.finish();
     }
   }
   return run.finish();
@@ -410,19 +429,11 @@ int run_series(const SeriesArguments &args, const char *argv0) {
     throw ToolError("--from " + quote_input(args.from) + " --to " + quote_input(args.to) +
                     " --step " + quote_input(args.step) + ": the series " + problem);
   }
-  PointRun run(args.model, args.output, times->count, argv0);
-  const QueryInput height = height_input(args.height);
+  PointRun run(args.model, args.output, times->count, height_input(args.height),
+               args.height.alt_option->count() > 0, "time", false, argv0);
   // One place at a time: the library then recomputes only the time terms.
   for (std::uint64_t i = 0; i < times->count; ++i) {
-    const std::string year = number_text((*times)[i]);
-    if (!run.add({{"--lat", args.lat},
-                  {"--lon", args.lon},
-                  height,
-                  {"--from", year},
-                  false,
-                  args.height.alt_option->count() > 0})) {
-      break;
-    }
+    if (!run.add(args.lat, args.lon, number_text((*times)[i]))) break;
   }
   return run.finish();
 }
