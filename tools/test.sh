@@ -23,7 +23,15 @@ tools/test-packaging.sh
 
 stage "sanitizers and fuzzing"
 tools/test-hardening.sh
+
+stage "emulated CPU without AVX or FMA; benchmarks built and run once"
+tools/test-cpu-paths.sh
+
+stage "charts rendered in Chromium"
 tools/test-charts.sh
+
+stage "Python package"
+tools/test-python.sh
 
 stage "Windows: boussa.dll cross-built with MinGW-w64, tests under Wine"
 tools/test-windows.sh

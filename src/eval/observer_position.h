@@ -20,11 +20,12 @@ float yearsSinceEpoch(const ModelState &state, float timeYears);
 // follows an evaluation at a negative time.
 int spanStatus(const ModelState &state, float yearsSinceEpoch);
 
-// Sets sinML[1], cosML[1] on every call; when misses.position, converts the
+// When misses.position, converts the
 // geodetic position on WGS 84 into radiusKm, cosTheta, sinTheta (geocentric
 // colatitude) and cosRot, sinRot (geocentric radius against the ellipsoid
-// normal); when misses.longitude, extends sinML, cosML to order maxDegree by
-// the angle-addition recurrence.
+// normal); when misses.longitude, sets sinML[1], cosML[1] and extends sinML,
+// cosML to order maxDegree by the angle-addition recurrence. Otherwise the
+// previous evaluation's values are kept: they were made from the same inputs.
 void updatePosition(ModelState &state, const EvalInputs &inputs, const CacheMisses &misses);
 
 }  // namespace boussa

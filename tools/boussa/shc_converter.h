@@ -44,8 +44,7 @@ struct ShcModel {
 //                  "n m value..." per coefficient, m < 0 standing for h of
 //                  order |m|
 //          source  name of the input, for messages
-// Returned: the coefficients of degrees 1..min(max_degree, kMaxDegree) at every
-//           epoch
+// Returned: the coefficients of degrees 1..min(max_degree, kMaxDegree) at every epoch
 // Notes:   throws ToolError naming the line for any malformed line, a
 //          coefficient missing or given twice, or a spline order other than 2
 //          (only piecewise-linear models are read; a header without the
