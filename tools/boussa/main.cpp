@@ -173,9 +173,21 @@ BlockEvaluator block_evaluator(ModelSet &models) {
 // The stream a command writes its rows to: standard output, or a file.
 class OutputStream {
  public:
-  explicit OutputStream(const std::string &path) : path_(path) {
+  // Given: path    the --output value
+  //        inputs  files the run reads (its input, its model), which it must
+  //                not overwrite
+  OutputStream(const std::string &path, std::initializer_list<std::filesystem::path> inputs)
+      : path_(path) {
     if (path_.empty()) throw ToolError("--output: the value is empty");
     if (path_ == "-") return;
+    for (const std::filesystem::path &input : inputs) {
+      std::error_code error;
+      if (!input.empty() && std::filesystem::equivalent(input, path_, error)) {
+        throw ToolError("--output " + quote_input(path_, std::string::npos) + " would overwrite " +
+                        quote_input(input.string(), std::string::npos) +
+                        ", which the run reads; write the results elsewhere");
+      }
+    }
     errno = 0;
     file_.open(path_);
     if (!file_) {
@@ -265,9 +277,11 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
     std::error_code ignored;
     total_bytes = std::filesystem::file_size(args.input, ignored);
   }
-  ModelSet models(chosen_model_file(args.model, argv0));
+  const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
+  ModelSet models(model_file);
   if (!models.is_shc()) print_warning(models.use(0).warning);
-  OutputStream output(args.output.output);
+  const std::filesystem::path input = args.input == "-" ? std::string() : args.input;
+  OutputStream output(args.output.output, {input, model_file});
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
   const RunSummary summary =
       run_batch(args.input == "-" ? std::cin : file, output.stream(), std::cerr,
@@ -296,13 +310,14 @@ class PointRun {
   PointRun(const ModelArguments &model, const OutputArguments &output, std::uint64_t points,
            QueryInput height, bool alt_has_unit, std::string_view time_name, bool time_is_date,
            const char *argv0)
-      : models_(chosen_model_file(model, argv0)),
+      : model_file_(chosen_model_file(model, argv0)),
+        models_(model_file_),
         guards_(!model.no_guards),
         height_(height),
         alt_has_unit_(alt_has_unit),
         time_name_(time_name),
         time_is_date_(time_is_date),
-        output_(output.output),
+        output_(output.output, {model_file_}),
         progress_(isatty(STDERR_FILENO) ? stderr : nullptr, points),
         options_(point_options(output, models_.span())),
         writer_(
@@ -364,6 +379,7 @@ class PointRun {
         row.checked.query, span(), evaluate_field);
   }
 
+  std::filesystem::path model_file_;
   ModelSet models_;
   bool guards_;
   QueryInput height_;

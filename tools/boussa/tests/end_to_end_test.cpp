@@ -401,6 +401,14 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        "cannot write 'no/such/dir/wmm.dat'"},
       {{"batch", "missing.csv"}, "", 1, "cannot open 'missing.csv'"},
       {{"batch", "bad-header.csv"}, "", 1, "header line: no 'alt_km' column"},
+      {{"batch", "bad-header.csv", "-o", "./bad-header.csv"},
+       "",
+       1,
+       "--output './bad-header.csv' would overwrite 'bad-header.csv', which the run reads"},
+      {{"grid", "--lat", "0", "--lon", "0", "--model", "same.shc", "-o", "same.shc"},
+       "",
+       1,
+       "--output 'same.shc' would overwrite 'same.shc', which the run reads"},
       {{"field", "--lat", "1", "--lon", "0", "--date", "2026-01-01", "--year", "2026"},
        "",
        2,
@@ -451,7 +459,11 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
     EXPECT_EQ(result.err.rfind("boussa: ", 0), 0u) << call << result.err;
     EXPECT_EQ(result.out, "") << call;
   }
-  EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));  // the failed conversions wrote nothing
+  EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));
+  // Nothing the runs read was overwritten.
+  EXPECT_EQ(read_file(dir_ / "bad-header.csv"), "lat,lon,year\n1,2,2026\n");
+  EXPECT_EQ(read_file(dir_ / "same.shc"),
+            read_file(kFixtures / "small.shc"));  // the failed conversions wrote nothing
   EXPECT_EQ(read_file(dir_ / "same.shc"), read_file(kFixtures / "small.shc"));
 }
 
