@@ -126,9 +126,9 @@ TEST(FindInterval, HalfOpenIntervalsTheLastClosedAndTheNearestOutside) {
     double year;
     std::size_t interval;
   };
-  const Case cases[] = {{1900, 0},    {2014.999, 0}, {2015, 0},         {2019.9999, 0}, {2020, 1},
-                        {2024.9, 1},  {2025, 1},     {2030, 1},         {-1e30, 0},     {1e30, 1},
-                        {std::nan(""), 1}};
+  const Case cases[] = {{1900, 0},  {2014.999, 0}, {2015, 0},        {2019.9999, 0},
+                        {2020, 1},  {2024.9, 1},   {2025, 1},        {2030, 1},
+                        {-1e30, 0}, {1e30, 1},     {std::nan(""), 1}};
   for (const Case &c : cases) EXPECT_EQ(find_interval(model, c.year), c.interval) << c.year;
 }
 
