@@ -134,4 +134,13 @@ std::optional<std::chrono::year_month_day> isoDate(std::string_view text) {
   return date;
 }
 
+double decimalYear(const std::chrono::year_month_day &date) {
+  using namespace std::chrono;
+  const sys_days first = date.year() / January / 1;
+  const auto dayOfYear = (sys_days(date) - first).count();
+  const auto daysInYear = (sys_days((date.year() + years(1)) / January / 1) - first).count();
+  return static_cast<int>(date.year()) +
+         static_cast<double>(dayOfYear) / static_cast<double>(daysInYear);
+}
+
 }  // namespace boussa_fuzz

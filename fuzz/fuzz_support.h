@@ -56,6 +56,10 @@ bool isPlainDecimal(std::string_view text);
 // proleptic Gregorian calendar (std::chrono's), or nothing.
 std::optional<std::chrono::year_month_day> isoDate(std::string_view text);
 
+// decimalYear - the start of a day as a decimal year: year + (day of year - 1)
+// / (days in that year), counted with std::chrono.
+double decimalYear(const std::chrono::year_month_day &date);
+
 }  // namespace boussa_fuzz
 
 #endif
