@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-need_packages cmake make g++ libgtest-dev libgmock-dev libcli11-dev clang-14 libclang-rt-14-dev
+need_packages "${BUILD_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
 
 cmake --preset sanitize
 cmake --build --preset sanitize
