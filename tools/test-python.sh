@@ -4,17 +4,12 @@
 # extension exports and runs the package's tests against the C library.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. tools/packages.sh
-need_packages "${BUILD_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}"
+. tools/python-package.sh
 
 checkout=$PWD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# Debian's interpreter, whatever else is first on PATH: its site packages hold
-# numpy and pytest.
-/usr/bin/python3 -m venv --system-site-packages "$work/venv"
-"$work/venv/bin/pip" install --quiet --no-index --no-build-isolation "$checkout/python"
+install_python_package "$work"
 
 # The C library the results are compared with, and the tool that converts SHC
 # models for it.
