@@ -5,15 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/python-package.sh
-
-checkout=$PWD
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-install_python_package "$work"
 cmake --preset release >/dev/null
 cmake --build --preset release --target boussa >/dev/null
 cc -std=c99 -O2 -Wall -Wextra -I include -o "$work/c_rate" python/bench/c_rate.c \
   -L build/release -lboussa -Wl,-rpath,"$checkout/build/release"
 cd "$work"
-"$work/venv/bin/python" "$checkout/python/bench/field_rate.py" --c-rate "$work/c_rate" \
+"$python" "$checkout/python/bench/field_rate.py" --c-rate "$work/c_rate" \
   --library "$checkout/build/release/libboussa.so.1" --data "$checkout/data" "$@"

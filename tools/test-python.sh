@@ -6,11 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/python-package.sh
 
-checkout=$PWD
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-install_python_package "$work"
-
 # The C library the results are compared with, and the tool that converts SHC
 # models for it.
 cmake --preset release >/dev/null
@@ -27,4 +22,4 @@ fi
 cd "$work"
 BOUSSA_LIBRARY=$checkout/build/release/libboussa.so.1 \
   BOUSSA_TOOL=$checkout/build/release/tools/boussa/boussa PYTHONDONTWRITEBYTECODE=1 \
-  "$work/venv/bin/python" -m pytest -q -p no:cacheprovider "$checkout/python/tests"
+  "$python" -m pytest -q -p no:cacheprovider "$checkout/python/tests"
