@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -195,12 +194,7 @@ std::optional<double> plainNumber(std::string_view field) {
 std::optional<double> dateYear(std::string_view field) {
   const auto date = boussa_fuzz::isoDate(bare(field));
   if (!date) return std::nullopt;
-  using namespace std::chrono;
-  const sys_days first = date->year() / January / 1;
-  const auto dayOfYear = (sys_days(*date) - first).count();
-  const auto daysInYear = (sys_days((date->year() + years(1)) / January / 1) - first).count();
-  return static_cast<int>(date->year()) +
-         static_cast<double>(dayOfYear) / static_cast<double>(daysInYear);
+  return boussa_fuzz::decimalYear(*date);
 }
 
 // Where the inputs stand when the header names each exactly once, in lower

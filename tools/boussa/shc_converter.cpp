@@ -201,8 +201,9 @@ ShcModel read_shc_model(std::istream &in, const std::string &source) {
     }
     const std::optional<int> n = parse_integer(words[0]);
     const std::optional<int> signed_m = parse_integer(words[1]);
+    // |m| <= n without std::abs, which overflows for the most negative int.
     if (!n || !signed_m || *n < header.min_degree || *n > header.max_degree ||
-        std::abs(*signed_m) > *n) {
+        *signed_m < -*n || *signed_m > *n) {
       throw lines.fault("'" + std::string(words[0]) + " " + std::string(words[1]) +
                         "' is not a degree and order of this model");
     }

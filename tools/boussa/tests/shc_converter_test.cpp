@@ -85,6 +85,8 @@ TEST(ReadShcEpoch, NamesTheLineAndFaultOfAMalformedFile) {
       {head + "1 0 1 2x\n", 2020, "model.shc:4: '2x' is not a number"},
       {head + "1 2 1 2\n", 2020, "model.shc:4: '1 2' is not a degree and order"},
       {head + "2 0 1 2\n", 2020, "model.shc:4: '2 0' is not a degree and order"},
+      {head + "1 -2147483648 1 2\n", 2020,
+       "model.shc:4: '1 -2147483648' is not a degree and order"},
       {head + body + "1 -1 5 6\n", 2020, "model.shc:7: degree 1, order -1 appears twice"},
       {head + "1 0 1 2\n1 1 3 4\n", 2020, "model.shc: no line for degree 1, order -1"},
       {head + body, 2019.5,
