@@ -209,43 +209,11 @@ fs::path find_model_file(const std::optional<std::string> &model_option, const c
                   "; give one with --model or BOUSSA_DATA");
 }
 
-ModelInfo load_model(const fs::path &file) {
-  struct stat status {};
-  errno = 0;
-  if (stat(file.c_str(), &status) != 0) {
-    const int error = errno;
-    throw ToolError("cannot read model file " + quoted(file) + ": " + system_reason(error));
-  }
-  if (S_ISDIR(status.st_mode)) throw ToolError("model file " + quoted(file) + " is a directory");
+namespace {
 
-  float epoch = 0;
-  int result = LOAD_NO_FILE;
-  std::string header;
-  bool more = false;
-  if (S_ISREG(status.st_mode)) {
-    header = header_piece(read_bounded(file, BOUSSA_PIECE_LENGTH + 1, more));
-    const std::string directory = file.has_parent_path() ? file.parent_path().string() : ".";
-    if (file.filename() == BOUSSA_FILE_NAME && directory.size() <= BOUSSA_MAX_DATA_DIR) {
-      result = load_from_directory(directory, epoch);
-    } else {
-      const TemporaryModelDir copy;
-      copy.copy_from(file);
-      result = load_from_directory(copy.path().string(), epoch);
-    }
-  } else {
-    // A pipe or a device can be read only once, and may never end.
-    const std::string bytes = read_bounded(file, kMaxModelBytes, more);
-    if (more) {
-      throw ToolError("model file " + quoted(file) + " is not a regular file and holds more than " +
-                      std::to_string(kMaxModelBytes >> 20) +
-                      " MiB, far more than any coefficient file");
-    }
-    if (bytes.empty()) throw ToolError("model file " + quoted(file) + " is empty");
-    header = header_piece(bytes);
-    const TemporaryModelDir copy;
-    copy.write(bytes);
-    result = load_from_directory(copy.path().string(), epoch);
-  }
+// The rest of a load once the library has been given the file: the result
+// checked, the header's epoch and name taken.
+ModelInfo finish_load(const fs::path &file, int result, float epoch, const std::string &header) {
   if (result != LOAD_OK) {
     throw ToolError("model file " + quoted(file) +
                     " is not a complete coefficient file (no closing line of 9999)");
@@ -265,6 +233,58 @@ ModelInfo load_model(const fs::path &file) {
     warning = "model file " + quoted(file) + " has no coefficients: its field is zero everywhere";
   }
   return {file, epoch, coefficient_file_span(epoch), name, warning};
+}
+
+}  // namespace
+
+bool is_stream_file(const fs::path &file) {
+  struct stat status {};
+  return stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+std::string read_model_stream(const fs::path &file) {
+  // A pipe or a device can be read only once, and may never end.
+  bool more = false;
+  std::string bytes = read_bounded(file, kMaxModelBytes, more);
+  if (more) {
+    throw ToolError("model file " + quoted(file) + " is not a regular file and holds more than " +
+                    std::to_string(kMaxModelBytes >> 20) + " MiB, far more than any model file");
+  }
+  if (bytes.empty()) throw ToolError("model file " + quoted(file) + " is empty");
+  return bytes;
+}
+
+ModelInfo load_model_bytes(const fs::path &file, std::string_view bytes) {
+  const TemporaryModelDir copy;
+  copy.write(bytes);
+  float epoch = 0;
+  const int result = load_from_directory(copy.path().string(), epoch);
+  return finish_load(file, result, epoch, header_piece(bytes));
+}
+
+ModelInfo load_model(const fs::path &file) {
+  struct stat status {};
+  errno = 0;
+  if (stat(file.c_str(), &status) != 0) {
+    const int error = errno;
+    throw ToolError("cannot read model file " + quoted(file) + ": " + system_reason(error));
+  }
+  if (S_ISDIR(status.st_mode)) throw ToolError("model file " + quoted(file) + " is a directory");
+  if (!S_ISREG(status.st_mode)) return load_model_bytes(file, read_model_stream(file));
+
+  bool more = false;
+  const std::string header = header_piece(read_bounded(file, BOUSSA_PIECE_LENGTH + 1, more));
+  const std::string directory = file.has_parent_path() ? file.parent_path().string() : ".";
+  float epoch = 0;
+  int result = LOAD_NO_FILE;
+  if (file.filename() == BOUSSA_FILE_NAME && directory.size() <= BOUSSA_MAX_DATA_DIR) {
+    result = load_from_directory(directory, epoch);
+  } else {
+    const TemporaryModelDir copy;
+    copy.copy_from(file);
+    result = load_from_directory(copy.path().string(), epoch);
+  }
+  return finish_load(file, result, epoch, header);
 }
 
 }  // namespace boussa_cli

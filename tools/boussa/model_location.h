@@ -71,6 +71,27 @@ std::filesystem::path find_model_file(const std::optional<std::string> &model_op
                                       const char *boussa_data,
                                       const std::filesystem::path &executable_dir);
 
+// is_stream_file - whether a path names a pipe or a device: something that
+// exists, is neither a regular file nor a directory, and can be read only once.
+bool is_stream_file(const std::filesystem::path &file);
+
+// read_model_stream - read a pipe or device holding a model, once.
+//
+// Given:   file  a pipe or device
+// Returned: all its bytes
+// Notes:   throws ToolError, naming the file, when it cannot be read, is
+//          empty, or holds more than kMaxModelBytes (it may never end).
+std::string read_model_stream(const std::filesystem::path &file);
+
+// load_model_bytes - load a coefficient file already read into memory.
+//
+// Given:   file   the path the bytes came from, for the result and messages
+//          bytes  the file's content
+// Returned: as load_model
+// Notes:   the bytes are written to a private temporary directory for the
+//          load, which is removed afterwards.
+ModelInfo load_model_bytes(const std::filesystem::path &file, std::string_view bytes);
+
 // load_model - load a coefficient file into the library.
 //
 // Given:   file  any path to a coefficient file, a pipe or a device
@@ -83,8 +104,8 @@ std::filesystem::path find_model_file(const std::optional<std::string> &model_op
 //             another name or that directory is longer, copies the file into a
 //             private temporary directory (under $TMPDIR, else /tmp) for the
 //             load and removes it afterwards.
-//          2. A pipe or device is read once, up to kMaxModelBytes, into that
-//             copy; more is refused.
+//          2. A pipe or device is read once (read_model_stream) into that
+//             copy.
 //          3. The header is read as the library reads it, one piece of at most
 //             BOUSSA_PIECE_LENGTH characters. A header that does not begin with
 //             a number is refused (the library would keep an earlier epoch);

@@ -56,7 +56,8 @@ class ModelSet::ConvertedSets {
 
 namespace {
 
-// One word for the header line of a converted interval: the file's name.
+// One word for the header line of a converted interval: the file's name,
+// else SHC.
 std::string model_name(const fs::path &file) {
   constexpr std::size_t kMaxNameChars = 24;
   std::string name = file.stem().string().substr(0, kMaxNameChars);
@@ -68,30 +69,39 @@ std::string model_name(const fs::path &file) {
 }  // namespace
 
 ModelSet::ModelSet(const fs::path &file) {
-  // A pipe or device can be read only once: it is taken as a coefficient file.
+  // A pipe or device can be read only once: its bytes are read first and
+  // told apart by content, as a regular file's are.
   std::error_code error;
-  std::ifstream in;
-  if (fs::is_regular_file(file, error)) {
+  std::unique_ptr<std::istream> in;
+  std::string stream_bytes;
+  const bool stream = is_stream_file(file);
+  if (stream) {
+    stream_bytes = read_model_stream(file);
+    in = std::make_unique<std::istringstream>(stream_bytes);
+  } else if (fs::is_regular_file(file, error)) {
     errno = 0;
-    in.open(file);
-    if (!in) {
+    auto regular = std::make_unique<std::ifstream>(file);
+    if (!*regular) {
       throw ToolError("cannot read model file " + quote_input(file.string(), std::string::npos) +
                       ": " + system_reason(errno));
     }
+    in = std::move(regular);
   }
-  if (!in.is_open() || !is_shc_text(in)) {
-    loaded_ = load_model(file);
+  if (!in || !is_shc_text(*in)) {
+    loaded_ = stream ? load_model_bytes(file, stream_bytes) : load_model(file);
     loaded_any_ = true;
     return;
   }
-  in.clear();
-  in.seekg(0);
-  shc_ = std::make_unique<ShcModel>(read_shc_model(in, file.string()));
+  in->clear();
+  in->seekg(0);
+  shc_ = std::make_unique<ShcModel>(read_shc_model(*in, file.string()));
   if (shc_->epochs.size() < 2) {
     throw ToolError(file.string() +
                     ": the model has one epoch; a time-dependent model needs two or more");
   }
-  converted_ = std::make_unique<ConvertedSets>(*shc_, file.string(), model_name(file));
+  // A pipe's name (/dev/fd/63) says nothing of the model.
+  converted_ = std::make_unique<ConvertedSets>(*shc_, file.string(),
+                                               model_name(stream ? fs::path() : file));
 }
 
 ModelSet::~ModelSet() = default;

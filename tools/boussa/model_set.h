@@ -20,9 +20,9 @@ namespace boussa_cli {
 
 class ModelSet {
  public:
-  // Given:   file  a coefficient file, or an SHC model in a regular file
-  //                (told apart by content, not by name: see is_shc_text); a
-  //                pipe or device is read as a coefficient file
+  // Given:   file  a coefficient file or an SHC model, in a regular file, a
+  //                pipe or a device (told apart by content, not by name: see
+  //                is_shc_text)
   // Notes:   a coefficient file is loaded at once, an SHC model's intervals
   //          when `use` asks for them. Throws ToolError for a file that cannot
   //          be read or loaded, or an SHC model that is malformed, not

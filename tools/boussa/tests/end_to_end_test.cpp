@@ -90,7 +90,6 @@ void expect_results_match(const std::vector<std::string> &row, std::size_t first
 
 const fs::path kBundledDir = BOUSSA_CLI_BUNDLED_MODEL_DIR;
 const fs::path kFixtures = BOUSSA_CLI_FIXTURES;
-const fs::path kSharedData = BOUSSA_SHARED_DATA;
 
 class Cli : public ::testing::Test {
  protected:
@@ -262,9 +261,9 @@ TEST_F(Cli, ConvertsTheSmallFixtureIntoAFileTheLibraryReads) {
 }
 
 TEST_F(Cli, ConvertsIgrf14IntoTheBundledModel) {
-  if (!fs::exists(kSharedData / "IGRF14.shc")) GTEST_SKIP() << "no " << kSharedData;
-  const ToolRun convert =
-      run({"convert-shc", (kSharedData / "IGRF14.shc").string(), "--epoch", "2025.0", "-o", "-"});
+  const auto igrf14 = boussa::test::referenceDataFile("IGRF14.shc");
+  if (!igrf14) GTEST_SKIP() << "no IGRF14.shc";
+  const ToolRun convert = run({"convert-shc", igrf14->string(), "--epoch", "2025.0", "-o", "-"});
   ASSERT_EQ(convert.status, 0) << convert.err;
   EXPECT_EQ(convert.out, read_file(kBundledDir / "wmm.dat"));
 }
@@ -273,11 +272,13 @@ TEST_F(Cli, ConvertsIgrf14IntoTheBundledModel) {
 // the SHC model read directly), the batch and the derived X, Y, Z together. The differences come
 // from the degree-13 terms that a degree-12 model leaves out.
 TEST_F(Cli, BatchReproducesTheIgrf13Grid) {
-  if (!fs::exists(kSharedData / "IGRF13.shc")) GTEST_SKIP() << "no " << kSharedData;
-  const ToolRun convert = run({"convert-shc", (kSharedData / "IGRF13.shc").string(), "--epoch",
-                               "2020", "-o", "igrf13.dat"});
+  const auto igrf13 = boussa::test::referenceDataFile("IGRF13.shc");
+  const auto grid_file = boussa::test::referenceDataFile("igrf13-2022-10-05-grid.csv");
+  if (!igrf13 || !grid_file) GTEST_SKIP() << "no IGRF13.shc or its grid";
+  const ToolRun convert =
+      run({"convert-shc", igrf13->string(), "--epoch", "2020", "-o", "igrf13.dat"});
   ASSERT_EQ(convert.status, 0) << convert.err;
-  std::ifstream grid(kSharedData / "igrf13-2022-10-05-grid.csv");
+  std::ifstream grid(*grid_file);
   std::string line;
   std::getline(grid, line);
   ASSERT_EQ(line, "year,lat_deg,lon_deg,alt_km,x_nt,y_nt,z_nt");
@@ -289,7 +290,7 @@ TEST_F(Cli, BatchReproducesTheIgrf13Grid) {
   ASSERT_EQ(batch.status, 0) << batch.err;
   // The SHC model read directly takes the same interval, 2020 to 2025.
   const ToolRun direct =
-      run({"batch", "grid.csv", "--model", (kSharedData / "IGRF13.shc").string()});
+      run({"batch", "grid.csv", "--model", igrf13->string()});
   ASSERT_EQ(direct.status, 0) << direct.err;
   EXPECT_TRUE(direct.out == batch.out);
   std::istringstream rows(batch.out);
@@ -484,6 +485,20 @@ TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
   const ToolRun fifo = run_piped("(cat '" + model + "' > fifo &) && true", from_fifo);
   EXPECT_EQ(fifo.status, 0) << fifo.err;
   EXPECT_EQ(split(split(fifo.out, '\n').at(1), ','), bundled);
+
+  // An SHC model is told by its content through a pipe too, and gives what it
+  // gives as a regular file.
+  const std::string shc = (kFixtures / "small.shc").string();
+  const std::vector<std::string> shc_args = {"field", "--lat", "60",   "--lon", "30", "--year",
+                                             "2021",  "--csv", "--model"};
+  std::vector<std::string> shc_regular = shc_args;
+  shc_regular.push_back(shc);
+  std::vector<std::string> shc_piped = shc_args;
+  shc_piped.emplace_back("/dev/stdin");
+  const ToolRun shc_from_pipe = run_piped("cat '" + shc + "'", shc_piped);
+  EXPECT_EQ(shc_from_pipe.status, 0) << shc_from_pipe.err;
+  EXPECT_EQ(shc_from_pipe.err, "");
+  EXPECT_EQ(shc_from_pipe.out, run(shc_regular).out);
 
   // A copy is needed for a file of another name; an unusable TMPDIR is passed over.
   fs::copy_file(model, dir_ / "igrf14.dat");
