@@ -1,14 +1,12 @@
 #include "batch.h"
 
 #include <istream>
-#include <optional>
 #include <ostream>
 
 #include "csv_fields.h"
-#include "decimal_year.h"
 #include "field_output.h"
-#include "numbers.h"
 #include "tool_error.h"
+#include "tool_limits.h"
 
 namespace boussa_cli {
 
@@ -17,12 +15,29 @@ namespace {
 constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
 constexpr std::size_t kFlushBytes = 1 << 16;
 
-// Reads one numeric input field; on failure says why in `problem`.
-std::optional<double> read_number(std::string_view name, std::string_view field,
-                                  std::string &problem) {
-  const std::optional<double> value = parse_decimal(unquote(field));
-  if (!value) problem = std::string(name) + ": '" + std::string(field) + "' is not a number";
-  return value;
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// For a header without commas: what separates its columns instead, if that is clear.
+std::string separator_hint(std::string_view header) {
+  if (header.find(',') != std::string_view::npos) return {};
+  if (header.find(';') != std::string_view::npos) {
+    return "; columns are separated by commas, and this header has semicolons";
+  }
+  if (header.find('\t') != std::string_view::npos) {
+    return "; columns are separated by commas, and this header has tabs";
+  }
+  return {};
+}
+
+std::string count_of(std::uint64_t count, const char *one, const char *many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace
@@ -40,7 +55,7 @@ BatchColumns map_batch_header(std::string_view header) {
       {"lat", &lat}, {"lon", &lon}, {"alt_km", &alt_km}, {"year", &year}, {"date", &date}};
   for (std::size_t i = 0; i < names.size(); ++i) {
     for (const auto &[name, index] : wanted) {
-      if (unquote(names[i]) != name) continue;
+      if (!same_name_ignoring_case(unquote(names[i]), name)) continue;
       if (*index != kNoColumn) {
         throw ToolError("header line: column '" + std::string(name) + "' appears twice");
       }
@@ -50,7 +65,8 @@ BatchColumns map_batch_header(std::string_view header) {
   for (const auto &[name, index] : {wanted[0], wanted[1], wanted[2]}) {
     if (*index == kNoColumn) {
       throw ToolError("header line: no '" + std::string(name) +
-                      "' column (needs lat, lon, alt_km and year or date)");
+                      "' column (needs lat, lon, alt_km and year or date)" +
+                      separator_hint(header));
     }
   }
   if ((year == kNoColumn) == (date == kNoColumn)) {
@@ -61,70 +77,62 @@ BatchColumns map_batch_header(std::string_view header) {
   return {names.size(), lat, lon, alt_km, time_is_date ? date : year, time_is_date};
 }
 
-std::string parse_batch_row(const std::vector<std::string_view> &fields,
-                            const BatchColumns &columns, FieldQuery &query) {
-  if (fields.size() != columns.count) {
-    return "expected " + std::to_string(columns.count) + " fields, found " +
-           std::to_string(fields.size());
-  }
-  std::string problem;
-  const auto lat = read_number("lat", fields[columns.lat], problem);
-  if (!lat) return problem;
-  if (*lat < -90.0 || *lat > 90.0) {
-    return "lat: '" + std::string(fields[columns.lat]) + "' is not between -90 and 90";
-  }
-  const auto lon = read_number("lon", fields[columns.lon], problem);
-  if (!lon) return problem;
-  const auto alt_km = read_number("alt_km", fields[columns.alt_km], problem);
-  if (!alt_km) return problem;
-  double year = 0;
-  if (columns.time_is_date) {
-    const auto date = parse_iso_date(unquote(fields[columns.time]));
-    if (!date) {
-      return "date: '" + std::string(fields[columns.time]) + "' is not a date (YYYY-MM-DD)";
-    }
-    year = decimal_year(*date);
-  } else {
-    const auto decimal = read_number("year", fields[columns.time], problem);
-    if (!decimal) return problem;
-    year = *decimal;
-  }
-  query = {*lat, *lon, *alt_km, year};
-  return {};
+QueryInputs batch_query_inputs(const std::vector<std::string_view> &fields,
+                               const BatchColumns &columns) {
+  return {{"lat", unquote(fields[columns.lat])},
+          {"lon", unquote(fields[columns.lon])},
+          {"alt_km", unquote(fields[columns.alt_km])},
+          {columns.time_is_date ? "date" : "year", unquote(fields[columns.time])},
+          columns.time_is_date};
 }
 
 BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
                        const BatchOptions &options, FieldEvaluator evaluate,
                        ProgressBar &progress) {
-  std::string line;
-  if (!std::getline(in, line)) {
+  std::string record;
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;
+  if (!read_csv_record(in, kMaxRecordBytes, record, lines, bytes)) {
     throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  const BatchColumns columns = map_batch_header(line);
+  const BatchColumns columns = map_batch_header(record);
 
-  std::string buffer = line + "," + kResultColumns + "\n";
+  std::string buffer = record + "," + kResultColumns + "\n";
   buffer.reserve(kFlushBytes + 1024);
   std::vector<std::string_view> fields;
   BatchSummary summary;
-  std::uintmax_t bytes_read = line.size() + 1;
-  for (std::uint64_t line_number = 2; std::getline(in, line); ++line_number) {
-    bytes_read += line.size() + 1;
+  std::uintmax_t bytes_read = bytes;
+  const auto warn = [&](std::uint64_t line_number, QueryWarning warning, const FieldQuery &query) {
+    progress.clear();
+    messages << "boussa: warning: line " << line_number << ": "
+             << query_warning_text(warning, query, options.span) << '\n';
+  };
+  for (std::uint64_t line_number = 1 + lines;
+       read_csv_record(in, kMaxRecordBytes, record, lines, bytes); line_number += lines) {
+    bytes_read += bytes;
     progress.update(bytes_read, summary.rows_written);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    if (record.find_first_not_of(" \t") == std::string::npos) continue;
 
-    FieldQuery query{};
-    std::string problem = split_csv_fields(line, fields) ? parse_batch_row(fields, columns, query)
-                                                         : "a quote is left open";
+    CheckedQuery checked;
     MagneticField field{};
-    if (problem.empty()) {
-      field = evaluate(query);
-      if (!field_is_defined(field)) problem = "the model gives no field at this place";
+    if (!split_csv_fields(record, fields)) {
+      checked.problem = "a quote is left open";
+    } else if (fields.size() != columns.count) {
+      checked.problem = "expected " + std::to_string(columns.count) + " fields, found " +
+                        std::to_string(fields.size());
+    } else {
+      const QueryInputs inputs = batch_query_inputs(fields, columns);
+      checked = check_query(inputs, options.span, options.guards);
+      if (checked.problem.empty()) {
+        field = evaluate(checked.query);
+        if (!field_is_defined(field)) {
+          checked.problem = no_field_problem(inputs, checked.query, options.span, evaluate);
+        }
+      }
     }
-    if (!problem.empty()) {
+    if (!checked.problem.empty()) {
       progress.clear();
-      messages << "boussa: line " << line_number << ": " << problem
+      messages << "boussa: line " << line_number << ": " << checked.problem
                << (options.skip_bad ? " (skipped)" : "") << '\n';
       if (!options.skip_bad) {
         summary.stopped = true;
@@ -133,13 +141,13 @@ BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messag
       ++summary.rows_skipped;
       continue;
     }
-    if (outside_model_span(query.year, options.model_epoch) && summary.rows_outside_span++ == 0) {
-      progress.clear();
-      messages << "boussa: warning: line " << line_number << ": time " << query.year
-               << " is outside the model's span " << model_span_text(options.model_epoch)
-               << "; results are extrapolated\n";
+    if ((checked.warnings & kTimeOutsideSpan) && summary.rows_outside_span++ == 0) {
+      warn(line_number, kTimeOutsideSpan, checked.query);
     }
-    buffer += line;
+    if ((checked.warnings & kHeightOutsideModelRange) && summary.rows_outside_heights++ == 0) {
+      warn(line_number, kHeightOutsideModelRange, checked.query);
+    }
+    buffer += record;
     buffer += ',';
     append_result_fields(buffer, field);
     buffer += '\n';
@@ -156,12 +164,16 @@ BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messag
   return summary;
 }
 
-std::string format_batch_summary(const BatchSummary &summary, float model_epoch) {
-  std::string text = "boussa: " + std::to_string(summary.rows_written) + " rows written, " +
+std::string format_batch_summary(const BatchSummary &summary, const ModelSpan &span) {
+  std::string text = "boussa: " + count_of(summary.rows_written, "row", "rows") + " written, " +
                      std::to_string(summary.rows_skipped) + " skipped";
   if (summary.rows_outside_span > 0) {
     text += ", " + std::to_string(summary.rows_outside_span) + " outside the model's span " +
-            model_span_text(model_epoch);
+            model_span_text(span);
+  }
+  if (summary.rows_outside_heights > 0) {
+    text += ", " + std::to_string(summary.rows_outside_heights) +
+            " outside the heights the model is meant for";
   }
   if (summary.stopped) text += "; stopped at a bad row (--skip-bad goes on past them)";
   return text;

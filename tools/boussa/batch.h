@@ -1,5 +1,5 @@
 // The batch command: CSV rows of places and times in, the same rows with the
-// field appended out, one line at a time.
+// field appended out, one record at a time.
 #ifndef BOUSSA_CLI_BATCH_H
 #define BOUSSA_CLI_BATCH_H
 
@@ -12,6 +12,7 @@
 
 #include "magnetic_field.h"
 #include "progress_bar.h"
+#include "query_checks.h"
 
 namespace boussa_cli {
 
@@ -27,54 +28,55 @@ struct BatchColumns {
 
 // map_batch_header - find the input columns in the header line.
 //
-// Given:   header  the first line: lat, lon, alt_km and one of year or date, in
-//                  any order, among any other columns
+// Given:   header  the first record: lat, lon, alt_km and one of year or date,
+//                  in any order and any case, among any other columns
 // Returned: their positions
 // Notes:   throws ToolError when one is missing, doubled, or both year and
-//          date are there.
+//          date are there; when the header holds no comma but semicolons or
+//          tabs, the message says that columns are separated by commas.
 BatchColumns map_batch_header(std::string_view header);
 
-// parse_batch_row - read the inputs of one row.
+// batch_query_inputs - the inputs of one row, named by their columns.
 //
-// Given:   fields   the row's fields (see split_csv_fields)
+// Given:   fields   the row's fields (see split_csv_fields), columns.count of them
 //          columns  from map_batch_header
-// Returned: query    the inputs, when the result is empty
-//           result   empty, or what is wrong with the row
-std::string parse_batch_row(const std::vector<std::string_view> &fields,
-                            const BatchColumns &columns, FieldQuery &query);
+// Returned: the four inputs, unquoted, for check_query
+QueryInputs batch_query_inputs(const std::vector<std::string_view> &fields,
+                               const BatchColumns &columns);
 
 struct BatchOptions {
-  bool skip_bad;      // report a bad row and go on, rather than stop
-  float model_epoch;  // for the out-of-span count
+  bool skip_bad;   // report a bad row and go on, rather than stop
+  ModelSpan span;  // the model's span, for the guards and the warnings
+  bool guards;     // apply the validity guards (see check_query)
 };
 
 struct BatchSummary {
   std::uint64_t rows_written = 0;
   std::uint64_t rows_skipped = 0;
   std::uint64_t rows_outside_span = 0;
-  bool stopped = false;  // a bad row ended the run
+  std::uint64_t rows_outside_heights = 0;  // outside the heights the model is meant for
+  bool stopped = false;                    // a bad row ended the run
 };
-
-// The evaluation a batch uses (evaluate_field; another in tests).
-using FieldEvaluator = MagneticField (*)(const FieldQuery &);
 
 // run_batch - stream a CSV file through the model.
 //
-// Given:   in        the input, header first; blank lines are passed over
+// Given:   in        the input, header first; blank lines are passed over; a
+//                    quoted field may hold line breaks (RFC 4180)
 //          out       receives the header and every good row, each with the
 //                    result columns appended (line endings become "\n")
-//          messages  receives one line per bad row ("boussa: line N: ...": a
-//                    malformed row, or one where the model gives no field) and
-//                    a warning at the first row outside the model's span
+//          messages  receives one line per bad row ("boussa: line N: ...", N
+//                    the line on which the row starts: a malformed row, one
+//                    the guards refuse, or one where the model gives no field)
+//                    and a warning at the first row of each kind of warning
 // Returned: the counts
-// Notes:   memory does not grow with the input. Throws ToolError for an empty
-//          input or a bad header. Stops early when `out` fails; the caller
-//          tests it.
+// Notes:   memory does not grow with the input (a record is cut at
+//          kMaxRecordBytes). Throws ToolError for an empty input or a bad
+//          header. Stops early when `out` fails; the caller tests it.
 BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
                        const BatchOptions &options, FieldEvaluator evaluate, ProgressBar &progress);
 
 // format_batch_summary - the closing line for stderr.
-std::string format_batch_summary(const BatchSummary &summary, float model_epoch);
+std::string format_batch_summary(const BatchSummary &summary, const ModelSpan &span);
 
 }  // namespace boussa_cli
 

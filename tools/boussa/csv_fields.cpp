@@ -1,5 +1,7 @@
 #include "csv_fields.h"
 
+#include <istream>
+
 namespace boussa_cli {
 
 bool split_csv_fields(std::string_view line, std::vector<std::string_view> &fields) {
@@ -17,6 +19,35 @@ bool split_csv_fields(std::string_view line, std::vector<std::string_view> &fiel
   }
   fields.push_back(line.substr(start));
   return !in_quotes;
+}
+
+namespace {
+
+// Whether a quote is still open at the end of `text`, given its state at the start.
+bool quote_open_after(std::string_view text, bool open) {
+  for (const char c : text) open ^= c == '"';
+  return open;
+}
+
+}  // namespace
+
+bool read_csv_record(std::istream &in, std::size_t max_bytes, std::string &record,
+                     std::uint64_t &lines, std::uint64_t &bytes) {
+  lines = 0;
+  bytes = 0;
+  record.clear();
+  std::string line;
+  bool open = false;
+  do {
+    if (!std::getline(in, line)) break;
+    ++lines;
+    bytes += line.size() + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (lines > 1) record += '\n';
+    record += line;
+    open = quote_open_after(line, open);
+  } while (open && record.size() < max_bytes);
+  return lines > 0;
 }
 
 std::string_view unquote(std::string_view field) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "numbers.h"
+#include "query_checks.h"
 
 namespace boussa_cli {
 
@@ -128,7 +129,7 @@ std::string format_field_json(const FieldQuery &query, const MagneticField &fiel
   member("year", number(query.year));
   member("model_name", json_string(model.name));
   member("model_epoch", number(model.epoch));
-  member("outside_model_span", outside_model_span(query.year, model.epoch) ? "true" : "false");
+  member("outside_model_span", outside_model_span(query.year, model.span) ? "true" : "false");
   member("declination_deg", number(field.declination_deg));
   member("inclination_deg", number(field.inclination_deg));
   member("total_intensity_nt", number(field.total_intensity));

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "numbers.h"
-
 namespace boussa_cli {
 
 MagneticField derive_components(float declination_deg, float inclination_deg, float total_intensity,
@@ -41,19 +39,6 @@ MagneticField evaluate_field(const FieldQuery &query) {
 bool field_is_defined(const MagneticField &field) {
   return std::isfinite(field.declination_deg) && std::isfinite(field.inclination_deg) &&
          std::isfinite(field.total_intensity);
-}
-
-bool outside_model_span(double year, float epoch) {
-  const double time = static_cast<float>(year);
-  return time < epoch || time > static_cast<double>(epoch) + 5.0;
-}
-
-std::string model_span_text(float epoch) {
-  std::string text;
-  append_fixed(text, epoch, 1);
-  text += " to ";
-  append_fixed(text, static_cast<double>(epoch) + 5.0, 1);
-  return text;
 }
 
 }  // namespace boussa_cli

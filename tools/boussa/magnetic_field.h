@@ -44,16 +44,12 @@ MagneticField derive_components(float declination_deg, float inclination_deg, fl
 // Notes:   a model must have been loaded (see load_model).
 MagneticField evaluate_field(const FieldQuery &query);
 
+// An evaluation: evaluate_field, or another in tests.
+using FieldEvaluator = MagneticField (*)(const FieldQuery &);
+
 // field_is_defined - whether the library gave a field: at an altitude far
 // enough below the surface the series has no meaning and the results are NaN.
 bool field_is_defined(const MagneticField &field);
-
-// outside_model_span - whether a time lies outside the five years from the
-// model epoch, the span over which the model's rates of change hold.
-bool outside_model_span(double year, float epoch);
-
-// model_span_text - that span for messages, e.g. "2025.0 to 2030.0".
-std::string model_span_text(float epoch);
 
 }  // namespace boussa_cli
 

@@ -1,10 +1,13 @@
 // boussa - command-line tool over the library: the field at a place, a CSV
 // batch, and conversion of SHC models into coefficient files.
+#include <boussa.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "model_location.h"
 #include "numbers.h"
 #include "progress_bar.h"
+#include "query_checks.h"
 #include "shc_converter.h"
 #include "tool_error.h"
 
@@ -34,23 +38,19 @@ constexpr int kExitUsage = 2;
 
 struct FieldArguments {
   std::string lat, lon, alt_km = "0", date, year, model;
-  bool json = false, csv = false;
+  bool json = false, csv = false, no_guards = false;
+  const CLI::Option *date_option = nullptr, *year_option = nullptr, *model_option = nullptr;
 };
 
 struct BatchArguments {
   std::string input = "-", model;
-  bool skip_bad = false;
+  bool skip_bad = false, no_guards = false;
+  const CLI::Option *model_option = nullptr;
 };
 
 struct ConvertArguments {
-  std::string input, epoch, output = "wmm.dat", name;
+  std::string input, epoch, output = BOUSSA_FILE_NAME, name;
 };
-
-double number_option(const char *option, const std::string &text) {
-  const std::optional<double> value = parse_decimal(text);
-  if (!value) throw ToolError(std::string(option) + ": '" + text + "' is not a number");
-  return *value;
-}
 
 // A full disk or a closed pipe must not pass for success.
 void check_standard_output() {
@@ -58,43 +58,56 @@ void check_standard_output() {
   if (!std::cout) throw ToolError("cannot write to standard output");
 }
 
-ModelInfo load_chosen_model(const std::string &model_option, const char *argv0) {
-  return load_model(
-      find_model_file(model_option, std::getenv("BOUSSA_DATA"), executable_directory(argv0)));
+void print_warning(const std::string &warning) {
+  if (!warning.empty()) std::cerr << "boussa: warning: " << warning << '\n';
+}
+
+ModelInfo load_chosen_model(const std::string &model, const CLI::Option *model_option,
+                            const char *argv0) {
+  const std::optional<std::string> given =
+      model_option->count() > 0 ? std::optional<std::string>(model) : std::nullopt;
+  ModelInfo info =
+      load_model(find_model_file(given, std::getenv("BOUSSA_DATA"), executable_directory(argv0)));
+  print_warning(info.warning);
+  return info;
+}
+
+// Today's date as YYYY-MM-DD, read as a --date would be.
+std::string today_text() {
+  const CalendarDate today = today_utc();
+  std::array<char, 16> text{};
+  std::snprintf(text.data(), text.size(), "%04d-%02d-%02d", today.year, today.month, today.day);
+  return text.data();
 }
 
 int run_field(const FieldArguments &args, const char *argv0) {
-  FieldQuery query{number_option("--lat", args.lat), number_option("--lon", args.lon),
-                   number_option("--alt-km", args.alt_km), 0.0};
-  if (query.lat_deg < -90.0 || query.lat_deg > 90.0) {
-    throw ToolError("--lat: '" + args.lat + "' is not between -90 and 90");
-  }
-  if (!args.year.empty()) {
-    query.year = number_option("--year", args.year);
-  } else if (!args.date.empty()) {
-    const std::optional<CalendarDate> date = parse_iso_date(args.date);
-    if (!date) throw ToolError("--date: '" + args.date + "' is not a date (YYYY-MM-DD)");
-    query.year = decimal_year(*date);
-  } else {
-    query.year = decimal_year(today_utc());
-  }
-  const ModelInfo model = load_chosen_model(args.model, argv0);
-  if (outside_model_span(query.year, model.epoch)) {
-    std::string time;
-    append_fixed(time, query.year, 4);
-    std::cerr << "boussa: warning: time " << time << " is outside the model's span "
-              << model_span_text(model.epoch) << "; results are extrapolated\n";
-  }
-  const MagneticField field = evaluate_field(query);
+  const ModelInfo model = load_chosen_model(args.model, args.model_option, argv0);
+  const std::string today = today_text();
+  const QueryInput time = args.year_option->count() > 0   ? QueryInput{"--year", args.year}
+                          : args.date_option->count() > 0 ? QueryInput{"--date", args.date}
+                                                          : QueryInput{"today's date", today};
+  const QueryInputs inputs{{"--lat", args.lat},
+                           {"--lon", args.lon},
+                           {"--alt-km", args.alt_km},
+                           time,
+                           args.year_option->count() == 0};
+  const CheckedQuery checked = check_query(inputs, model.span, !args.no_guards);
+  if (!checked.problem.empty()) throw ToolError(checked.problem);
+  const MagneticField field = evaluate_field(checked.query);
   if (!field_is_defined(field)) {
-    throw ToolError("the model gives no field at this place (altitude " + args.alt_km + " km)");
+    throw ToolError(no_field_problem(inputs, checked.query, model.span, evaluate_field));
+  }
+  for (const QueryWarning warning : {kTimeOutsideSpan, kHeightOutsideModelRange}) {
+    if (checked.warnings & warning) {
+      print_warning(query_warning_text(warning, checked.query, model.span));
+    }
   }
   if (args.json) {
-    std::cout << format_field_json(query, field, model);
+    std::cout << format_field_json(checked.query, field, model);
   } else if (args.csv) {
-    std::cout << format_field_csv(query, field);
+    std::cout << format_field_csv(checked.query, field);
   } else {
-    std::cout << format_field_table(query, field, model);
+    std::cout << format_field_table(checked.query, field, model);
   }
   check_standard_output();
   return EXIT_SUCCESS;
@@ -111,63 +124,114 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   std::ios::sync_with_stdio(false);
   std::ifstream file;
   std::uintmax_t total_bytes = 0;
+  if (args.input.empty()) throw ToolError("batch: the input file name is empty");
   if (args.input == "-") {
     total_bytes = input_size(STDIN_FILENO);
   } else {
     if (std::filesystem::is_directory(args.input)) {
-      throw ToolError("cannot read '" + args.input + "': it is a directory");
+      throw ToolError("cannot read " + quote_input(args.input, std::string::npos) +
+                      ": it is a directory");
     }
+    errno = 0;
     file.open(args.input);
     if (!file) {
-      throw ToolError("cannot open '" + args.input + "': " + std::strerror(errno));
+      throw ToolError("cannot open " + quote_input(args.input, std::string::npos) + ": " +
+                      system_reason(errno));
     }
     std::error_code ignored;
     total_bytes = std::filesystem::file_size(args.input, ignored);
   }
-  const ModelInfo model = load_chosen_model(args.model, argv0);
+  const ModelInfo model = load_chosen_model(args.model, args.model_option, argv0);
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
-  const BatchSummary summary = run_batch(args.input == "-" ? std::cin : file, std::cout, std::cerr,
-                                         {args.skip_bad, model.epoch}, evaluate_field, progress);
+  const BatchSummary summary =
+      run_batch(args.input == "-" ? std::cin : file, std::cout, std::cerr,
+                {args.skip_bad, model.span, !args.no_guards}, evaluate_field, progress);
   check_standard_output();
-  std::cerr << format_batch_summary(summary, model.epoch) << '\n';
+  std::cerr << format_batch_summary(summary, model.span) << '\n';
   return summary.stopped ? kExitFailure : EXIT_SUCCESS;
 }
 
 int run_convert(const ConvertArguments &args) {
-  const double epoch = number_option("--epoch", args.epoch);
+  std::string problem;
+  const std::optional<double> epoch = read_input_number({"--epoch", args.epoch}, problem);
+  if (!epoch) throw ToolError(problem);
+  if (args.output.empty()) throw ToolError("--output: the value is empty");
+  std::error_code error;
+  if (args.output != "-" && std::filesystem::equivalent(args.input, args.output, error)) {
+    throw ToolError("--output " + quote_input(args.output, std::string::npos) +
+                    " is the input file; write the coefficient file elsewhere");
+  }
+  errno = 0;
   std::ifstream in(args.input);
-  if (!in) throw ToolError("cannot open '" + args.input + "': " + std::strerror(errno));
+  if (!in) {
+    throw ToolError("cannot open " + quote_input(args.input, std::string::npos) + ": " +
+                    system_reason(errno));
+  }
   const std::string name =
       args.name.empty() ? std::filesystem::path(args.input).stem().string() : args.name;
   std::ostringstream text;
-  const EpochModel model = read_shc_epoch(in, args.input, epoch);
+  const EpochModel model = read_shc_epoch(in, args.input, *epoch);
   write_coefficient_file(text, model, name);
   if (args.output == "-") {
     std::cout << text.str();
     check_standard_output();
     return EXIT_SUCCESS;
   }
+  errno = 0;
   std::ofstream out(args.output);
+  const int open_error = errno;
   out << text.str();
   out.close();
-  if (!out) throw ToolError("cannot write '" + args.output + "': " + std::strerror(errno));
+  if (!out) {
+    throw ToolError("cannot write " + quote_input(args.output, std::string::npos) + ": " +
+                    system_reason(open_error != 0 ? open_error : errno));
+  }
   std::cerr << "boussa: wrote " << args.output << " (" << name << ", degrees 1-" << model.max_degree
             << ")\n";
   return EXIT_SUCCESS;
 }
 
-void add_model_option(CLI::App &command, std::string &model) {
-  command
+const CLI::Option *add_model_option(CLI::App &command, std::string &model) {
+  return command
       .add_option("--model", model,
-                  "Coefficient file, or a directory holding wmm.dat (default: $BOUSSA_DATA, "
-                  "else the bundled model)")
+                  "Coefficient file, or a directory holding " BOUSSA_FILE_NAME
+                  " (default: $BOUSSA_DATA, else the bundled model)")
       ->type_name("PATH");
+}
+
+void add_no_guards_flag(CLI::App &command, bool &no_guards) {
+  command.add_flag("--no-guards", no_guards,
+                   "Evaluate even far outside the heights, times and longitudes where the "
+                   "model has meaning");
+}
+
+// The first argument the parse left unplaced, as a sentence naming it; empty
+// when there is none. Read after a failed parse too: the arguments are all
+// placed before any requirement is checked.
+std::string unknown_argument(CLI::App &app) {
+  for (const CLI::App *command : app.get_subcommands()) {
+    for (const std::string &argument : command->remaining()) {
+      return command->get_name() + ": unknown " +
+             (argument.starts_with("-") ? "option " : "argument ") + quote_input(argument);
+    }
+  }
+  for (const std::string &argument : app.remaining()) {
+    if (argument.starts_with("-")) return "unknown option " + quote_input(argument);
+    std::string commands;
+    for (const CLI::App *command : app.get_subcommands([](CLI::App *) { return true; })) {
+      commands += (commands.empty() ? "" : ", ") + command->get_name();
+    }
+    return "unknown command " + quote_input(argument) + " (commands: " + commands + ")";
+  }
+  return {};
 }
 
 // Sets up the commands, parses the arguments and runs the chosen command.
 int run_tool(int argc, char **argv) {
-  CLI::App app{"The Earth's main magnetic field from a degree-12 spherical-harmonic model.",
-               "boussa"};
+  const std::string description = "The Earth's main magnetic field from a spherical-harmonic "
+                                  "model of degree " +
+                                  std::to_string(BOUSSA_MAX_DEGREE) + ".";
+  CLI::App app{description, "boussa"};
   app.set_version_flag("--version", "boussa " BOUSSA_CLI_VERSION);
   app.require_subcommand(1);
 
@@ -184,12 +248,15 @@ int run_tool(int argc, char **argv) {
       ->capture_default_str();
   CLI::Option *date = field->add_option("--date", field_args.date, "Date (default: today, UTC)")
                           ->type_name("YYYY-MM-DD");
-  field->add_option("--year", field_args.year, "Time as a decimal year, e.g. 2026.33")
-      ->type_name("YEAR")
-      ->excludes(date);
+  field_args.date_option = date;
+  field_args.year_option =
+      field->add_option("--year", field_args.year, "Time as a decimal year, e.g. 2026.33")
+          ->type_name("YEAR")
+          ->excludes(date);
   CLI::Option *json = field->add_flag("--json", field_args.json, "Write a JSON object");
   field->add_flag("--csv", field_args.csv, "Write a CSV header and row")->excludes(json);
-  add_model_option(*field, field_args.model);
+  field_args.model_option = add_model_option(*field, field_args.model);
+  add_no_guards_flag(*field, field_args.no_guards);
 
   BatchArguments batch_args;
   CLI::App *batch = app.add_subcommand(
@@ -201,7 +268,8 @@ int run_tool(int argc, char **argv) {
       ->capture_default_str();
   batch->add_flag("--skip-bad", batch_args.skip_bad,
                   "Report a malformed row and go on (default: stop at it)");
-  add_model_option(*batch, batch_args.model);
+  batch_args.model_option = add_model_option(*batch, batch_args.model);
+  add_no_guards_flag(*batch, batch_args.no_guards);
 
   ConvertArguments convert_args;
   CLI::App *convert =
@@ -224,7 +292,10 @@ int run_tool(int argc, char **argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
     if (error.get_exit_code() == 0) return app.exit(error);  // --help, --version
-    std::cerr << "boussa: " << error.what() << " (see --help)\n";
+    // An argument no command knows explains more than the missing ones it hides.
+    const std::string unknown = unknown_argument(app);
+    std::cerr << "boussa: " << (unknown.empty() ? std::string(error.what()) : unknown)
+              << " (see --help)\n";
     return kExitUsage;
   }
 

@@ -3,7 +3,10 @@
 #define BOUSSA_CLI_MODEL_LOCATION_H
 
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "query_checks.h"
 
 namespace boussa_cli {
 
@@ -11,7 +14,9 @@ namespace boussa_cli {
 struct ModelInfo {
   std::filesystem::path file;  // the coefficient file that was loaded
   float epoch;                 // as the library read it
+  ModelSpan span;              // the times its coefficients hold for
   std::string name;            // second word of the header line (may be empty)
+  std::string warning;         // empty, or what is odd about the model
 };
 
 // executable_directory - the directory of the running executable.
@@ -23,7 +28,7 @@ std::filesystem::path executable_directory(const char *argv0);
 // find_model_file - choose the coefficient file.
 //
 // Given:   model_option    value of --model: a file, or a directory holding
-//                          wmm.dat; empty when not given
+//                          BOUSSA_FILE_NAME; nothing when not given
 //          boussa_data     value of BOUSSA_DATA, or null when unset (an empty
 //                          value counts as unset)
 //          executable_dir  where the bundled model is looked for: beside the
@@ -31,20 +36,32 @@ std::filesystem::path executable_directory(const char *argv0);
 //                          of the install tree
 // Returned: the file; --model wins over BOUSSA_DATA, which wins over the
 //           bundled model
-// Notes:   throws ToolError when the chosen file does not exist.
-std::filesystem::path find_model_file(const std::string &model_option, const char *boussa_data,
+// Notes:   throws ToolError when the chosen file does not exist, or when
+//          --model is given an empty value.
+std::filesystem::path find_model_file(const std::optional<std::string> &model_option,
+                                      const char *boussa_data,
                                       const std::filesystem::path &executable_dir);
 
 // load_model - load a coefficient file into the library.
 //
-// Given:   file  any path to a coefficient file
-// Returned: the model's epoch and name
-// Notes:   the library reads only $BOUSSA_DATA/wmm.dat with a directory of at
-//          most 119 bytes; this sets BOUSSA_DATA to the file's directory, or,
-//          when the file is not called wmm.dat or that directory is longer,
-//          copies the file into a private temporary directory for the load and
-//          removes it afterwards. Throws ToolError when the file cannot be read
-//          or the library does not accept it.
+// Given:   file  any path to a coefficient file, a pipe or a device
+// Returned: the model's epoch, span (coefficient_file_span) and name, and a
+//           warning when its field is zero everywhere (a file with no
+//           coefficients)
+// Notes:   1. The library reads only $BOUSSA_DATA/BOUSSA_FILE_NAME with a
+//             directory of at most BOUSSA_MAX_DATA_DIR bytes; this sets
+//             BOUSSA_DATA to the file's directory, or, when the file has
+//             another name or that directory is longer, copies the file into a
+//             private temporary directory (under $TMPDIR, else /tmp) for the
+//             load and removes it afterwards.
+//          2. A pipe or device is read once, up to kMaxModelBytes, into that
+//             copy; more is refused.
+//          3. The header is read as the library reads it, one piece of at most
+//             BOUSSA_PIECE_LENGTH characters. A header that does not begin with
+//             a number is refused (the library would keep an earlier epoch);
+//             an epoch of 0 written as such is accepted.
+//          4. Throws ToolError, naming the file and the reason, when the file
+//             cannot be read or the library does not accept it.
 ModelInfo load_model(const std::filesystem::path &file);
 
 }  // namespace boussa_cli

@@ -27,22 +27,31 @@ void append_with_to_chars(std::string &out, Number value) {
 }  // namespace
 
 std::optional<double> parse_decimal(std::string_view text) {
+  double value = 0;
+  if (read_decimal(text, value) != DecimalProblem::kNone) return std::nullopt;
+  return value;
+}
+
+DecimalProblem read_decimal(std::string_view text, double &value) {
   text = trim_blanks(text);
   // from_chars takes no leading '+'; a sign after it ("+-1") must still fail.
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;
+    if (!text.empty() && text.front() == '-') return DecimalProblem::kNotANumber;
   }
   // Keep to plain decimal forms: from_chars would also read "inf" and "nan".
   if (text.empty() ||
       !(std::isdigit(static_cast<unsigned char>(text.back())) || text.back() == '.')) {
-    return std::nullopt;
+    return DecimalProblem::kNotANumber;
   }
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return std::nullopt;
-  return value;
+  double parsed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (end != text.data() + text.size()) return DecimalProblem::kNotANumber;
+  if (error == std::errc::result_out_of_range) return DecimalProblem::kOutOfRange;
+  if (error != std::errc{}) return DecimalProblem::kNotANumber;
+  if (!(std::fabs(parsed) <= std::numeric_limits<float>::max())) return DecimalProblem::kOutOfRange;
+  value = parsed;
+  return DecimalProblem::kNone;
 }
 
 void append_shortest(std::string &out, float value) {

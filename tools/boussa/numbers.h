@@ -17,6 +17,15 @@ namespace boussa_cli {
 //           binary32 (the library takes every input as a float).
 std::optional<double> parse_decimal(std::string_view text);
 
+// read_decimal - parse_decimal, saying why the text gives no number.
+//
+// Given:   text   as for parse_decimal
+// Returned: value  the number, when the result is kNone
+//           result kNone, kOutOfRange for a decimal number beyond the range of
+//                  binary32 (1e40, 1e400), else kNotANumber
+enum class DecimalProblem { kNone, kNotANumber, kOutOfRange };
+DecimalProblem read_decimal(std::string_view text, double &value);
+
 // append_shortest - append the shortest decimal text that reads back as the
 // same value (a float as a float, a double as a double).
 void append_shortest(std::string &out, float value);

@@ -16,8 +16,8 @@ namespace boussa_cli {
 
 namespace {
 
-// The library reads lines in pieces of 79 characters with the line feed.
-constexpr std::size_t kMaxLineChars = 78;
+// The library reads lines in pieces that hold the line feed too.
+constexpr std::size_t kMaxLineChars = BOUSSA_PIECE_LENGTH - 1;
 // Rates come from a division: a few more digits than the coefficients have.
 constexpr int kExtraRateDecimals = 4;
 constexpr int kMaxDecimals = 6;

@@ -3,6 +3,8 @@
 #ifndef BOUSSA_CLI_SHC_CONVERTER_H
 #define BOUSSA_CLI_SHC_CONVERTER_H
 
+#include <boussa.h>
+
 #include <array>
 #include <iosfwd>
 #include <string>
@@ -10,7 +12,7 @@
 namespace boussa_cli {
 
 // Highest degree the library sums; higher degrees of a model are dropped.
-inline constexpr int kMaxDegree = 12;
+inline constexpr int kMaxDegree = BOUSSA_MAX_DEGREE;
 
 // One epoch of a model with the rates of change towards the next epoch.
 struct EpochModel {
@@ -31,7 +33,7 @@ struct EpochModel {
 //                  coefficient, m < 0 standing for h of order |m|
 //          source  name of the input, for messages
 //          epoch   the epoch wanted; it must be in the file and not be its last
-// Returned: the coefficients of degrees 1..min(max_degree, 12) at that epoch,
+// Returned: the coefficients of degrees 1..min(max_degree, kMaxDegree) at that epoch,
 //           with rates (next column - this column) / (next epoch - this epoch)
 // Notes:   throws ToolError naming the line for any malformed line, a
 //          coefficient missing or given twice, or an epoch not in the file.
@@ -44,7 +46,8 @@ EpochModel read_shc_epoch(std::istream &in, const std::string &source, double ep
 // Returned: out receives the header "epoch name ...", one line "n m g h g' h'"
 //           per (n, m) of degrees 1..max_degree, and two lines of nines
 // Notes:   throws ToolError when the name is not one word or a line would be
-//          longer than the library reads in one piece (78 characters).
+//          longer than the library reads in one piece (BOUSSA_PIECE_LENGTH
+//          characters with its line feed).
 void write_coefficient_file(std::ostream &out, const EpochModel &model, const std::string &name);
 
 }  // namespace boussa_cli

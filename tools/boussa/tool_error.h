@@ -3,7 +3,9 @@
 #ifndef BOUSSA_CLI_TOOL_ERROR_H
 #define BOUSSA_CLI_TOOL_ERROR_H
 
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace boussa_cli {
 
@@ -11,6 +13,12 @@ class ToolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// system_reason - the reason for an errno value, for messages; a call that
+// failed without setting errno gets no borrowed "Success".
+inline std::string system_reason(int error_number) {
+  return error_number == 0 ? "the system gave no reason" : std::strerror(error_number);
+}
 
 }  // namespace boussa_cli
 

@@ -41,6 +41,10 @@ TEST(MapBatchHeader, FindsTheInputColumnsInAnyOrder) {
   EXPECT_EQ(plain.time, 3u);
   EXPECT_FALSE(plain.time_is_date);
 
+  const BatchColumns upper = map_batch_header("LAT,Lon,Alt_Km,YEAR");
+  EXPECT_EQ(upper.alt_km, 2u);
+  EXPECT_EQ(upper.time, 3u);
+
   const BatchColumns mixed = map_batch_header("\xEF\xBB\xBFid,date,\"alt_km\",name,lon , lat");
   EXPECT_EQ(mixed.count, 6u);
   EXPECT_EQ(mixed.lat, 5u);
@@ -62,6 +66,9 @@ TEST(MapBatchHeader, SaysWhatIsWrongWithAHeader) {
       {"lat,lon,alt_km,year,date", "both 'year' and 'date'"},
       {"lat,lon,lat,alt_km,year", "'lat' appears twice"},
       {"lat,lon,alt_km,\"year", "quote is left open"},
+      {"lat;lon;alt_km;year", "no 'lat' column (needs lat, lon, alt_km and year or date); "
+                              "columns are separated by commas, and this header has semicolons"},
+      {"lat\tlon\talt_km\tyear", "columns are separated by commas, and this header has tabs"},
   };
   for (const Case &c : cases) {
     try {
@@ -73,22 +80,25 @@ TEST(MapBatchHeader, SaysWhatIsWrongWithAHeader) {
   }
 }
 
-TEST(ParseBatchRow, ReadsGoodRowsAndNamesTheFaultInBadOnes) {
+// A row's fields reach check_query unquoted and named by their columns.
+TEST(BatchQueryInputs, ReadsGoodRowsAndNamesTheFaultInBadOnes) {
   const BatchColumns by_year = map_batch_header("lat,lon,alt_km,year");
   const BatchColumns by_date = map_batch_header("lat,lon,alt_km,date");
+  const ModelSpan span{2025.0, 2030.0};
   std::vector<std::string_view> fields;
-  FieldQuery query{};
 
-  split_csv_fields("-90,-400.5,12,2026.5", fields);
-  EXPECT_EQ(parse_batch_row(fields, by_year, query), "");
-  EXPECT_EQ(query.lat_deg, -90.0);
-  EXPECT_EQ(query.lon_deg, -400.5);  // longitude taken as given
-  EXPECT_EQ(query.alt_km, 12.0);
-  EXPECT_EQ(query.year, 2026.5);
+  split_csv_fields("-90,-300.5,12,2026.5", fields);
+  CheckedQuery checked = check_query(batch_query_inputs(fields, by_year), span, true);
+  EXPECT_EQ(checked.problem, "");
+  EXPECT_EQ(checked.query.lat_deg, -90.0);
+  EXPECT_EQ(checked.query.lon_deg, -300.5);  // longitude taken as given
+  EXPECT_EQ(checked.query.alt_km, 12.0);
+  EXPECT_EQ(checked.query.year, 2026.5);
 
   split_csv_fields("\"45.3\",-75.7,0,2024-12-31", fields);
-  EXPECT_EQ(parse_batch_row(fields, by_date, query), "");
-  EXPECT_DOUBLE_EQ(query.year, 2024.0 + 365.0 / 366.0);
+  checked = check_query(batch_query_inputs(fields, by_date), span, true);
+  EXPECT_EQ(checked.problem, "");
+  EXPECT_DOUBLE_EQ(checked.query.year, 2024.0 + 365.0 / 366.0);
 
   struct Case {
     const char *row;
@@ -98,16 +108,16 @@ TEST(ParseBatchRow, ReadsGoodRowsAndNamesTheFaultInBadOnes) {
   const Case cases[] = {
       {"90.0001,0,0,2026", &by_year, "lat: '90.0001' is not between -90 and 90"},
       {"x,0,0,2026", &by_year, "lat: 'x' is not a number"},
-      {"0,,0,2026", &by_year, "lon: '' is not a number"},
+      {"0,,0,2026", &by_year, "lon: the value is empty"},
       {"0,0,nan,2026", &by_year, "alt_km: 'nan' is not a number"},
       {"0,0,0,2026-05-01", &by_year, "year: '2026-05-01' is not a number"},
       {"0,0,0,2026-02-29", &by_date, "date: '2026-02-29' is not a date (YYYY-MM-DD)"},
-      {"0,0,0", &by_year, "expected 4 fields, found 3"},
-      {"0,0,0,2026,extra", &by_year, "expected 4 fields, found 5"},
+      {"0,0,0,\"\"", &by_date, "date: the value is empty"},
   };
   for (const Case &c : cases) {
     split_csv_fields(c.row, fields);
-    EXPECT_EQ(parse_batch_row(fields, *c.columns, query), c.problem) << c.row;
+    EXPECT_EQ(check_query(batch_query_inputs(fields, *c.columns), span, true).problem, c.problem)
+        << c.row;
   }
 }
 
@@ -126,19 +136,21 @@ MagneticField echo_field(const FieldQuery &query) {
           4.0};
 }
 
+const ModelSpan kSpan{2025.0, 2030.0};
+
 struct BatchRun {
   BatchSummary summary;
   std::string out;
   std::string messages;
 };
 
-BatchRun run(const std::string &input, bool skip_bad) {
+BatchRun run(const std::string &input, bool skip_bad, bool guards = true) {
   std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream messages;
   ProgressBar no_progress(nullptr, 0);
   BatchRun result;
-  result.summary = run_batch(in, out, messages, {skip_bad, 2025.0f}, echo_field, no_progress);
+  result.summary = run_batch(in, out, messages, {skip_bad, kSpan, guards}, echo_field, no_progress);
   result.out = out.str();
   result.messages = messages.str();
   return result;
@@ -163,9 +175,10 @@ TEST(RunBatch, StopsAtTheFirstBadRowByDefault) {
 }
 
 TEST(RunBatch, SkipsBadRowsWhenAskedAndCountsThem) {
+  // Without the guards the deep row reaches the evaluation, which gives no field.
   const BatchRun result = run(std::string(kInputWithBadRow) + "short,1,2\n" +
-                                  "\"open,1,2,3,2026\n" + "deep,0,0,-1e30,2026\n",
-                              true);
+                                  "deep,0,0,-1e30,2026\n" + "\"open,1,2,3,2026\n",
+                              true, false);
   EXPECT_FALSE(result.summary.stopped);
   EXPECT_EQ(result.summary.rows_written, 2u);
   EXPECT_EQ(result.summary.rows_skipped, 4u);
@@ -173,9 +186,10 @@ TEST(RunBatch, SkipsBadRowsWhenAskedAndCountsThem) {
   EXPECT_EQ(result.messages,
             "boussa: line 4: lat: '95' is not between -90 and 90 (skipped)\n"
             "boussa: line 6: expected 5 fields, found 3 (skipped)\n"
-            "boussa: line 7: a quote is left open (skipped)\n"
-            "boussa: line 8: the model gives no field at this place (skipped)\n");
-  EXPECT_EQ(format_batch_summary(result.summary, 2025.0f), "boussa: 2 rows written, 4 skipped");
+            "boussa: line 7: alt_km: '-1e30': the model gives no field at that altitude "
+            "(skipped)\n"
+            "boussa: line 8: a quote is left open (skipped)\n");
+  EXPECT_EQ(format_batch_summary(result.summary, kSpan), "boussa: 2 rows written, 4 skipped");
 }
 
 TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
@@ -184,10 +198,57 @@ TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
   EXPECT_EQ(result.summary.rows_written, 4u);
   EXPECT_EQ(result.summary.rows_outside_span, 3u);
   EXPECT_EQ(result.messages,
-            "boussa: warning: line 2: time 2024.9 is outside the model's span 2025.0 to 2030.0; "
+            "boussa: warning: line 2: time 2024.9000 is outside the model's span 2025.0 to 2030.0; "
             "results are extrapolated\n");
-  EXPECT_EQ(format_batch_summary(result.summary, 2025.0f),
+  EXPECT_EQ(format_batch_summary(result.summary, kSpan),
             "boussa: 4 rows written, 0 skipped, 3 outside the model's span 2025.0 to 2030.0");
+}
+
+TEST(RunBatch, ReadsQuotedLineBreaksAndCountsLinesFromWhereARowStarts) {
+  const BatchRun result = run(
+      "name,lat,lon,alt_km,year\r\n"
+      "\"two\r\nlines\",1,2,0,2026\r\n"
+      "\"three\n\nlines\",x,0,0,2026\n"
+      "last,3,4,0,2026\n",
+      true);
+  EXPECT_EQ(result.summary.rows_written, 2u);
+  EXPECT_NE(result.out.find("\n\"two\nlines\",1,2,0,2026,1,2,2026,,1,2,3,4\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.messages, "boussa: line 4: lat: 'x' is not a number (skipped)\n");
+  EXPECT_EQ(format_batch_summary(run("lat,lon,alt_km,year\n1,2,0,2026\n", false).summary, kSpan),
+            "boussa: 1 row written, 0 skipped");
+}
+
+TEST(RunBatch, QuotesHostileFieldsSafelyAndBriefly) {
+  const std::string long_field(100000, '7');
+  const BatchRun result = run("lat,lon,alt_km,year\n"
+                              "\x1b]0;owned\x07\x1b[2J,0,0,2026\n"
+                              "0," + long_field + "x,0,2026\n"
+                              "0,0,1\r2,2026\n",
+                              true);
+  EXPECT_EQ(result.messages,
+            "boussa: line 2: lat: '\\x1B]0;owned\\x07\\x1B[2J' is not a number (skipped)\n"
+            "boussa: line 3: lon: '" + std::string(40, '7') +
+                "'... (100001 characters in all) is not a number (skipped)\n"
+            "boussa: line 4: alt_km: '1\\r2' is not a number (skipped)\n");
+}
+
+TEST(RunBatch, AppliesTheGuardsPerRowAndWarnsOnceForEachKind) {
+  const BatchRun result = run("lat,lon,alt_km,year\n"
+                              "0,0,-100,2026\n0,0,-100.5,2026\n0,361,0,2026\n"
+                              "0,0,900,2026\n0,0,1000,2026\n",
+                              true);
+  EXPECT_EQ(result.summary.rows_written, 3u);
+  EXPECT_EQ(result.summary.rows_outside_heights, 3u);
+  EXPECT_EQ(result.messages,
+            "boussa: warning: line 2: altitude -100 km is outside -1 to 850 km, the heights a "
+            "main-field model is meant for\n"
+            "boussa: line 3: alt_km: '-100.5' is below -100 km, where the model has no physical "
+            "meaning (--no-guards evaluates it anyway) (skipped)\n"
+            "boussa: line 4: lon: '361' is not between -360 and 360 (--no-guards evaluates it "
+            "anyway) (skipped)\n");
+  EXPECT_EQ(run("lat,lon,alt_km,year\n0,361,-100.5,2026\n", false, false).summary.rows_written,
+            1u);
 }
 
 TEST(RunBatch, RejectsAnEmptyInput) {

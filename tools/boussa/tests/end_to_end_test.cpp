@@ -41,38 +41,49 @@ std::vector<std::string> split(const std::string &text, char separator) {
   return parts;
 }
 
-// The field as the library gives it, loaded from a directory holding wmm.dat.
-boussa::test::Evaluation library_field(const fs::path &model_dir, double lat, double lon,
-                                       double alt_km, double year) {
+// The library's four results, in the tool's names.
+struct LibraryField {
+  float declination_deg;
+  float inclination_deg;
+  float total_intensity;
+  float grid_variation_deg;
+};
+
+// The field as the library gives it, loaded from a directory holding wmm.dat
+// (the shared test helpers keep the library's own names).
+LibraryField library_field(const fs::path &model_dir, double lat, double lon, double alt_km,
+                           double year) {
   boussa::test::setDataDirectory(model_dir.string());
   float epoch = 0;
   EXPECT_EQ(BoussaInit(&epoch), LOAD_OK) << model_dir;
-  return boussa::test::evaluate(static_cast<float>(alt_km), static_cast<float>(lat),
-                                static_cast<float>(lon), static_cast<float>(year));
+  const boussa::test::Evaluation result =
+      boussa::test::evaluate(static_cast<float>(alt_km), static_cast<float>(lat),
+                             static_cast<float>(lon), static_cast<float>(year));
+  return {result.decDeg, result.dipDeg, result.totalIntensity, result.gridVarDeg};
 }
 
 // Checks the eight result fields of a CSV row (from `first` on) against the library.
 void expect_results_match(const std::vector<std::string> &row, std::size_t first,
-                          const boussa::test::Evaluation &expected) {
+                          const LibraryField &expected) {
   ASSERT_EQ(row.size(), first + 8);
-  EXPECT_EQ(std::strtof(row[first].c_str(), nullptr), expected.decDeg);
-  EXPECT_EQ(std::strtof(row[first + 1].c_str(), nullptr), expected.dipDeg);
-  EXPECT_EQ(std::strtof(row[first + 2].c_str(), nullptr), expected.totalIntensity);
-  if (expected.gridVarDeg == NO_GRID_VARIATION) {
+  EXPECT_EQ(std::strtof(row[first].c_str(), nullptr), expected.declination_deg);
+  EXPECT_EQ(std::strtof(row[first + 1].c_str(), nullptr), expected.inclination_deg);
+  EXPECT_EQ(std::strtof(row[first + 2].c_str(), nullptr), expected.total_intensity);
+  if (expected.grid_variation_deg == NO_GRID_VARIATION) {
     EXPECT_EQ(row[first + 3], "");
   } else {
-    EXPECT_EQ(std::strtof(row[first + 3].c_str(), nullptr), expected.gridVarDeg);
+    EXPECT_EQ(std::strtof(row[first + 3].c_str(), nullptr), expected.grid_variation_deg);
   }
   const double to_rad = std::numbers::pi / 180.0;
-  const double f = expected.totalIntensity;
-  const double h = f * std::cos(expected.dipDeg * to_rad);
+  const double f = expected.total_intensity;
+  const double h = f * std::cos(expected.inclination_deg * to_rad);
   const double tolerance = 1e-9 * f;
   EXPECT_NEAR(std::strtod(row[first + 4].c_str(), nullptr), h, tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr), h * std::cos(expected.decDeg * to_rad),
+  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr), h * std::cos(expected.declination_deg * to_rad),
               tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr), h * std::sin(expected.decDeg * to_rad),
+  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr), h * std::sin(expected.declination_deg * to_rad),
               tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr), f * std::sin(expected.dipDeg * to_rad),
+  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr), f * std::sin(expected.inclination_deg * to_rad),
               tolerance);
 }
 
@@ -86,15 +97,31 @@ class Cli : public ::testing::Test {
   // given VAR=value settings, standard input from `input` (a file).
   ToolRun run(const std::vector<std::string> &args, const std::string &settings = "",
               const fs::path &input = "/dev/null", const fs::path &output = "out.txt") const {
-    std::string command = "cd '" + dir_.string() + "' && env -u BOUSSA_DATA " + settings + " '" +
-                          BOUSSA_CLI_EXECUTABLE + "'";
+    return run_after("", args, settings, " < '" + input.string() + "'", output);
+  }
+
+  // The same with standard input from a shell command's output (a pipe).
+  ToolRun run_piped(const std::string &producer, const std::vector<std::string> &args) const {
+    return run_after(producer + " | ", args, "", "", "out.txt");
+  }
+
+  const boussa::test::TempDirectory temp_;
+  const fs::path &dir_ = temp_.path();
+
+ private:
+  ToolRun run_after(const std::string &before, const std::vector<std::string> &args,
+                    const std::string &settings, const std::string &input_redirect,
+                    const fs::path &output) const {
+    std::string command = "cd '" + dir_.string() + "' && " + before + "env -u BOUSSA_DATA " +
+                          settings + " '" + BOUSSA_CLI_EXECUTABLE + "'";
     for (const std::string &arg : args) command += " '" + arg + "'";
-    command += " < '" + input.string() + "' > '" + output.string() + "' 2> err.txt";
+    command += input_redirect + " > '" + output.string() + "' 2> err.txt";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir_ / "out.txt"),
             read_file(dir_ / "err.txt")};
   }
 
+ protected:
   // The result row of `boussa field ... --csv`.
   std::vector<std::string> field_row(std::vector<std::string> args,
                                      const std::string &settings = "") const {
@@ -106,9 +133,6 @@ class Cli : public ::testing::Test {
     // Header, row, and the empty piece after the last line feed.
     return lines.size() == 3 ? split(lines[1], ',') : std::vector<std::string>{};
   }
-
-  const boussa::test::TempDirectory temp_;
-  const fs::path &dir_ = temp_.path();
 };
 
 TEST_F(Cli, FieldMatchesTheLibraryAcrossTheGlobe) {
@@ -117,7 +141,7 @@ TEST_F(Cli, FieldMatchesTheLibraryAcrossTheGlobe) {
   };
   const Place places[] = {
       {45.3, -75.7, 0.2, 2026.33}, {80, 10, 0, 2025.0}, {-70.5, 100.25, 3.5, 2029.9},
-      {0, 0, 100, 2027.5},         {90, 0, 0, 2026},    {-55, 400, 0, 2028.1}};
+      {0, 0, 100, 2027.5},         {90, 0, 0, 2026},    {-55, 360, 0, 2028.1}};
   for (const Place &p : places) {
     const std::vector<std::string> row =
         field_row({"--lat", std::to_string(p.lat), "--lon", std::to_string(p.lon), "--alt-km",
@@ -134,9 +158,9 @@ TEST_F(Cli, TableAndJsonShowTheSameField) {
   const ToolRun table = run({"field", "--lat", "45.3", "--lon", "-75.7", "--year", "2026.5"});
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_EQ(table.err, "");
-  const boussa::test::Evaluation expected = library_field(kBundledDir, 45.3, -75.7, 0, 2026.5);
+  const LibraryField expected = library_field(kBundledDir, 45.3, -75.7, 0, 2026.5);
   char declination[32];
-  std::snprintf(declination, sizeof declination, "%.2f deg", expected.decDeg);
+  std::snprintf(declination, sizeof declination, "%.2f deg", expected.declination_deg);
   EXPECT_NE(table.out.find(declination), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("IGRF14, epoch 2025.0"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("grid variation          undefined"), std::string::npos) << table.out;
@@ -176,7 +200,7 @@ TEST_F(Cli, DatesBecomeDecimalYearsOfTheirOwnYear) {
 }
 
 TEST_F(Cli, TimesOutsideTheSpanWarnAndStillGiveTheField) {
-  for (const char *year : {"2024.99", "2030.01", "-1"}) {
+  for (const char *year : {"2024.99", "2030.01", "1975"}) {
     const ToolRun result = run({"field", "--lat", "10", "--lon", "20", "--year", year, "--csv"});
     EXPECT_EQ(result.status, 0) << year;
     EXPECT_NE(result.err.find("warning: time"), std::string::npos) << result.err;
@@ -319,6 +343,7 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
   temp_.write("broken.shc", "1 1 2\n2020 2025\n1 0 -29000\n");
   temp_.write("no-epoch.dat", "IGRF14\n  1  0 -29350.0 0.0 12.6 0.0\n9999\n");
   temp_.write("bad-header.csv", "lat,lon,year\n1,2,2026\n");
+  temp_.write("same.shc", read_file(kFixtures / "small.shc"));
   struct Case {
     std::vector<std::string> args;
     std::string settings;
@@ -333,10 +358,10 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
       {{"field", "--lat", "1", "--lon", "inf"}, "", 1, "--lon: 'inf' is not a number"},
       {{"field", "--lat", "1", "--lon", "0", "--alt-km", "1e40"}, "", 1, "--alt-km: '1e40'"},
       {{"field", "--lat", "1", "--lon", "0", "--date", "2026-02-30"}, "", 1, "is not a date"},
-      {{"field", "--lat", "1", "--lon", "0", "--alt-km", "-3e38"},
+      {{"field", "--lat", "1", "--lon", "0", "--alt-km", "-3e38", "--no-guards"},
        "",
        1,
-       "the model gives no field at this place"},
+       "--alt-km: '-3e38': the model gives no field at that altitude"},
       {{"batch", "."}, "", 1, "cannot read '.': it is a directory"},
       {{"field", "--lat", "1", "--lon", "0", "--model", "missing.dat"},
        "",
@@ -369,8 +394,40 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        2,
        "excludes"},
       {{"field", "--lon", "0"}, "", 2, "--lat is required"},
-      {{"compass"}, "", 2, "subcommand"},
+      {{"compass"}, "", 2, "unknown command 'compass' (commands: field, batch, convert-shc)"},
+      {{"field", "--bogus"}, "", 2, "field: unknown option '--bogus'"},
+      {{"batch", "a.csv", "b.csv"}, "", 2, "batch: unknown argument 'b.csv'"},
       {{}, "", 2, "subcommand"},
+      // An empty value is a mistake, never today's date or the bundled model.
+      {{"field", "--lat", "1", "--lon", "0", "--date", ""}, "", 1, "--date: the value is empty"},
+      {{"field", "--lat", "1", "--lon", "0", "--year", ""}, "", 1, "--year: the value is empty"},
+      {{"field", "--lat", "1", "--lon", "0", "--model", ""}, "", 1, "--model: the value is empty"},
+      {{"field", "--lat", "", "--lon", "0"}, "", 1, "--lat: the value is empty"},
+      // Numbers beyond binary32 are out of range, not "not a number".
+      {{"field", "--lat", "1e40", "--lon", "0"}, "", 1, "--lat: '1e40' is not between -90 and 90"},
+      {{"field", "--lat", "1", "--lon", "0", "--year", "1e40"}, "", 1, "'1e40' is out of range"},
+      // The validity guards, and the input at fault when there is no field.
+      {{"field", "--lat", "1", "--lon", "0", "--alt-km", "-6370"}, "", 1, "is below -100 km"},
+      {{"field", "--lat", "1", "--lon", "0", "--alt-km", "1e30"}, "", 1, "is above 100000 km"},
+      {{"field", "--lat", "1", "--lon", "0", "--year", "1e10"}, "", 1, "more than 50 years"},
+      {{"field", "--lat", "1", "--lon", "1e30"}, "", 1, "'1e30' is not between -360 and 360"},
+      {{"field", "--lat", "1", "--lon", "0", "--year", "-1e38", "--no-guards"},
+       "",
+       1,
+       "--year: '-1e38': the model gives no field at a time so far from its span"},
+      // Models that are not files of their own: bounded, and a true reason.
+      {{"field", "--lat", "1", "--lon", "0", "--model", "/dev/zero"},
+       "timeout 5",
+       1,
+       "model file '/dev/zero' is not a regular file and holds more than 4 MiB"},
+      {{"field", "--lat", "1", "--lon", "0", "--model", "/dev/null"},
+       "",
+       1,
+       "model file '/dev/null' is empty"},
+      {{"convert-shc", "same.shc", "--epoch", "2020", "-o", "same.shc"},
+       "",
+       1,
+       "--output 'same.shc' is the input file"},
   };
   for (const Case &c : cases) {
     const ToolRun result = run(c.args, c.settings);
@@ -383,6 +440,50 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
     EXPECT_EQ(result.out, "") << call;
   }
   EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));  // the failed conversions wrote nothing
+  EXPECT_EQ(read_file(dir_ / "same.shc"), read_file(kFixtures / "small.shc"));
+}
+
+TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
+  const std::vector<std::string> bundled = field_row({"--lat", "70", "--lon", "-20"});
+  ASSERT_EQ(bundled.size(), 12u);
+  const std::string model = (kBundledDir / "wmm.dat").string();
+  const std::vector<std::string> args = {"field", "--lat", "70", "--lon", "-20", "--csv",
+                                         "--model", "/dev/stdin"};
+  const ToolRun piped = run_piped("cat '" + model + "'", args);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(split(split(piped.out, '\n').at(1), ','), bundled);
+
+  ASSERT_EQ(std::system(("mkfifo '" + (dir_ / "fifo").string() + "'").c_str()), 0);
+  std::vector<std::string> from_fifo = args;
+  from_fifo.back() = "fifo";
+  const ToolRun fifo = run_piped("(cat '" + model + "' > fifo &) && true", from_fifo);
+  EXPECT_EQ(fifo.status, 0) << fifo.err;
+  EXPECT_EQ(split(split(fifo.out, '\n').at(1), ','), bundled);
+
+  // A copy is needed for a file of another name; an unusable TMPDIR is passed over.
+  fs::copy_file(model, dir_ / "igrf14.dat");
+  EXPECT_EQ(field_row({"--lat", "70", "--lon", "-20", "--model", "igrf14.dat"},
+                      "TMPDIR=/nonexistent"),
+            bundled);
+}
+
+TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
+  // An epoch written as 0 is an epoch; no coefficients at all is worth a warning.
+  temp_.write("zero.dat", "0.0 ZERO\n  1  0 -29350.0 0.0 12.6 0.0\n9999\n");
+  temp_.write("empty.dat", "2025.0 EMPTY\n9999\n");
+  const ToolRun zero =
+      run({"field", "--lat", "1", "--lon", "2", "--year", "1", "--json", "--model", "zero.dat"});
+  EXPECT_EQ(zero.status, 0) << zero.err;
+  EXPECT_EQ(zero.err, "");
+  EXPECT_NE(zero.out.find("\"model_epoch\": 0,"), std::string::npos) << zero.out;
+
+  const ToolRun empty =
+      run({"field", "--lat", "1", "--lon", "2", "--year", "2026", "--model", "empty.dat"});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(empty.err,
+            "boussa: warning: model file 'empty.dat' has no coefficients: its field is zero "
+            "everywhere\n");
 }
 
 TEST_F(Cli, AFullDiskIsAFailure) {

@@ -1,0 +1,163 @@
+#include "query_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "numbers.h"
+
+namespace boussa_cli {
+namespace {
+
+const ModelSpan kSpan{2025.0, 2030.0};
+
+QueryInputs inputs_of(const char *lat, const char *lon, const char *alt_km, const char *year) {
+  return {{"--lat", lat}, {"--lon", lon}, {"--alt-km", alt_km}, {"--year", year}, false};
+}
+
+TEST(CheckQuery, GuardsRefuseBeyondTheirLimitsAndLetTheLimitsThrough) {
+  struct Case {
+    const char *lat, *lon, *alt_km, *year;
+    const char *problem;  // with the guards; empty when the query passes
+  };
+  const char *const hint = " (--no-guards evaluates it anyway)";
+  const Case cases[] = {
+      {"0", "0", "-100", "2026", ""},
+      {"0", "0", "-100.001", "2026", "--alt-km: '-100.001' is below -100 km"},
+      {"0", "0", "-6370", "2026", "--alt-km: '-6370' is below -100 km"},
+      {"0", "0", "100000", "2026", ""},
+      {"0", "0", "100000.01", "2026", "--alt-km: '100000.01' is above 100000 km"},
+      {"0", "0", "1e30", "2026", "--alt-km: '1e30' is above 100000 km"},
+      {"0", "0", "0", "1975", ""},
+      {"0", "0", "0", "1974.99", "--year: '1974.99' is more than 50 years outside the model's "
+                                 "span 2025.0 to 2030.0"},
+      {"0", "0", "0", "2080", ""},
+      {"0", "0", "0", "2080.01", "--year: '2080.01' is more than 50 years outside"},
+      {"0", "0", "0", "1e10", "--year: '1e10' is more than 50 years outside"},
+      {"0", "-360", "0", "2026", ""},
+      {"0", "360", "0", "2026", ""},
+      {"0", "-360.001", "0", "2026", "--lon: '-360.001' is not between -360 and 360"},
+      {"0", "1e30", "0", "2026", "--lon: '1e30' is not between -360 and 360"},
+  };
+  for (const Case &c : cases) {
+    const QueryInputs inputs = inputs_of(c.lat, c.lon, c.alt_km, c.year);
+    const std::string problem = check_query(inputs, kSpan, true).problem;
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, "") << c.alt_km << " " << c.year << " " << c.lon;
+    } else {
+      EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+      EXPECT_TRUE(problem.ends_with(hint)) << problem;
+    }
+    // Without the guards every one of them is evaluated.
+    EXPECT_EQ(check_query(inputs, kSpan, false).problem, "") << problem;
+  }
+  // The time guard counts from the span's own ends (a model of several epochs).
+  EXPECT_EQ(check_query(inputs_of("0", "0", "0", "1850"), {1900.0, 2025.0}, true).problem, "");
+  EXPECT_NE(check_query(inputs_of("0", "0", "0", "1849"), {1900.0, 2025.0}, true).problem, "");
+}
+
+TEST(CheckQuery, WarnsOutsideTheModelsHeightsAndSpan) {
+  struct Case {
+    const char *alt_km, *year;
+    unsigned warnings;
+  };
+  const Case cases[] = {
+      {"-1", "2025", 0},
+      {"-1.001", "2025", kHeightOutsideModelRange},
+      {"850", "2030", 0},
+      {"850.001", "2026", kHeightOutsideModelRange},
+      {"0", "2024.999", kTimeOutsideSpan},
+      {"0", "2030.001", kTimeOutsideSpan},
+      {"-50", "2031", kHeightOutsideModelRange | kTimeOutsideSpan},
+  };
+  for (const Case &c : cases) {
+    const CheckedQuery checked = check_query(inputs_of("10", "20", c.alt_km, c.year), kSpan, true);
+    EXPECT_EQ(checked.problem, "");
+    EXPECT_EQ(checked.warnings, c.warnings) << c.alt_km << " " << c.year;
+  }
+  const CheckedQuery checked = check_query(inputs_of("10", "20", "900", "2031.12345"), kSpan, true);
+  EXPECT_EQ(query_warning_text(kTimeOutsideSpan, checked.query, kSpan),
+            "time 2031.1235 is outside the model's span 2025.0 to 2030.0; results are "
+            "extrapolated");
+  EXPECT_EQ(query_warning_text(kHeightOutsideModelRange, checked.query, kSpan),
+            "altitude 900 km is outside -1 to 850 km, the heights a main-field model is meant for");
+}
+
+TEST(CheckQuery, NamesTheInputAtFaultAndWhy) {
+  struct Case {
+    QueryInputs inputs;
+    const char *problem;
+  };
+  const Case cases[] = {
+      {inputs_of("north", "0", "0", "2026"), "--lat: 'north' is not a number"},
+      {inputs_of("1e40", "0", "0", "2026"), "--lat: '1e40' is not between -90 and 90"},
+      {inputs_of("-90.5", "0", "0", "2026"), "--lat: '-90.5' is not between -90 and 90"},
+      {inputs_of("0", "inf", "0", "2026"), "--lon: 'inf' is not a number"},
+      {inputs_of("0", "1e39", "0", "2026"), "--lon: '1e39' is out of range"},
+      {inputs_of("0", "0", "-1e400", "2026"), "--alt-km: '-1e400' is out of range"},
+      {inputs_of("0", "0", "0", "1e40"), "--year: '1e40' is out of range"},
+      {inputs_of("0", "0", "0", ""), "--year: the value is empty"},
+      {inputs_of("0", "0", " ", "2026"), "--alt-km: the value is empty"},
+      {{{"lat", "0"}, {"lon", "0"}, {"alt_km", "0"}, {"date", ""}, true},
+       "date: the value is empty"},
+      {{{"lat", "0"}, {"lon", "0"}, {"alt_km", "0"}, {"date", "2026-02-30"}, true},
+       "date: '2026-02-30' is not a date (YYYY-MM-DD)"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(check_query(c.inputs, kSpan, false).problem, c.problem);
+  }
+}
+
+// Stands in for the library: no field below 10,000 km depth or a million years
+// away from year 0.
+MagneticField field_or_nan(const FieldQuery &query) {
+  const bool none = query.alt_km < -1e4 || std::fabs(query.year) > 1e6;
+  const float total = none ? std::nanf("") : 1.0f;
+  return {0, 0, total, 0, false, 0, 0, 0, 0};
+}
+
+TEST(NoFieldProblem, BlamesTheTimeOrTheAltitude) {
+  const QueryInputs far_time = inputs_of("0", "0", "0", "-1e38");
+  EXPECT_EQ(no_field_problem(far_time, {0, 0, 0, -1e38}, kSpan, field_or_nan),
+            "--year: '-1e38': the model gives no field at a time so far from its span 2025.0 "
+            "to 2030.0");
+  const QueryInputs deep = inputs_of("0", "0", "-3e38", "-1e38");
+  EXPECT_EQ(no_field_problem(deep, {0, 0, -3e38, -1e38}, kSpan, field_or_nan),
+            "--alt-km: '-3e38': the model gives no field at that altitude");
+}
+
+TEST(QuoteInput, EscapesWhatATerminalWouldActOnAndCutsLongText) {
+  struct Case {
+    std::string text;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"45.3", "'45.3'"},
+      {"12\r", "'12\\r'"},
+      {"\x1b[2J\x07", "'\\x1B[2J\\x07'"},
+      {std::string("a\0b", 3), "'a\\x00b'"},
+      {"tab\there\\", "'tab\\there\\\\'"},
+      {"Z\xC3\xBCrich", "'Z\xC3\xBCrich'"},          // UTF-8 stays as it is
+      {"\xC2\x9B" "31m", "'\\xC2\\x9B31m'"},         // a C1 control is escaped
+      {"\xFF\xC3", "'\\xFF\\xC3'"},                  // bytes that are not UTF-8
+      {std::string(100000, '9'), "'" + std::string(40, '9') + "'... (100000 characters in all)"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(quote_input(c.text), c.quoted);
+  EXPECT_EQ(quote_input(std::string(50, 'a'), std::string::npos), "'" + std::string(50, 'a') + "'");
+}
+
+TEST(ReadDecimal, TellsOutOfRangeFromNotANumber) {
+  double value = 0;
+  for (const char *text : {"1e40", "-3.5e38", "1e400", "-1e400"}) {
+    EXPECT_EQ(read_decimal(text, value), DecimalProblem::kOutOfRange) << text;
+  }
+  for (const char *text : {"", "x", "inf", "nan", "1e", "0x10"}) {
+    EXPECT_EQ(read_decimal(text, value), DecimalProblem::kNotANumber) << text;
+  }
+  EXPECT_EQ(read_decimal("3.4e38", value), DecimalProblem::kNone);
+  EXPECT_EQ(value, 3.4e38);
+}
+
+}  // namespace
+}  // namespace boussa_cli
