@@ -3,9 +3,11 @@
 #include <istream>
 #include <ostream>
 
+#include "batch_chunks.h"
 #include "csv_fields.h"
 #include "field_output.h"
 #include "tool_error.h"
+#include "parallel_batch.h"
 #include "tool_limits.h"
 
 namespace boussa_cli {
@@ -13,7 +15,6 @@ namespace boussa_cli {
 namespace {
 
 constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
-constexpr std::size_t kFlushBytes = 1 << 16;
 
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -89,76 +90,15 @@ QueryInputs batch_query_inputs(const std::vector<std::string_view> &fields,
 BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
                        const BatchOptions &options, FieldEvaluator evaluate,
                        ProgressBar &progress) {
-  std::string record;
-  std::uint64_t lines = 0;
-  std::uint64_t bytes = 0;
-  if (!read_csv_record(in, kMaxRecordBytes, record, lines, bytes)) {
+  ChunkReader chunks(in, kChunkBytes);
+  std::string header;
+  if (!chunks.next_record(header)) {
     throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
   }
-  const BatchColumns columns = map_batch_header(record);
-
-  std::string buffer = record + "," + kResultColumns + "\n";
-  buffer.reserve(kFlushBytes + 1024);
-  std::vector<std::string_view> fields;
-  BatchSummary summary;
-  std::uintmax_t bytes_read = bytes;
-  const auto warn = [&](std::uint64_t line_number, QueryWarning warning, const FieldQuery &query) {
-    progress.clear();
-    messages << "boussa: warning: line " << line_number << ": "
-             << query_warning_text(warning, query, options.span) << '\n';
-  };
-  for (std::uint64_t line_number = 1 + lines;
-       read_csv_record(in, kMaxRecordBytes, record, lines, bytes); line_number += lines) {
-    bytes_read += bytes;
-    progress.update(bytes_read, summary.rows_written);
-    if (record.find_first_not_of(" \t") == std::string::npos) continue;
-
-    CheckedQuery checked;
-    MagneticField field{};
-    if (!split_csv_fields(record, fields)) {
-      checked.problem = "a quote is left open";
-    } else if (fields.size() != columns.count) {
-      checked.problem = "expected " + std::to_string(columns.count) + " fields, found " +
-                        std::to_string(fields.size());
-    } else {
-      const QueryInputs inputs = batch_query_inputs(fields, columns);
-      checked = check_query(inputs, options.span, options.guards);
-      if (checked.problem.empty()) {
-        field = evaluate(checked.query);
-        if (!field_is_defined(field)) {
-          checked.problem = no_field_problem(inputs, checked.query, options.span, evaluate);
-        }
-      }
-    }
-    if (!checked.problem.empty()) {
-      progress.clear();
-      messages << "boussa: line " << line_number << ": " << checked.problem
-               << (options.skip_bad ? " (skipped)" : "") << '\n';
-      if (!options.skip_bad) {
-        summary.stopped = true;
-        break;
-      }
-      ++summary.rows_skipped;
-      continue;
-    }
-    if ((checked.warnings & kTimeOutsideSpan) && summary.rows_outside_span++ == 0) {
-      warn(line_number, kTimeOutsideSpan, checked.query);
-    }
-    if ((checked.warnings & kHeightOutsideModelRange) && summary.rows_outside_heights++ == 0) {
-      warn(line_number, kHeightOutsideModelRange, checked.query);
-    }
-    buffer += record;
-    buffer += ',';
-    append_result_fields(buffer, field);
-    buffer += '\n';
-    ++summary.rows_written;
-    if (buffer.size() >= kFlushBytes) {
-      out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      buffer.clear();
-      if (!out) break;  // nothing more can be written; the caller reports it
-    }
-  }
-  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  const BatchColumns columns = map_batch_header(header);
+  out << header << ',' << kResultColumns << '\n';
+  const BatchSummary summary =
+      run_chunks(chunks, columns, options, evaluate, out, messages, progress);
   out.flush();
   progress.clear();
   return summary;

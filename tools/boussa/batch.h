@@ -48,6 +48,7 @@ struct BatchOptions {
   bool skip_bad;   // report a bad row and go on, rather than stop
   ModelSpan span;  // the model's span, for the guards and the warnings
   bool guards;     // apply the validity guards (see check_query)
+  unsigned jobs = 1;  // worker processes; 1 runs every row in this process
 };
 
 struct BatchSummary {
@@ -70,8 +71,11 @@ struct BatchSummary {
 //                    and a warning at the first row of each kind of warning
 // Returned: the counts
 // Notes:   memory does not grow with the input (a record is cut at
-//          kMaxRecordBytes). Throws ToolError for an empty input or a bad
-//          header. Stops early when `out` fails; the caller tests it.
+//          kMaxRecordBytes), in this process or in a worker. With more than
+//          one job, chunks of rows run in worker processes (see run_chunks),
+//          and out and messages receive the same bytes as with one. Throws
+//          ToolError for an empty input, a bad header, or a worker that
+//          fails. Stops early when `out` fails; the caller tests it.
 BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
                        const BatchOptions &options, FieldEvaluator evaluate, ProgressBar &progress);
 

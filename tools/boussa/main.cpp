@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,8 @@
 #include "query_checks.h"
 #include "shc_converter.h"
 #include "tool_error.h"
+#include "tool_limits.h"
+#include "worker_pool.h"
 
 namespace {
 
@@ -44,6 +47,7 @@ struct FieldArguments {
 
 struct BatchArguments {
   std::string input = "-", model;
+  std::string jobs = "1";
   bool skip_bad = false, no_guards = false;
   const CLI::Option *model_option = nullptr;
 };
@@ -120,6 +124,18 @@ std::uintmax_t input_size(int descriptor) {
   return static_cast<std::uintmax_t>(status.st_size);
 }
 
+// The number of worker processes --jobs asks for.
+unsigned worker_count(const std::string &jobs) {
+  unsigned count = 0;
+  const auto [end, error] = std::from_chars(jobs.data(), jobs.data() + jobs.size(), count);
+  if (jobs.empty() || error != std::errc{} || end != jobs.data() + jobs.size() ||
+      count > kMaxJobs) {
+    throw ToolError("--jobs: " + quote_input(jobs) + " is not a whole number from 0 to " +
+                    std::to_string(kMaxJobs));
+  }
+  return count == 0 ? available_cores() : count;
+}
+
 int run_batch_command(const BatchArguments &args, const char *argv0) {
   std::ios::sync_with_stdio(false);
   std::ifstream file;
@@ -145,7 +161,8 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
   const BatchSummary summary =
       run_batch(args.input == "-" ? std::cin : file, std::cout, std::cerr,
-                {args.skip_bad, model.span, !args.no_guards}, evaluate_field, progress);
+                {args.skip_bad, model.span, !args.no_guards, worker_count(args.jobs)},
+                evaluate_field, progress);
   check_standard_output();
   std::cerr << format_batch_summary(summary, model.span) << '\n';
   return summary.stopped ? kExitFailure : EXIT_SUCCESS;
@@ -226,6 +243,15 @@ std::string unknown_argument(CLI::App &app) {
   return {};
 }
 
+void add_jobs_option(CLI::App &command, std::string &jobs) {
+  command
+      .add_option("-j,--jobs", jobs,
+                  "Worker processes sharing the rows, 0 for one per core; the output is the "
+                  "same for any number")
+      ->type_name("N")
+      ->capture_default_str();
+}
+
 // Sets up the commands, parses the arguments and runs the chosen command.
 int run_tool(int argc, char **argv) {
   const std::string description = "The Earth's main magnetic field from a spherical-harmonic "
@@ -270,6 +296,7 @@ int run_tool(int argc, char **argv) {
                   "Report a malformed row and go on (default: stop at it)");
   batch_args.model_option = add_model_option(*batch, batch_args.model);
   add_no_guards_flag(*batch, batch_args.no_guards);
+  add_jobs_option(*batch, batch_args.jobs);
 
   ConvertArguments convert_args;
   CLI::App *convert =

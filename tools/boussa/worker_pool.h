@@ -15,6 +15,9 @@
 
 namespace boussa_cli {
 
+// available_cores - the processors this process may run on (at least 1).
+unsigned available_cores();
+
 // Example:
 //
 //     WorkerPool pool(4, [](std::string_view request) { return work_on(request); });

@@ -1,0 +1,161 @@
+#include "batch_chunks.h"
+
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+#include "csv_fields.h"
+#include "field_output.h"
+#include "tool_limits.h"
+
+namespace boussa_cli {
+
+namespace {
+
+// Where the rows that have a warning are counted.
+std::uint64_t &warned_rows(BatchSummary &counts, QueryWarning warning) {
+  return warning == kTimeOutsideSpan ? counts.rows_outside_span : counts.rows_outside_heights;
+}
+
+// Just past the last whole record in text, which starts where a record starts.
+std::size_t after_last_record(std::string_view text, bool at_end) {
+  if (at_end) return text.size();
+  if (text.find('"') == std::string_view::npos) {  // then every line is a record
+    const std::size_t feed = text.rfind('\n');
+    return feed == std::string_view::npos ? 0 : feed + 1;
+  }
+  std::string joined;
+  CsvRecord record{};
+  std::size_t cut = 0;
+  while (next_csv_record(text.substr(cut), false, kMaxRecordBytes, joined, record)) {
+    cut += record.length;
+  }
+  return cut;
+}
+
+}  // namespace
+
+ChunkReader::ChunkReader(std::istream &in, std::size_t chunk_bytes)
+    : in_(in), chunk_bytes_(chunk_bytes) {}
+
+bool ChunkReader::read_more() {
+  if (at_end_) return false;
+  const std::size_t old_size = pending_.size();
+  pending_.resize(old_size + chunk_bytes_);
+  in_.read(pending_.data() + old_size, static_cast<std::streamsize>(chunk_bytes_));
+  const auto got = static_cast<std::size_t>(in_.gcount());
+  pending_.resize(old_size + got);
+  bytes_read_ += got;
+  at_end_ = got < chunk_bytes_;
+  return true;
+}
+
+bool ChunkReader::next_record(std::string &record) {
+  std::string joined;
+  CsvRecord found{};
+  while (!next_csv_record(pending_, at_end_, kMaxRecordBytes, joined, found)) {
+    if (!read_more()) return false;
+  }
+  record.assign(found.text);
+  pending_.erase(0, found.length);
+  next_line_ += found.lines;
+  return true;
+}
+
+bool ChunkReader::next(BatchChunk &chunk) {
+  std::size_t cut = 0;
+  while ((cut = after_last_record(pending_, at_end_)) == 0 || pending_.size() < chunk_bytes_) {
+    if (!read_more()) break;
+  }
+  if (cut == 0) return false;
+  chunk.first_line = next_line_;
+  chunk.text.assign(pending_, 0, cut);
+  pending_.erase(0, cut);
+  next_line_ += static_cast<std::uint64_t>(std::count(chunk.text.begin(), chunk.text.end(), '\n'));
+  return true;
+}
+
+void run_chunk(const BatchChunk &chunk, const BatchColumns &columns, const BatchOptions &options,
+               FieldEvaluator evaluate, const CacheTrace *before, ChunkReport &report) {
+  report.output.clear();
+  report.messages.clear();
+  report.counts = {};
+  report.run_alone = before == nullptr;
+  const TracedEvaluation tracing(evaluate, before, report.cache);
+  const FieldEvaluator traced = tracing.evaluator();
+
+  std::vector<std::string_view> fields;
+  std::string joined;
+  CsvRecord record{};
+  BatchSummary &counts = report.counts;
+  std::string_view text = chunk.text;
+  for (std::uint64_t line_number = chunk.first_line;
+       next_csv_record(text, true, kMaxRecordBytes, joined, record);
+       line_number += record.lines, text.remove_prefix(record.length)) {
+    const std::string_view row = record.text;
+    if (row.find_first_not_of(" \t") == std::string_view::npos) continue;
+
+    CheckedQuery checked;
+    MagneticField field{};
+    if (!split_csv_fields(row, fields)) {
+      checked.problem = "a quote is left open";
+    } else if (fields.size() != columns.count) {
+      checked.problem = "expected " + std::to_string(columns.count) + " fields, found " +
+                        std::to_string(fields.size());
+    } else {
+      const QueryInputs inputs = batch_query_inputs(fields, columns);
+      checked = check_query(inputs, options.span, options.guards);
+      if (checked.problem.empty()) {
+        field = traced(checked.query);
+        if (!field_is_defined(field)) {
+          checked.problem = no_field_problem(inputs, checked.query, options.span, traced);
+        }
+      }
+    }
+    if (!checked.problem.empty()) {
+      report.messages.push_back({line_number, 0,
+                                 "boussa: line " + std::to_string(line_number) + ": " +
+                                     checked.problem + (options.skip_bad ? " (skipped)" : "") +
+                                     "\n"});
+      if (!options.skip_bad) {
+        counts.stopped = true;
+        break;
+      }
+      ++counts.rows_skipped;
+      continue;
+    }
+    for (const QueryWarning warning : {kTimeOutsideSpan, kHeightOutsideModelRange}) {
+      if ((checked.warnings & warning) && warned_rows(counts, warning)++ == 0) {
+        report.messages.push_back({line_number, warning,
+                                   "boussa: warning: line " + std::to_string(line_number) + ": " +
+                                       query_warning_text(warning, checked.query, options.span) +
+                                       "\n"});
+      }
+    }
+    report.output += row;
+    report.output += ',';
+    append_result_fields(report.output, field);
+    report.output += '\n';
+    ++counts.rows_written;
+  }
+}
+
+void write_report(const ChunkReport &report, std::ostream &out, std::ostream &messages,
+                  BatchSummary &summary, ProgressBar &progress) {
+  for (const LineMessage &message : report.messages) {
+    if (message.warning != 0 &&
+        warned_rows(summary, static_cast<QueryWarning>(message.warning)) > 0) {
+      continue;  // an earlier chunk had the first row with this warning
+    }
+    progress.clear();
+    messages << message.text;
+  }
+  out.write(report.output.data(), static_cast<std::streamsize>(report.output.size()));
+  summary.rows_written += report.counts.rows_written;
+  summary.rows_skipped += report.counts.rows_skipped;
+  summary.rows_outside_span += report.counts.rows_outside_span;
+  summary.rows_outside_heights += report.counts.rows_outside_heights;
+  summary.stopped = summary.stopped || report.counts.stopped;
+}
+
+}  // namespace boussa_cli
