@@ -38,15 +38,26 @@ std::size_t after_last_record(std::string_view text, bool at_end) {
 ChunkReader::ChunkReader(std::istream &in, std::size_t chunk_bytes)
     : in_(in), chunk_bytes_(chunk_bytes) {}
 
+std::streamsize ChunkReader::ready() const { return in_.rdbuf()->in_avail(); }
+
 bool ChunkReader::read_more() {
   if (at_end_) return false;
+  std::streambuf &source = *in_.rdbuf();
+  // What is there to read without waiting (a pipe: what it holds; a file: the
+  // rest of it); when nothing is, wait for at least one byte.
+  std::streamsize size = source.in_avail();
+  if (size <= 0 && source.sgetc() != std::char_traits<char>::eof()) size = source.in_avail();
+  if (size <= 0) {
+    at_end_ = true;
+    return false;
+  }
   const std::size_t old_size = pending_.size();
-  pending_.resize(old_size + chunk_bytes_);
-  in_.read(pending_.data() + old_size, static_cast<std::streamsize>(chunk_bytes_));
-  const auto got = static_cast<std::size_t>(in_.gcount());
+  const std::size_t wanted = std::min(static_cast<std::size_t>(size), chunk_bytes_);
+  pending_.resize(old_size + wanted);
+  const auto got = static_cast<std::size_t>(
+      source.sgetn(pending_.data() + old_size, static_cast<std::streamsize>(wanted)));
   pending_.resize(old_size + got);
   bytes_read_ += got;
-  at_end_ = got < chunk_bytes_;
   return true;
 }
 
@@ -54,7 +65,9 @@ bool ChunkReader::next_record(std::string &record) {
   std::string joined;
   CsvRecord found{};
   while (!next_csv_record(pending_, at_end_, kMaxRecordBytes, joined, found)) {
-    if (!read_more()) return false;
+    if (!read_more()) {
+      if (pending_.empty()) return false;
+    }
   }
   record.assign(found.text);
   pending_.erase(0, found.length);
@@ -63,10 +76,14 @@ bool ChunkReader::next_record(std::string &record) {
 }
 
 bool ChunkReader::next(BatchChunk &chunk) {
-  std::size_t cut = 0;
-  while ((cut = after_last_record(pending_, at_end_)) == 0 || pending_.size() < chunk_bytes_) {
-    if (!read_more()) break;
+  // Up to a chunk's worth, or less when the input has no more for now: rows
+  // that come slowly through a pipe are not held back.
+  while (pending_.size() < chunk_bytes_ && !at_end_) {
+    if (ready() <= 0 && after_last_record(pending_, false) > 0) break;
+    read_more();
   }
+  std::size_t cut = after_last_record(pending_, at_end_);
+  while (cut == 0 && read_more()) cut = after_last_record(pending_, at_end_);
   if (cut == 0) return false;
   chunk.first_line = next_line_;
   chunk.text.assign(pending_, 0, cut);

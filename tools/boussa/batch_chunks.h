@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -39,7 +39,10 @@ class ChunkReader {
   std::uintmax_t bytes_read() const { return bytes_read_; }
 
  private:
-  // Reads about chunk_bytes more into pending_; false at the end of the input.
+  // Bytes there are to read without waiting (-1: none are left).
+  std::streamsize ready() const;
+  // Reads into pending_ what there is, waiting for a byte at least, up to
+  // chunk_bytes; false at the end of the input.
   bool read_more();
 
   std::istream &in_;

@@ -163,18 +163,24 @@ std::size_t WorkerPool::pending() const { return submitted_ - taken_; }
 
 void WorkerPool::submit(std::string request) {
   Worker &worker = workers_[submitted_ % workers_.size()];
+  ++submitted_;
+  if (!worker.lost.empty()) return;  // next_result reports it
   const FrameLength length = request.size();
   std::string frame(reinterpret_cast<const char *>(&length), sizeof length);
   frame += request;
   worker.outgoing.push_back(std::move(frame));
   ++worker.unanswered;
-  ++submitted_;
   send_some(worker);
 }
 
 std::string WorkerPool::next_result() {
   Worker &worker = workers_[taken_ % workers_.size()];
-  while (worker.results.empty()) exchange();
+  while (worker.results.empty()) {
+    if (!worker.lost.empty()) {
+      throw ToolError("a worker process ended before its work was done (" + worker.lost + ")");
+    }
+    exchange();
+  }
   std::string result = std::move(worker.results.front());
   worker.results.pop_front();
   ++taken_;
@@ -185,6 +191,7 @@ void WorkerPool::exchange() {
   std::vector<pollfd> waits;
   std::vector<Worker *> waiting;
   for (Worker &worker : workers_) {
+    if (!worker.lost.empty()) continue;
     const short events = static_cast<short>((worker.outgoing.empty() ? 0 : POLLOUT) |
                                             (worker.unanswered > 0 ? POLLIN : 0));
     if (events == 0) continue;
@@ -211,7 +218,8 @@ void WorkerPool::send_some(Worker &worker) {
     if (put < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;
       if (errno == EINTR) continue;
-      report_lost(worker);
+      note_lost(worker);
+      return;
     }
     worker.sent += static_cast<std::size_t>(put);
     if (worker.sent == frame.size()) {
@@ -235,10 +243,10 @@ void WorkerPool::receive_some(Worker &worker) {
   incoming.resize(old_size + room);
   const ssize_t got = recv(worker.socket, incoming.data() + old_size, room, MSG_DONTWAIT);
   incoming.resize(old_size + static_cast<std::size_t>(got > 0 ? got : 0));
-  if (got == 0) report_lost(worker);
-  if (got < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
-    report_lost(worker);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+  if (got <= 0) {
+    note_lost(worker);
+    return;
   }
   while (incoming.size() >= sizeof length) {
     std::memcpy(&length, incoming.data(), sizeof length);
@@ -249,13 +257,12 @@ void WorkerPool::receive_some(Worker &worker) {
   }
 }
 
-void WorkerPool::report_lost(Worker &worker) {
+void WorkerPool::note_lost(Worker &worker) {
   close(worker.socket);
   worker.socket = -1;
-  const int status = wait_for(worker.pid);
+  worker.lost = describe_end(wait_for(worker.pid));
   worker.pid = -1;
-  throw ToolError("a worker process ended before its work was done (" + describe_end(status) +
-                  ")");
+  worker.outgoing.clear();
 }
 
 void WorkerPool::finish() {

@@ -63,7 +63,8 @@ class WorkerPool {
   // next_result - the result of the oldest request whose result has not been
   // taken (pending() must be above 0). Waits for it, meanwhile sending the
   // other workers their requests and taking in their results.
-  // Notes: throws ToolError when a worker has ended before giving its result.
+  // Notes: throws ToolError when the worker that has it ended before giving
+  //        it; the results of other requests before it are given first.
   std::string next_result();
 
   // finish - after the last result: let the workers end and wait for them.
@@ -79,6 +80,7 @@ class WorkerPool {
     std::string incoming;              // bytes received, not yet a whole result
     std::deque<std::string> results;   // whole results, oldest first
     std::size_t unanswered = 0;        // requests submitted, results not yet whole
+    std::string lost;                  // how it ended, if it ended too early
   };
 
   void start_worker(std::size_t index);
@@ -86,7 +88,8 @@ class WorkerPool {
   void exchange();
   void send_some(Worker &worker);
   void receive_some(Worker &worker);
-  [[noreturn]] void report_lost(Worker &worker);
+  // Closes the connection to a worker that has ended and waits for it.
+  void note_lost(Worker &worker);
   void end_workers(bool kill_them);
 
   Task task_;
