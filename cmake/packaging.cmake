@@ -21,6 +21,22 @@ install(TARGETS boussa EXPORT boussaTargets
 install(FILES include/boussa.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The Debian documents: copyright (machine-readable, its licence text taken
+# from LICENSE) and the changelog, compressed as Debian policy wants it.
+file(STRINGS LICENSE BOUSSA_COPYRIGHT REGEX "^Copyright ")
+string(REGEX REPLACE "^Copyright (\\(c\\) )?" "" BOUSSA_COPYRIGHT "${BOUSSA_COPYRIGHT}")
+file(READ LICENSE boussa_license)
+string(REGEX REPLACE "^.*\n\n(Permission)" "\\1" boussa_license "${boussa_license}")
+string(STRIP "${boussa_license}" boussa_license)
+string(REGEX REPLACE "\n\n" "\n.\n" boussa_license "${boussa_license}")
+string(REPLACE "\n" "\n " BOUSSA_LICENSE_TEXT " ${boussa_license}")
+configure_file(cmake/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+configure_file(cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+file(ARCHIVE_CREATE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  PATHS ${PROJECT_BINARY_DIR}/debian/changelog FORMAT raw COMPRESSION GZip)
+install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # find_package(boussa 1.0): the imported target boussa::boussa.
 install(EXPORT boussaTargets NAMESPACE boussa:: DESTINATION ${BOUSSA_CMAKE_DIR})
 configure_package_config_file(cmake/boussaConfig.cmake.in

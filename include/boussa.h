@@ -89,6 +89,12 @@ extern "C" {
  *     whose first four characters are "9999". Lines are read in pieces of at most
  *     79 characters; a carriage return before a line feed is dropped. Records with
  *     m > n, n or m outside 0..12, or fewer than six numbers are skipped.
+ *     Numbers are decimal, after any white space: an integer is an optional sign
+ *     and digits; a float is an optional sign, digits with an optional point and
+ *     further digits (one digit at least), then, after a digit, an optional
+ *     exponent "e" or "E", sign and digits. There is no infinity, NaN or
+ *     hexadecimal form, and the point is a point whatever the locale. A float
+ *     is read as the nearest binary32 (beyond its range: infinity or zero).
  *  3. A load is all or nothing: if the file does not open, or ends before its
  *     terminator line, the result is LOAD_NO_FILE and neither the model loaded
  *     earlier, its caches, nor *epochOut change.

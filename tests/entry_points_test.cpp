@@ -22,6 +22,14 @@ using boussa::test::sameBits;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
+struct Point {
+  float altKm, latDeg, lonDeg, timeYears;
+};
+
+Evaluation evaluateAt(const Point &p) {
+  return evaluate(p.altKm, p.latDeg, p.lonDeg, p.timeYears);
+}
+
 // Outputs only: the status depends on the evaluation before.
 bool sameOutputs(Evaluation a, Evaluation b) {
   a.status = b.status = 0;
@@ -59,15 +67,14 @@ TEST(EntryPoints, RepeatedCallsGiveTheSameBits) {
 
 TEST(EntryPoints, ResultsDoNotDependOnWhatWasCachedBefore) {
   ASSERT_EQ(loadModelText(boussa::test::syntheticModelText(2020.0f)), LOAD_OK);
-  const std::vector<std::vector<float>> points = {
+  const std::vector<Point> points = {
       {0.0f, 45.0f, 10.0f, 2021.0f},    {0.0f, 45.0f, 10.0f, 2023.0f},
       {0.0f, 45.0f, -60.0f, 2023.0f},   {12.0f, 45.0f, -60.0f, 2023.0f},
       {12.0f, -70.0f, -60.0f, 2023.0f}, {0.0f, 90.0f, 0.0f, 2021.0f}};
   std::vector<Evaluation> inOrder;
-  for (const auto &p : points) inOrder.push_back(evaluate(p[0], p[1], p[2], p[3]));
+  for (const Point &p : points) inOrder.push_back(evaluateAt(p));
   for (std::size_t i = points.size(); i-- > 0;) {
-    const auto &p = points[i];
-    EXPECT_TRUE(sameOutputs(inOrder[i], evaluate(p[0], p[1], p[2], p[3]))) << i;
+    EXPECT_TRUE(sameOutputs(inOrder[i], evaluateAt(points[i]))) << i;
   }
 }
 
@@ -91,7 +98,7 @@ TEST(EntryPoints, FirstEvaluationAfterALoadRecomputesEvenForInputsOfMinus1000) {
 TEST(EntryPoints, HostileInputsNeverPoisonTheNextEvaluation) {
   ASSERT_EQ(loadModelText(boussa::test::syntheticModelText(2020.0f)), LOAD_OK);
   const Evaluation ordinary = evaluate(0.3f, 62.0f, -40.0f, 2022.0f);
-  const std::vector<std::vector<float>> hostile = {
+  const std::vector<Point> hostile = {
       {kNaN, 62.0f, -40.0f, 2022.0f}, {0.3f, kNaN, -40.0f, 2022.0f},
       {0.3f, 62.0f, kNaN, 2022.0f},   {0.3f, 62.0f, -40.0f, kNaN},
       {kInf, 62.0f, -40.0f, 2022.0f}, {-kInf, 62.0f, -40.0f, 2022.0f},
@@ -99,13 +106,13 @@ TEST(EntryPoints, HostileInputsNeverPoisonTheNextEvaluation) {
       {0.3f, 62.0f, -40.0f, kInf},    {0.3f, 62.0f, -40.0f, -kInf},
       {kNaN, kNaN, kNaN, kNaN},       {-6378.137f, 0.0f, 0.0f, 2022.0f},
       {1e30f, 1e30f, 1e30f, 1e30f},   {0.3f, 62.0f, -40.0f, -1e38f}};
-  for (const auto &p : hostile) {
-    const Evaluation e = evaluate(p[0], p[1], p[2], p[3]);
+  for (const Point &p : hostile) {
+    const Evaluation e = evaluateAt(p);
     EXPECT_TRUE(e.status == EVAL_OK || e.status == EVAL_OUT_OF_SPAN);
     // The same hostile input twice, then the ordinary point: exact again.
-    evaluate(p[0], p[1], p[2], p[3]);
+    evaluateAt(p);
     EXPECT_TRUE(sameOutputs(ordinary, evaluate(0.3f, 62.0f, -40.0f, 2022.0f)))
-        << p[0] << " " << p[1] << " " << p[2] << " " << p[3];
+        << p.altKm << " " << p.latDeg << " " << p.lonDeg << " " << p.timeYears;
   }
   EXPECT_TRUE(std::isnan(evaluate(0.3f, kNaN, -40.0f, 2022.0f).totalIntensity));
   EXPECT_EQ(evaluate(0.3f, kNaN, -40.0f, 2022.0f).gridVarDeg, NO_GRID_VARIATION);

@@ -79,20 +79,33 @@ TEST(HarmonicSynthesis, AxisPathAgreesWithThePoleOffTheAxis) {
   }
 }
 
-TEST(HarmonicSynthesis, TimeAdjustmentIsLinearInYears) {
-  ASSERT_EQ(test::loadModelText(test::syntheticModelText(2020.0f)), LOAD_OK);
-  evaluate(0.0f, 10.0f, 10.0f, 2023.0f);
-  for (int n = 1; n <= 12; ++n) {
-    for (int m = 0; m <= n; ++m) {
-      EXPECT_EQ(modelState.timeCoef[m][n],
-                static_cast<float>(static_cast<double>(modelState.coef[m][n]) +
-                                   3.0 * modelState.svCoef[m][n]));
-      if (m > 0) {
-        EXPECT_EQ(modelState.timeCoef[n][m - 1],
-                  static_cast<float>(static_cast<double>(modelState.coef[n][m - 1]) +
-                                     3.0 * modelState.svCoef[n][m - 1]));
-      }
-    }
+TEST(HarmonicSynthesis, TimeAdjustmentRoundsOnceAfterTheProduct) {
+  // Degree 1 only, where every Schmidt factor is 1, so the tables hold the
+  // file's numbers. timeCoef = coef + years * svCoef in binary64, rounded once;
+  // rounding years * svCoef to binary32 first gives another float in the cases
+  // marked, so a precision slip there is caught.
+  ASSERT_EQ(test::loadModelText("2020.0 T\n"
+                                "1 0 -7.25 0 9.4 0\n"
+                                "1 1 10.5 -2.5 -8.1 6.7\n"
+                                "9999\n"),
+            LOAD_OK);
+  struct Case {
+    float time;  // years since the epoch: the float time minus 2020
+    float g10, g11, h11;
+  };
+  const Case cases[] = {
+      // years 1.300048828125; binary32 alone: 4.970458, -0.030396461, 6.210327
+      {2021.3f, 4.9704585f, -0.030396003f, 6.2103267f},
+      // years 3.699951171875; binary32 alone gives 27.529541 for g10
+      {2023.7f, 27.52954f, -19.469606f, 22.289673f},
+      // years -1.4000244140625, before the epoch
+      {2018.6f, -20.410229f, 21.840199f, -11.880163f},
+  };
+  for (const Case &c : cases) {
+    evaluate(0.0f, 10.0f, 10.0f, c.time);
+    EXPECT_EQ(modelState.timeCoef[0][1], c.g10) << c.time;
+    EXPECT_EQ(modelState.timeCoef[1][1], c.g11) << c.time;
+    EXPECT_EQ(modelState.timeCoef[1][0], c.h11) << c.time;
   }
 }
 

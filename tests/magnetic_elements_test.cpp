@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "boussa.h"
@@ -29,14 +30,15 @@ TEST(MagneticElements, GridVariationTable) {
       {179.0f, 89.0f, -540.0f, 359.0f},   // each fold at most once
       {10.0f, 60.0f, 370.0f, 0.0f},       // 10 - 370 = -360, folds to 0
       {0.5f, 90.0f, 180.0f, -179.5f},
+      // The raw value is stored before the fold: 300.06998 - 360. Folding the
+      // unrounded 300.07 would give -59.93001.
+      {10.3f, 60.0f, -289.77f, -59.930023f},
+      {-12.71f, 70.0f, -289.77f, -82.94f},  // raw 277.06; unrounded: -82.94001
   };
   for (const Case &c : cases) {
     EXPECT_EQ(gridVariation(c.dec, c.lat, c.lon), c.expected)
         << c.dec << " " << c.lat << " " << c.lon;
   }
-  // The fold is a stored float: 10 - 0.1 rounds before 360 is added.
-  EXPECT_EQ(gridVariation(-179.9f, 70.0f, 0.2f),
-            static_cast<float>(static_cast<double>(static_cast<float>(-179.9f - 0.2)) + 360.0));
 }
 
 TEST(MagneticElements, ComponentsInTheGeodeticFrame) {
@@ -62,19 +64,33 @@ TEST(MagneticElements, ComponentsInTheGeodeticFrame) {
   state.sinRot = 0.8f;
   const MagneticElements tilted =
       magneticElements(state, SphericalField{-10.0f, 0.0f, 0.0f}, 0.0f, 0.0f);
-  EXPECT_NEAR(tilted.dipDeg, std::atan2(6.0, 8.0) * 180 / 3.14159265358979, 1e-5);
+  EXPECT_NEAR(tilted.dipDeg, std::atan2(6.0, 8.0) * 180 / std::numbers::pi, 1e-5);
   EXPECT_EQ(tilted.decDeg, 0.0f);
 }
 
 TEST(MagneticElements, GridVariationFollowsTheDeclinationWritten) {
+  // Declination and grid variation of the synthetic model at 0.2 km in 2022,
+  // from the separate Python implementation of the arithmetic
+  // (tests/fixtures/igrf14/make_expected_bits.py).
   ASSERT_EQ(test::loadModelText(test::syntheticModelText()), LOAD_OK);
-  for (const float lat : {55.0f, 72.5f, -55.0f, -88.0f}) {
-    for (const float lon : {-170.0f, -20.0f, 0.0f, 95.0f, 179.5f}) {
-      const test::Evaluation e = test::evaluate(0.2f, lat, lon, 2022.0f);
-      EXPECT_EQ(e.gridVarDeg, gridVariation(e.decDeg, lat, lon));
-      EXPECT_GE(e.gridVarDeg, -180.0f);
-      EXPECT_LE(e.gridVarDeg, 180.0f);
-    }
+  struct Case {
+    float lat, lon, dec, gridVar;
+  };
+  const Case cases[] = {
+      {55.0f, -170.0f, 157.3983f, -32.601685f},    // 327.3983 folds
+      {55.0f, 95.0f, 84.43872f, -10.561279f},      // no fold
+      {72.5f, 179.5f, 140.36966f, -39.13034f},     // -39.13034 as it stands
+      {72.5f, 0.0f, -70.765564f, -70.765564f},     // the declination itself
+      {-55.0f, -20.0f, -141.60574f, -161.60574f},  // south: plus the longitude
+      {-55.0f, 95.0f, 139.6679f, -125.33211f},     // 234.6679 folds
+      {-88.0f, -170.0f, 16.100794f, -153.8992f},
+      {-88.0f, 179.5f, 27.358126f, -153.14188f},  // 206.858126 folds
+  };
+  for (const Case &c : cases) {
+    const test::Evaluation e = test::evaluate(0.2f, c.lat, c.lon, 2022.0f);
+    EXPECT_TRUE(test::sameBits(e.decDeg, c.dec)) << c.lat << " " << c.lon << ": " << e.decDeg;
+    EXPECT_TRUE(test::sameBits(e.gridVarDeg, c.gridVar))
+        << c.lat << " " << c.lon << ": " << e.gridVarDeg;
   }
   EXPECT_EQ(test::evaluate(0.2f, 54.9f, 10.0f, 2022.0f).gridVarDeg, NO_GRID_VARIATION);
 }

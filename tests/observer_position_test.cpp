@@ -17,12 +17,83 @@ using test::evaluate;
 
 const ModelState &state = modelState;
 
+// A fresh load: the cache keys reset, so the next evaluation tests the span.
+void loadSyntheticModel() {
+  ASSERT_EQ(test::loadModelText(test::syntheticModelText(2020.0f)), LOAD_OK);
+}
+
 class ObserverPosition : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(test::loadModelText(test::syntheticModelText(2020.0f)), LOAD_OK);
-  }
+  void SetUp() override { loadSyntheticModel(); }
 };
+
+// The five stored position values.
+struct Position {
+  float radiusKm, cosTheta, sinTheta, cosRot, sinRot;
+};
+
+Position storedPosition() {
+  return {state.radiusKm, state.cosTheta, state.sinTheta, state.cosRot, state.sinRot};
+}
+
+// The geodetic-to-geocentric conversion written out here on its own: every
+// formula in binary64 from binary32 operands, rounded to binary32 when stored,
+// except w, u, the quotient of v, kappa and rho where the next step reads them
+// unrounded. Constants are the stored WGS 84 values.
+Position convertedPosition(float altKm, float latDeg) {
+  const auto f32 = [](double x) { return static_cast<float>(x); };
+  const double a2 = 40680632.0;
+  const double b2 = 40408300.0;
+  const double e2 = 272331.59375;
+  const double a4 = 1654913847263232.0;
+  const double e4 = 22083079766016.0;
+  const double h = altKm;
+  const double lat = f32(static_cast<double>(latDeg) * static_cast<double>(0.017453292f));
+  const double s = f32(std::sin(lat));
+  const double c = f32(std::cos(lat));
+  const double s2 = f32(s * s);
+  const double c2 = f32(c * c);
+  const double wUnrounded = std::sqrt(a2 - e2 * s2);
+  const double w = f32(wUnrounded);
+  const double uUnrounded = h * wUnrounded;
+  const double u = f32(uUnrounded);
+  const double q = (uUnrounded + a2) / (u + b2);
+  const double v = f32(q * q);
+  const double kappa = s / std::sqrt(v * c2 + s2);
+  Position p{};
+  p.cosTheta = f32(kappa);
+  p.sinTheta = f32(std::sqrt(1.0 - kappa * static_cast<double>(p.cosTheta)));
+  p.radiusKm = f32(std::sqrt((a4 - e4 * s2) / (w * w) + h * h + 2.0 * u));
+  const double rhoUnrounded = std::sqrt(a2 * c2 + b2 * s2);
+  const double rho = f32(rhoUnrounded);
+  const double radius = p.radiusKm;
+  p.cosRot = f32((rhoUnrounded + h) / radius);
+  p.sinRot = f32(e2 * c * s / (rho * radius));
+  return p;
+}
+
+TEST_F(ObserverPosition, StoredPositionFollowsTheBinary64Formulas) {
+  // A slip to binary32 arithmetic in any of the five (sinRot above all, whose
+  // numerator and denominator are products of three floats) changes some of
+  // these to another float.
+  const float lats[] = {0.0f,  0.3f,  5.0f,   10.0f,  22.2f,  33.3f,  45.0f,  54.9f,
+                        55.0f, 60.0f, 71.7f,  80.0f,  86.25f, 89.0f,  89.5f,  89.9f,
+                        90.0f, -1.5f, -27.9f, -45.0f, -63.1f, -78.4f, -89.7f, -90.0f};
+  const float heights[] = {-0.4f, 0.0f, 0.1f, 1.7f, 5.0f, 10.0f, 123.4f, 400.0f, 1000.0f};
+  for (const float alt : heights) {
+    for (const float lat : lats) {
+      evaluate(alt, lat, 10.0f, 2021.0f);
+      const Position got = storedPosition();
+      const Position want = convertedPosition(alt, lat);
+      const auto where = ::testing::Message() << "alt " << alt << " lat " << lat;
+      EXPECT_TRUE(test::sameBits(got.radiusKm, want.radiusKm)) << where;
+      EXPECT_TRUE(test::sameBits(got.cosTheta, want.cosTheta)) << where;
+      EXPECT_TRUE(test::sameBits(got.sinTheta, want.sinTheta)) << where;
+      EXPECT_TRUE(test::sameBits(got.cosRot, want.cosRot)) << where;
+      EXPECT_TRUE(test::sameBits(got.sinRot, want.sinRot)) << where;
+    }
+  }
+}
 
 TEST_F(ObserverPosition, EquatorAtZeroHeight) {
   evaluate(0.0f, 0.0f, 0.0f, 2021.0f);
@@ -70,12 +141,12 @@ TEST_F(ObserverPosition, OutOfSpanIsTestedOnTheFirstEvaluationAndAfterNegativeTi
   for (const Case c :
        {Case{2019.99f, EVAL_OUT_OF_SPAN}, Case{2020.0f, EVAL_OK}, Case{2025.0f, EVAL_OK},
         Case{2025.01f, EVAL_OUT_OF_SPAN}, Case{1000.0f, EVAL_OUT_OF_SPAN}}) {
-    SetUp();
+    loadSyntheticModel();
     EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, c.time).status, c.first) << c.time;
     EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, c.time).status, EVAL_OK) << c.time;
     EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, 1900.0f).status, EVAL_OK) << c.time;
   }
-  SetUp();
+  loadSyntheticModel();
   EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, -5.0f).status, EVAL_OUT_OF_SPAN);
   EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, 1900.0f).status, EVAL_OUT_OF_SPAN);
   EXPECT_EQ(evaluate(0.0f, 45.0f, 0.0f, 1900.0f).status, EVAL_OK);
@@ -86,10 +157,11 @@ TEST_F(ObserverPosition, OutOfSpanIsTestedOnTheFirstEvaluationAndAfterNegativeTi
 TEST_F(ObserverPosition, EachCacheFollowsOnlyItsOwnInputs) {
   evaluate(1.0f, 50.0f, 20.0f, 2021.0f);
   const ModelState first = state;
+  const Position firstPosition = storedPosition();
 
   evaluate(1.0f, 50.0f, 35.0f, 2021.0f);  // longitude only
-  EXPECT_EQ(state.radiusKm, first.radiusKm);
-  EXPECT_EQ(std::memcmp(&state.cosTheta, &first.cosTheta, 4 * sizeof(float)), 0);
+  const Position position = storedPosition();
+  EXPECT_EQ(std::memcmp(&position, &firstPosition, sizeof position), 0);
   EXPECT_EQ(std::memcmp(state.legendre, first.legendre, sizeof state.legendre), 0);
   EXPECT_NE(state.sinML[5], first.sinML[5]);
 
@@ -102,7 +174,7 @@ TEST_F(ObserverPosition, EachCacheFollowsOnlyItsOwnInputs) {
   EXPECT_EQ(std::memcmp(state.sinML, second.sinML, sizeof state.sinML), 0);
   EXPECT_EQ(std::memcmp(state.cosML, second.cosML, sizeof state.cosML), 0);
   EXPECT_EQ(std::memcmp(state.legendre, second.legendre, sizeof state.legendre), 0);
-  EXPECT_EQ(std::memcmp(state.legendreDeriv, second.legendreDeriv, sizeof state.legendre), 0);
+  EXPECT_EQ(std::memcmp(state.legendreDeriv, second.legendreDeriv, sizeof state.legendreDeriv), 0);
   EXPECT_NE(std::memcmp(state.timeCoef, second.timeCoef, sizeof state.timeCoef), 0);
 }
 

@@ -1,5 +1,7 @@
-// The IGRF-13 field on a 1-degree grid from an independent calculator, against
-// this library fed the same release cut at degree 12.
+// The IGRF-13 field on a 1-degree grid from an independent calculator (the
+// full model, to degree 13), against this library fed the same release cut at
+// degree 12: the difference is the degree-13 terms, at most 25 nT in X and Y
+// and 35 nT in Z, under 10 nT RMS.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,7 +27,7 @@ struct ComponentError {
   }
 };
 
-TEST(ReferenceGrid, Igrf13AgreesToTheTruncationOfDegree13) {
+TEST(ReferenceGrid, Igrf13CutAtDegree12IsWithin35NanoteslaOfTheFullModelGrid) {
   const auto shc = boussa::test::referenceDataFile("IGRF13.shc");
   const auto grid = boussa::test::referenceDataFile("igrf13-2022-10-05-grid.csv");
   if (!shc || !grid) GTEST_SKIP() << "reference data not found beside the checkout";

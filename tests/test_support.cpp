@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -127,8 +129,12 @@ std::string syntheticModelText(float epoch) {
 
 std::optional<std::filesystem::path> referenceDataFile(const std::string &name) {
   const auto file = std::filesystem::path(BOUSSA_SHARED_DATA) / name;
-  if (!std::filesystem::exists(file)) return std::nullopt;
-  return file;
+  if (std::filesystem::exists(file)) return file;
+  const char *ci = std::getenv("CI");
+  if (ci != nullptr && std::string(ci) == "true") {
+    ADD_FAILURE() << "CI=true, but the reference data file " << file.string() << " is missing";
+  }
+  return std::nullopt;
 }
 
 }  // namespace boussa::test

@@ -78,7 +78,9 @@ bool matchesReference(const Evaluation &actual, const Evaluation &expected);
 std::string syntheticModelText(float epoch = 2020.0f);
 
 // The path of a file in the shared reference data beside the checkout, or
-// nothing when that folder is absent.
+// nothing when it is absent; the caller then skips. Under CI (CI=true) the
+// data must be there: its absence is also recorded as a test failure, so a
+// skip cannot hide it.
 std::optional<std::filesystem::path> referenceDataFile(const std::string &name);
 
 }  // namespace boussa::test

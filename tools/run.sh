@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Builds the boussa tool (release preset) when needed and runs it with the given
-# arguments, e.g. tools/run.sh field --lat 45.3 --lon -75.7
-# Build output goes to stderr, so stdout carries only the tool's own output.
+# arguments, e.g. tools/run.sh field --lat 45.3 --lon -75.7. Paths in the
+# arguments are taken from where it is called, as the tool's own would be. The
+# build says nothing unless it fails, so stdout and stderr carry only the tool's.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/tools/packages.sh"
 # The same packages as the test script: the release preset configures the tests too.
 need_packages cmake make g++ libgtest-dev libgmock-dev libcli11-dev
 
-cd "$root"
-if [ ! -f build/release/CMakeCache.txt ]; then
-  cmake --preset release >&2
+log=$(mktemp)
+if ! (
+  cd "$root"
+  [ -f build/release/CMakeCache.txt ] || cmake --preset release
+  cmake --build --preset release --target boussa_cli
+) >"$log" 2>&1; then
+  cat "$log" >&2
+  rm -f "$log"
+  echo "run.sh: building the tool failed" >&2
+  exit 1
 fi
-cmake --build --preset release --target boussa_cli >&2
+rm -f "$log"
 exec "$root/build/release/tools/boussa/boussa" "$@"

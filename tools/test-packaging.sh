@@ -64,6 +64,27 @@ ldd "$work/c-pkgconfig" | grep -q "libboussa.so.1 => $prefix/" || fail "pkg-conf
 python3 examples/python/field_at_places.py | cmp - "$work/c-cmake.out" ||
   fail "Python example prints something else"
 
+# The wrapper decides the span on every call, refuses a latitude outside
+# -90..90, and the example stops quietly when its reader goes (| head).
+python3 - <<'EOF' || fail "Python wrapper"
+import sys
+sys.path.insert(0, "examples/python")
+import boussa
+assert [boussa.field(10, 20, 0, 2031).out_of_span for _ in range(2)] == [True, True]
+assert not boussa.field(10, 20, 0, 2026).out_of_span
+for lat in (91, -90.5, float("nan")):
+    try:
+        boussa.field(lat, 0, 0, 2026)
+        raise SystemExit(f"latitude {lat} accepted")
+    except ValueError:
+        pass
+EOF
+status=0
+(sleep 1 && python3 examples/python/field_at_places.py) 2>"$work/err" | true || status=$?
+# 141: ended by SIGPIPE, as a C program is.
+[ "$status" -eq 141 ] && [ ! -s "$work/err" ] ||
+  fail "Python example into a closed pipe: status $status, $(cat "$work/err")"
+
 # Without a model each consumer says so and exits 1; so does the Python one
 # without the library.
 expect_failure() { # message, command...
@@ -89,7 +110,8 @@ dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/deb-files"
 for file in /usr/$libdir/libboussa.so.1.0.0 /usr/$libdir/libboussa.so.1 /usr/$libdir/libboussa.so \
   /usr/include/boussa.h /usr/$libdir/cmake/boussa/boussaConfig.cmake \
   /usr/$libdir/cmake/boussa/boussaConfigVersion.cmake /usr/$libdir/pkgconfig/boussa.pc \
-  /usr/share/doc/boussa/README.md /usr/share/doc/boussa/LICENSE /usr/bin/boussa \
+  /usr/share/doc/boussa/README.md /usr/share/doc/boussa/LICENSE /usr/share/doc/boussa/copyright \
+  /usr/share/doc/boussa/changelog.gz /usr/bin/boussa \
   /usr/share/boussa/wmm.dat; do
   grep -qx "$file" "$work/deb-files" || fail "$deb lacks $file"
 done

@@ -45,6 +45,7 @@ static void print_field(const struct Place *place, float year) {
   } else {
     printf("%9.3f\n", grid);
   }
+  /* Reported on the first evaluation after the load only: one note for the table. */
   if (status == EVAL_OUT_OF_SPAN) {
     printf("note: %.2f is outside the five years that begin at the model epoch\n", year);
   }
@@ -57,7 +58,8 @@ int main(int argc, char **argv) {
 
   if (BoussaInit(&epoch) != LOAD_OK) {
     const char *dir = getenv("BOUSSA_DATA");
-    fprintf(stderr, "field_at_places: cannot load the model %s/wmm.dat\n", dir ? dir : ".");
+    fprintf(stderr, "field_at_places: cannot load the model %s/" BOUSSA_FILE_NAME "\n",
+            dir ? dir : ".");
     return 1;
   }
   printf("model epoch %.2f, year %.2f\n", epoch, year);

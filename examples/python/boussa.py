@@ -21,9 +21,11 @@ from typing import NamedTuple, Optional
 
 __all__ = ["BoussaError", "Field", "load", "field", "epoch"]
 
+# From include/boussa.h: LOAD_OK, NO_GRID_VARIATION, BOUSSA_FILE_NAME, BOUSSA_SPAN_YEARS.
 _LOAD_OK = 0
-_EVAL_OUT_OF_SPAN = 2
 _NO_GRID_VARIATION = -999.0
+_FILE_NAME = "wmm.dat"
+_SPAN_YEARS = 5.0
 
 
 class BoussaError(Exception):
@@ -37,9 +39,9 @@ class Field(NamedTuple):
     inclination      degrees, downward positive, -90..90
     total_intensity  in the unit of the coefficient file (usually nT)
     grid_variation   degrees, -180..180, where |latitude| >= 55; else None
-    out_of_span      True when the library reported the time outside the five
-                     years that begin at the model epoch (it tests this on the
-                     first evaluation after a load only)
+    out_of_span      True when the time lies outside the five years that
+                     begin at the model epoch (decided on every call, as the
+                     library does on the first after a load)
     """
 
     declination: float
@@ -94,7 +96,7 @@ def _load_locked(directory):
     if library.BoussaInit(ctypes.byref(epoch_out)) != _LOAD_OK:
         where = os.environ.get("BOUSSA_DATA", ".")
         _restore_data_directory(previous)
-        raise BoussaError(f"cannot load the model {where}/wmm.dat")
+        raise BoussaError(f"cannot load the model {where}/{_FILE_NAME}")
     _epoch = epoch_out.value
     return _epoch
 
@@ -112,26 +114,37 @@ def load(directory=None):
         return _load_locked(directory)
 
 
+def _outside_span(year, model_epoch):
+    """Whether the time lies outside the span, worked as the library works it:
+    the years since the epoch in binary64 from binary32 inputs, rounded once."""
+    years = ctypes.c_float(ctypes.c_float(year).value - model_epoch).value
+    return years < 0.0 or years > _SPAN_YEARS
+
+
 def field(lat, lon, alt_km, year):
     """The main field at geodetic latitude and longitude lat, lon (degrees),
     alt_km above the WGS 84 ellipsoid, at the decimal year `year`.
 
     Loads the model first if no load has succeeded yet. Returns a Field;
-    raises BoussaError when the model cannot be loaded.
+    raises ValueError for a latitude outside -90..90 (or NaN) and BoussaError
+    when the model cannot be loaded.
     """
+    if not -90.0 <= lat <= 90.0:
+        raise ValueError(f"latitude {lat!r} is not between -90 and 90")
     with _lock:
         if _epoch is None:
             _load_locked(None)
         dec, dip, total, grid = (ctypes.c_float() for _ in range(4))
-        status = _library.Boussa(
+        _library.Boussa(
             alt_km, lat, lon, year,
             ctypes.byref(dec), ctypes.byref(dip), ctypes.byref(total), ctypes.byref(grid))
+        out_of_span = _outside_span(year, _epoch)
     return Field(
         dec.value,
         dip.value,
         total.value,
         None if grid.value == _NO_GRID_VARIATION else grid.value,
-        status == _EVAL_OUT_OF_SPAN,
+        out_of_span,
     )
 
 

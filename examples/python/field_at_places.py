@@ -10,6 +10,7 @@ Environment: BOUSSA_DATA, the directory of wmm.dat (the installed model is
 when the loader does not find it. Exits 1 when the model cannot be loaded.
 """
 
+import signal
 import sys
 
 import boussa
@@ -35,15 +36,18 @@ def main():
     print("model epoch %.2f, year %.2f" % (epoch, year))
     print("%-16s %7s %8s %7s %9s %9s %10s %9s"
           % ("place", "lat", "lon", "alt km", "decl", "incl", "total", "grid var"))
-    for name, lat, lon, alt_km in PLACES:
+    for i, (name, lat, lon, alt_km) in enumerate(PLACES):
         f = boussa.field(lat, lon, alt_km, year)
         grid = "-" if f.grid_variation is None else "%.3f" % f.grid_variation
         print("%-16s %7.2f %8.2f %7.2f %9.3f %9.3f %10.1f %9s"
               % (name, lat, lon, alt_km, f.declination, f.inclination, f.total_intensity, grid))
-        if f.out_of_span:
+        if f.out_of_span and i == 0:  # once, as the C example's library reports it
             print("note: %.2f is outside the five years that begin at the model epoch" % year)
     return 0
 
 
 if __name__ == "__main__":
+    # A reader that stops early (| head) ends the program quietly, as it does
+    # a C program, rather than in a BrokenPipeError.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     sys.exit(main())

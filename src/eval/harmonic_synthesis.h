@@ -14,7 +14,7 @@ struct SphericalField {
   float bPhi;    // longitudinal, eastward positive
 };
 
-// Given the position and longitude tables of observerPosition and the years
+// Given the position and longitude tables of updatePosition and the years
 // since the epoch, returns the field summed over degrees 1..maxDegree and all
 // orders, in that order.
 //

@@ -4,6 +4,7 @@
 
 #include "boussa.h"
 #include "eval/evaluation.h"
+#include "interface/precision.h"
 
 namespace boussa {
 
@@ -15,32 +16,33 @@ constexpr float kPolarLatitudeDeg = 55.0f;  // grid variation is defined at and 
 
 float gridVariation(float decDeg, float latDeg, float lonDeg) {
   if (!(std::fabs(latDeg) >= kPolarLatitudeDeg)) return NO_GRID_VARIATION;
-  const double lon = lonDeg;
-  auto gridVar = static_cast<float>(latDeg > 0.0f ? decDeg - lon : decDeg + lon);
-  if (gridVar > 180.0f) gridVar = static_cast<float>(static_cast<double>(gridVar) - 360.0);
-  if (gridVar < -180.0f) gridVar = static_cast<float>(static_cast<double>(gridVar) + 360.0);
+  const double dec = wide(decDeg);
+  const double lon = wide(lonDeg);
+  float gridVar = stored(latDeg > 0.0f ? dec - lon : dec + lon);
+  if (gridVar > 180.0f) gridVar = stored(wide(gridVar) - 360.0);
+  if (gridVar < -180.0f) gridVar = stored(wide(gridVar) + 360.0);
   return gridVar;
 }
 
 MagneticElements magneticElements(const ModelState &state, const SphericalField &field,
                                   float latDeg, float lonDeg) {
-  const double bTheta = field.bTheta;
-  const double bRad = field.bRad;
-  const auto bNorth = static_cast<float>(-bTheta * state.cosRot - bRad * state.sinRot);
+  const double bTheta = wide(field.bTheta);
+  const double bRad = wide(field.bRad);
+  const double cosRot = wide(state.cosRot);
+  const double sinRot = wide(state.sinRot);
+  const float bNorth = stored(-bTheta * cosRot - bRad * sinRot);
   const float bEast = field.bPhi;
-  const auto bDown = static_cast<float>(bTheta * state.sinRot - bRad * state.cosRot);
+  const float bDown = stored(bTheta * sinRot - bRad * cosRot);
 
-  const double horizExact =
-      std::sqrt(static_cast<double>(bNorth) * bNorth + static_cast<double>(bEast) * bEast);
-  const auto bHoriz = static_cast<float>(horizExact);
+  const double horizUnrounded = std::sqrt(wide(bNorth) * wide(bNorth) + wide(bEast) * wide(bEast));
+  const float bHoriz = stored(horizUnrounded);
 
   MagneticElements elements{};
+  // The horizontal intensity before rounding times its stored value.
   elements.totalIntensity =
-      static_cast<float>(std::sqrt(horizExact * bHoriz + static_cast<double>(bDown) * bDown));
-  elements.decDeg = static_cast<float>(
-      std::atan2(static_cast<double>(bEast), static_cast<double>(bNorth)) / kDegToRad);
-  elements.dipDeg = static_cast<float>(
-      std::atan2(static_cast<double>(bDown), static_cast<double>(bHoriz)) / kDegToRad);
+      stored(std::sqrt(horizUnrounded * wide(bHoriz) + wide(bDown) * wide(bDown)));
+  elements.decDeg = stored(std::atan2(wide(bEast), wide(bNorth)) / wide(kDegToRad));
+  elements.dipDeg = stored(std::atan2(wide(bDown), wide(bHoriz)) / wide(kDegToRad));
   elements.gridVarDeg = gridVariation(elements.decDeg, latDeg, lonDeg);
   return elements;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "boussa.h"
+#include "interface/precision.h"
 
 namespace boussa {
 
@@ -10,64 +11,74 @@ namespace {
 
 constexpr float kSpanYears = BOUSSA_SPAN_YEARS;
 
+// The span test is made only while the previous evaluation's time is negative:
+// a load sets it to -1000, so the first evaluation after a load is tested, and
+// so is any evaluation that follows one at a negative time.
+bool spanTestDue(const ModelState &state) {
+  return state.lastTime < 0.0f;
+}
+
 // Geodetic to geocentric spherical coordinates at height h above the
 // ellipsoid. Each intermediate is stored as a float; where noted, the next step
 // reads its double value before rounding.
 void convertPosition(ModelState &state, float h, float sinLat, float cosLat, float sinLatSq,
                      float cosLatSq) {
-  const double wExact =
-      std::sqrt(static_cast<double>(state.majorSq) - static_cast<double>(state.diffSq) * sinLatSq);
-  const auto w = static_cast<float>(wExact);
-  const double uExact = static_cast<double>(h) * wExact;
-  const auto u = static_cast<float>(uExact);
-  const double vRoot = (uExact + state.majorSq) / (static_cast<double>(u) + state.minorSq);
-  const auto v = static_cast<float>(vRoot * vRoot);
+  const double wUnrounded = std::sqrt(wide(state.majorSq) - wide(state.diffSq) * wide(sinLatSq));
+  const float w = stored(wUnrounded);
+  const double uUnrounded = wide(h) * wUnrounded;  // w before rounding
+  const float u = stored(uUnrounded);
+  // The numerator reads u before rounding, the denominator the stored u; the
+  // quotient is squared before rounding.
+  const double vRoot = (uUnrounded + wide(state.majorSq)) / (wide(u) + wide(state.minorSq));
+  const float v = stored(vRoot * vRoot);
 
-  const double kappa = static_cast<double>(sinLat) /
-                       std::sqrt(static_cast<double>(v) * cosLatSq + static_cast<double>(sinLatSq));
-  state.cosTheta = static_cast<float>(kappa);
-  state.sinTheta = static_cast<float>(std::sqrt(1.0 - kappa * state.cosTheta));
+  const double kappa = wide(sinLat) / std::sqrt(wide(v) * wide(cosLatSq) + wide(sinLatSq));
+  state.cosTheta = stored(kappa);
+  // kappa before rounding times the stored cosTheta: 2^-25, not 0, at the poles.
+  state.sinTheta = stored(std::sqrt(1.0 - kappa * wide(state.cosTheta)));
 
-  state.radiusKm = static_cast<float>(std::sqrt(
-      (static_cast<double>(state.majorPow4) - static_cast<double>(state.diffPow4) * sinLatSq) /
-          (static_cast<double>(w) * w) +
-      static_cast<double>(h) * h + 2.0 * u));
+  state.radiusKm = stored(std::sqrt(
+      (wide(state.majorPow4) - wide(state.diffPow4) * wide(sinLatSq)) / (wide(w) * wide(w)) +
+      wide(h) * wide(h) + 2.0 * wide(u)));
 
-  const double rhoExact = std::sqrt(static_cast<double>(state.majorSq) * cosLatSq +
-                                    static_cast<double>(state.minorSq) * sinLatSq);
-  const auto rho = static_cast<float>(rhoExact);
-  state.cosRot = static_cast<float>((rhoExact + h) / state.radiusKm);
-  state.sinRot = static_cast<float>(static_cast<double>(state.diffSq) * cosLat * sinLat /
-                                    (static_cast<double>(rho) * state.radiusKm));
+  const double rhoUnrounded =
+      std::sqrt(wide(state.majorSq) * wide(cosLatSq) + wide(state.minorSq) * wide(sinLatSq));
+  const float rho = stored(rhoUnrounded);
+  state.cosRot = stored((rhoUnrounded + wide(h)) / wide(state.radiusKm));  // rho before rounding
+  state.sinRot =
+      stored(wide(state.diffSq) * wide(cosLat) * wide(sinLat) / (wide(rho) * wide(state.radiusKm)));
 }
 
 // sin(m lon) and cos(m lon) for m = 2..maxDegree from the entries of order 1.
 void extendLongitudeTables(ModelState &state) {
+  const double sinLon = wide(state.sinML[1]);
+  const double cosLon = wide(state.cosML[1]);
   for (int m = 2; m <= state.maxDegree; ++m) {
-    state.sinML[m] = static_cast<float>(static_cast<double>(state.cosML[1]) * state.sinML[m - 1] +
-                                        static_cast<double>(state.sinML[1]) * state.cosML[m - 1]);
-    state.cosML[m] = static_cast<float>(static_cast<double>(state.cosML[1]) * state.cosML[m - 1] -
-                                        static_cast<double>(state.sinML[1]) * state.sinML[m - 1]);
+    state.sinML[m] = stored(cosLon * wide(state.sinML[m - 1]) + sinLon * wide(state.cosML[m - 1]));
+    state.cosML[m] = stored(cosLon * wide(state.cosML[m - 1]) - sinLon * wide(state.sinML[m - 1]));
   }
 }
 
 }  // namespace
 
-ObserverTime observerPosition(ModelState &state, const EvalInputs &inputs,
-                              const CacheMisses &misses) {
-  ObserverTime result{};
-  result.yearsSinceEpoch = static_cast<float>(static_cast<double>(inputs.timeYears) - state.epoch);
-  const bool outside = result.yearsSinceEpoch < 0.0f || result.yearsSinceEpoch > kSpanYears;
-  result.status = state.lastTime < 0.0f && outside ? EVAL_OUT_OF_SPAN : EVAL_OK;
+float yearsSinceEpoch(const ModelState &state, float timeYears) {
+  return stored(wide(timeYears) - wide(state.epoch));
+}
 
-  const auto latRad = static_cast<float>(static_cast<double>(inputs.latDeg) * kDegToRad);
-  const auto lonRad = static_cast<float>(static_cast<double>(inputs.lonDeg) * kDegToRad);
-  const auto sinLat = static_cast<float>(std::sin(static_cast<double>(latRad)));
-  const auto cosLat = static_cast<float>(std::cos(static_cast<double>(latRad)));
-  const auto sinLon = static_cast<float>(std::sin(static_cast<double>(lonRad)));
-  const auto cosLon = static_cast<float>(std::cos(static_cast<double>(lonRad)));
-  const auto sinLatSq = static_cast<float>(static_cast<double>(sinLat) * sinLat);
-  const auto cosLatSq = static_cast<float>(static_cast<double>(cosLat) * cosLat);
+int spanStatus(const ModelState &state, float yearsSinceEpoch) {
+  const bool outside = yearsSinceEpoch < 0.0f || yearsSinceEpoch > kSpanYears;
+  return spanTestDue(state) && outside ? EVAL_OUT_OF_SPAN : EVAL_OK;
+}
+
+void updatePosition(ModelState &state, const EvalInputs &inputs, const CacheMisses &misses) {
+  const float latRad = stored(wide(inputs.latDeg) * wide(kDegToRad));
+  const float lonRad = stored(wide(inputs.lonDeg) * wide(kDegToRad));
+  const float sinLat = stored(std::sin(wide(latRad)));
+  const float cosLat = stored(std::cos(wide(latRad)));
+  const float sinLon = stored(std::sin(wide(lonRad)));
+  const float cosLon = stored(std::cos(wide(lonRad)));
+  const float sinLatSq = stored(wide(sinLat) * wide(sinLat));
+  const float cosLatSq = stored(wide(cosLat) * wide(cosLat));
   state.sinML[1] = sinLon;
   state.cosML[1] = cosLon;
 
@@ -75,7 +86,6 @@ ObserverTime observerPosition(ModelState &state, const EvalInputs &inputs,
     convertPosition(state, inputs.altKm, sinLat, cosLat, sinLatSq, cosLatSq);
   }
   if (misses.longitude) extendLongitudeTables(state);
-  return result;
 }
 
 }  // namespace boussa

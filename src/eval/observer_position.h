@@ -8,25 +8,21 @@
 
 namespace boussa {
 
-struct ObserverTime {
-  float yearsSinceEpoch;
-  int status;  // EVAL_OK or EVAL_OUT_OF_SPAN
-};
+// Given the evaluation time in decimal years, returns timeYears - epoch as
+// stored.
+float yearsSinceEpoch(const ModelState &state, float timeYears);
 
-// Given the inputs and the caches to rebuild, returns the years since the
-// epoch and the result code of the evaluation.
-//
-// The span test (before the epoch or more than 5 years after it) is made only
-// while lastTime is negative: on the first evaluation after a load and on one
-// that follows an evaluation at a negative time.
-//
+// Given the years since the epoch, returns EVAL_OUT_OF_SPAN when the span test
+// is due (see spanTestDue) and the time lies before the epoch or more than 5
+// years after it; EVAL_OK otherwise. The span's two ends are inside it.
+int spanStatus(const ModelState &state, float yearsSinceEpoch);
+
 // Sets sinML[1], cosML[1] on every call; when misses.position, converts the
 // geodetic position on WGS 84 into radiusKm, cosTheta, sinTheta (geocentric
 // colatitude) and cosRot, sinRot (geocentric radius against the ellipsoid
 // normal); when misses.longitude, extends sinML, cosML to order maxDegree by
 // the angle-addition recurrence.
-ObserverTime observerPosition(ModelState &state, const EvalInputs &inputs,
-                              const CacheMisses &misses);
+void updatePosition(ModelState &state, const EvalInputs &inputs, const CacheMisses &misses);
 
 }  // namespace boussa
 

@@ -66,9 +66,10 @@ extern "C" BOUSSA_API int BOUSSA_CALL Boussa(float altKm, float latDeg, float lo
       fresh || altKm != modelState.lastAltKm || latDeg != modelState.lastLatDeg,
       fresh || lonDeg != modelState.lastLonDeg, fresh || timeYears != modelState.lastTime};
 
-  const boussa::ObserverTime observed = boussa::observerPosition(modelState, inputs, misses);
-  const boussa::SphericalField field =
-      boussa::synthesizeField(modelState, observed.yearsSinceEpoch, misses);
+  const float years = boussa::yearsSinceEpoch(modelState, timeYears);
+  const int status = boussa::spanStatus(modelState, years);
+  boussa::updatePosition(modelState, inputs, misses);
+  const boussa::SphericalField field = boussa::synthesizeField(modelState, years, misses);
   const boussa::MagneticElements elements =
       boussa::magneticElements(modelState, field, latDeg, lonDeg);
 
@@ -81,5 +82,5 @@ extern "C" BOUSSA_API int BOUSSA_CALL Boussa(float altKm, float latDeg, float lo
   modelState.lastLatDeg = latDeg;
   modelState.lastLonDeg = lonDeg;
   modelState.cachesValid = true;
-  return observed.status;
+  return status;
 }

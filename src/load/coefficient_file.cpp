@@ -64,6 +64,19 @@ const char *skipDigits(const char *p) {
   return p;
 }
 
+// The two number scanners are written out by hand rather than left to sscanf
+// ("%d%f") or strtof. Those also accept "inf", "infinity", "nan(...)" and
+// hexadecimal floats such as "0x1p4", and they read the decimal separator of
+// the C locale the host has set, so in a locale with a decimal comma "-2.5"
+// would stop at the point and "-2,5" would be taken. A coefficient file must
+// read the same in every process, and a record that is not decimal must not
+// become a field of infinities or NaNs. Only the conversion of the digits is
+// left to std::from_chars, which is exact and locale-free, on text already
+// checked to be decimal. from_chars reports overflow and underflow alike as
+// out of range without a value, so leadingDigitExponent tells them apart: a
+// value too large for binary32 is read as infinity, one too small as zero, as
+// the nearest binary32 would be.
+
 // Scans white space, an optional sign and decimal digits. Values beyond the
 // int32 range come back as one past it, which no table index accepts.
 // Returns the end of the number, or nullptr when there is none.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "interface/precision.h"
+
 namespace boussa {
 
 namespace {
@@ -17,12 +19,12 @@ void seedModel(ModelState &state) {
   // Differences of the exact double squares, not of the rounded floats.
   const double aSq = kMajorAxisKm * kMajorAxisKm;
   const double bSq = kMinorAxisKm * kMinorAxisKm;
-  state.majorSq = static_cast<float>(aSq);
-  state.minorSq = static_cast<float>(bSq);
-  state.diffSq = static_cast<float>(aSq - bSq);
-  state.majorPow4 = static_cast<float>(aSq * aSq);
-  state.diffPow4 = static_cast<float>(aSq * aSq - bSq * bSq);
-  state.refRadiusKm = static_cast<float>(kRefRadiusKm);
+  state.majorSq = stored(aSq);
+  state.minorSq = stored(bSq);
+  state.diffSq = stored(aSq - bSq);
+  state.majorPow4 = stored(aSq * aSq);
+  state.diffPow4 = stored(aSq * aSq - bSq * bSq);
+  state.refRadiusKm = stored(kRefRadiusKm);
 
   state.maxDegree = kTableSize - 1;
   state.legendre[0][0] = 1.0f;
@@ -35,27 +37,23 @@ void seedModel(ModelState &state) {
 }
 
 void prepareModel(ModelState &state) {
+  auto &schmidt = state.legendre;  // holds the Schmidt factors until the first evaluation
   for (int n = 1; n <= state.maxDegree; ++n) {
-    state.legendre[0][n] =
-        static_cast<float>(static_cast<double>(state.legendre[0][n - 1]) * (2 * n - 1) / n);
+    schmidt[0][n] = stored(wide(schmidt[0][n - 1]) * (2 * n - 1) / n);
     int orderOneFactor = 2;  // only order 1 carries the extra 2 inside the root
     for (int m = 0; m <= n; ++m) {
-      state.recurK[m][n] = static_cast<float>(static_cast<double>((n - 1) * (n - 1) - m * m) /
-                                              ((2 * n - 1) * (2 * n - 3)));
+      // Integer numerator and denominator, the quotient in floating point.
+      state.recurK[m][n] =
+          stored(static_cast<double>((n - 1) * (n - 1) - m * m) / ((2 * n - 1) * (2 * n - 3)));
       if (m > 0) {
         const double ratio = static_cast<double>((n - m + 1) * orderOneFactor) / (n + m);
-        state.legendre[m][n] =
-            static_cast<float>(static_cast<double>(state.legendre[m - 1][n]) * std::sqrt(ratio));
+        schmidt[m][n] = stored(wide(schmidt[m - 1][n]) * std::sqrt(ratio));
         orderOneFactor = 1;
-        state.coef[n][m - 1] =
-            static_cast<float>(static_cast<double>(state.coef[n][m - 1]) * state.legendre[m][n]);
-        state.svCoef[n][m - 1] =
-            static_cast<float>(static_cast<double>(state.svCoef[n][m - 1]) * state.legendre[m][n]);
+        state.coef[n][m - 1] = stored(wide(state.coef[n][m - 1]) * wide(schmidt[m][n]));
+        state.svCoef[n][m - 1] = stored(wide(state.svCoef[n][m - 1]) * wide(schmidt[m][n]));
       }
-      state.coef[m][n] =
-          static_cast<float>(static_cast<double>(state.coef[m][n]) * state.legendre[m][n]);
-      state.svCoef[m][n] =
-          static_cast<float>(static_cast<double>(state.svCoef[m][n]) * state.legendre[m][n]);
+      state.coef[m][n] = stored(wide(state.coef[m][n]) * wide(schmidt[m][n]));
+      state.svCoef[m][n] = stored(wide(state.svCoef[m][n]) * wide(schmidt[m][n]));
     }
     state.degreeFactor[n] = static_cast<float>(n + 1);
     state.orderFactor[n] = static_cast<float>(n);

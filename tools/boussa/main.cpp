@@ -10,7 +10,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,7 +22,6 @@
 #include "field_output.h"
 #include "magnetic_field.h"
 #include "model_location.h"
-#include "numbers.h"
 #include "progress_bar.h"
 #include "query_checks.h"
 #include "shc_converter.h"
@@ -144,15 +142,17 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   if (args.input == "-") {
     total_bytes = input_size(STDIN_FILENO);
   } else {
-    if (std::filesystem::is_directory(args.input)) {
+    std::error_code status_error;
+    if (std::filesystem::is_directory(args.input, status_error)) {
       throw ToolError("cannot read " + quote_input(args.input, std::string::npos) +
                       ": it is a directory");
     }
     errno = 0;
     file.open(args.input);
     if (!file) {
+      const int error = errno;
       throw ToolError("cannot open " + quote_input(args.input, std::string::npos) + ": " +
-                      system_reason(errno));
+                      system_reason(error));
     }
     std::error_code ignored;
     total_bytes = std::filesystem::file_size(args.input, ignored);
@@ -178,11 +178,16 @@ int run_convert(const ConvertArguments &args) {
     throw ToolError("--output " + quote_input(args.output, std::string::npos) +
                     " is the input file; write the coefficient file elsewhere");
   }
+  if (std::filesystem::is_directory(args.input, error)) {
+    throw ToolError("cannot read " + quote_input(args.input, std::string::npos) +
+                    ": it is a directory");
+  }
   errno = 0;
   std::ifstream in(args.input);
   if (!in) {
+    const int open_error = errno;
     throw ToolError("cannot open " + quote_input(args.input, std::string::npos) + ": " +
-                    system_reason(errno));
+                    system_reason(open_error));
   }
   const std::string name =
       args.name.empty() ? std::filesystem::path(args.input).stem().string() : args.name;

@@ -2,12 +2,11 @@
 
 #include <boussa.h>
 #include <fcntl.h>
-#include <stdlib.h>  // mkdtemp, setenv (POSIX)
+#include <stdlib.h>  // getenv, mkdtemp, setenv (POSIX)
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -120,7 +119,8 @@ std::string read_bounded(const fs::path &file, std::size_t limit, bool &more) {
   errno = 0;
   const int descriptor = open(file.c_str(), O_RDONLY);
   if (descriptor < 0) {
-    throw ToolError("cannot open model file " + quoted(file) + ": " + system_reason(errno));
+    const int error = errno;
+    throw ToolError("cannot open model file " + quoted(file) + ": " + system_reason(error));
   }
   std::string bytes(limit + 1, '\0');
   std::size_t size = 0;
@@ -169,7 +169,8 @@ bool header_has_number(std::string_view header) {
 int load_from_directory(const std::string &directory, float &epoch) {
   errno = 0;
   if (setenv("BOUSSA_DATA", directory.c_str(), 1) != 0) {
-    throw ToolError("cannot set BOUSSA_DATA: " + system_reason(errno));
+    const int error = errno;
+    throw ToolError("cannot set BOUSSA_DATA: " + system_reason(error));
   }
   return BoussaInit(&epoch);
 }
@@ -189,7 +190,10 @@ fs::path find_model_file(const std::optional<std::string> &model_option, const c
     if (model_option->empty()) throw ToolError("--model: the value is empty");
     const fs::path given = *model_option;
     std::error_code error;
-    if (!fs::exists(given, error)) throw ToolError("--model " + quoted(given) + ": no such file");
+    if (!fs::exists(given, error)) {
+      throw ToolError("--model " + quoted(given) + ": " +
+                      (error ? error.message() : std::string("no such file")));
+    }
     return fs::is_directory(given, error) ? given / BOUSSA_FILE_NAME : given;
   }
   if (boussa_data != nullptr && *boussa_data != '\0') {
@@ -197,7 +201,8 @@ fs::path find_model_file(const std::optional<std::string> &model_option, const c
     fs::path file = std::string(boussa_data) + "/" + BOUSSA_FILE_NAME;
     std::error_code error;
     if (!fs::exists(file, error)) {
-      throw ToolError("no model file " + quoted(file) + " (from BOUSSA_DATA)");
+      throw ToolError("no model file " + quoted(file) + " (from BOUSSA_DATA)" +
+                      (error ? ": " + error.message() : std::string()));
     }
     return file;
   }
@@ -215,7 +220,8 @@ ModelInfo load_model(const fs::path &file) {
   struct stat status {};
   errno = 0;
   if (stat(file.c_str(), &status) != 0) {
-    throw ToolError("cannot read model file " + quoted(file) + ": " + system_reason(errno));
+    const int error = errno;
+    throw ToolError("cannot read model file " + quoted(file) + ": " + system_reason(error));
   }
   if (S_ISDIR(status.st_mode)) throw ToolError("model file " + quoted(file) + " is a directory");
 

@@ -36,6 +36,30 @@ std::string about(const QueryInput &input) {
   return std::string(input.name) + ": " + quote_input(input.text) + " ";
 }
 
+constexpr const char *kNotALatitude = "is not between -90 and 90";
+
+// Reads one number; on failure says why in `problem`, with `out_of_range`
+// for a number beyond binary32.
+std::optional<double> read_number(const QueryInput &input, const char *out_of_range,
+                                  std::string &problem) {
+  if (input.text.find_first_not_of(" \t") == std::string_view::npos) {
+    problem = std::string(input.name) + ": the value is empty";
+    return std::nullopt;
+  }
+  double value = 0;
+  switch (read_decimal(input.text, value)) {
+    case DecimalProblem::kNone:
+      return value;
+    case DecimalProblem::kOutOfRange:
+      problem = about(input) + out_of_range;
+      return std::nullopt;
+    case DecimalProblem::kNotANumber:
+      break;
+  }
+  problem = about(input) + "is not a number";
+  return std::nullopt;
+}
+
 std::optional<double> read_time(const QueryInput &input, bool is_date, std::string &problem) {
   if (!is_date) return read_input_number(input, problem);
   if (input.text.empty()) {
@@ -119,22 +143,7 @@ std::size_t append_escaped_char(std::string &out, std::string_view text, std::si
 }  // namespace
 
 std::optional<double> read_input_number(const QueryInput &input, std::string &problem) {
-  if (input.text.find_first_not_of(" \t") == std::string_view::npos) {
-    problem = std::string(input.name) + ": the value is empty";
-    return std::nullopt;
-  }
-  double value = 0;
-  switch (read_decimal(input.text, value)) {
-    case DecimalProblem::kNone:
-      return value;
-    case DecimalProblem::kOutOfRange:
-      problem = about(input) + "is out of range";
-      return std::nullopt;
-    case DecimalProblem::kNotANumber:
-      break;
-  }
-  problem = about(input) + "is not a number";
-  return std::nullopt;
+  return read_number(input, "is out of range", problem);
 }
 
 ModelSpan coefficient_file_span(float epoch) {
@@ -144,11 +153,11 @@ ModelSpan coefficient_file_span(float epoch) {
 CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool guards) {
   CheckedQuery checked;
   std::string &problem = checked.problem;
-  const std::optional<double> lat = read_input_number(inputs.lat, problem);
   // A latitude beyond binary32 is, above all, not between -90 and 90.
-  if (!lat && !problem.ends_with("is out of range")) return checked;
-  if (!lat || *lat < -90.0 || *lat > 90.0) {
-    problem = about(inputs.lat) + "is not between -90 and 90";
+  const std::optional<double> lat = read_number(inputs.lat, kNotALatitude, problem);
+  if (!lat) return checked;
+  if (*lat < -90.0 || *lat > 90.0) {
+    problem = about(inputs.lat) + kNotALatitude;
     return checked;
   }
   const std::optional<double> lon = read_input_number(inputs.lon, problem);

@@ -8,6 +8,7 @@
 
 #include "csv_fields.h"
 #include "tool_error.h"
+#include "tool_limits.h"
 
 namespace boussa_cli {
 namespace {
@@ -217,6 +218,18 @@ TEST(RunBatch, ReadsQuotedLineBreaksAndCountsLinesFromWhereARowStarts) {
   EXPECT_EQ(result.messages, "boussa: line 4: lat: 'x' is not a number (skipped)\n");
   EXPECT_EQ(format_batch_summary(run("lat,lon,alt_km,year\n1,2,0,2026\n", false).summary, kSpan),
             "boussa: 1 row written, 0 skipped");
+}
+
+TEST(RunBatch, AQuoteLeftOpenTakesInOneRecordOfBoundedSize) {
+  std::string input = "lat,lon,alt_km,year\n\"1,2,0,2026\n";
+  const std::size_t rows = 100000;  // 1.1 MB, more than a record may hold
+  for (std::size_t i = 0; i < rows; ++i) input += "1,2,0,2026\n";
+  const BatchRun result = run(input, true);
+  EXPECT_EQ(result.messages.rfind("boussa: line 2: a quote is left open (skipped)\n", 0), 0u);
+  EXPECT_EQ(result.summary.rows_skipped, 1u);
+  // The rows after the cut are read as rows again.
+  EXPECT_GT(result.summary.rows_written, 0u);
+  EXPECT_LE(result.summary.rows_written, rows - kMaxRecordBytes / 11);
 }
 
 TEST(RunBatch, QuotesHostileFieldsSafelyAndBriefly) {
