@@ -135,6 +135,7 @@ unsigned worker_count(const std::string &jobs) {
 }
 
 int run_batch_command(const BatchArguments &args, const char *argv0) {
+  const unsigned jobs = worker_count(args.jobs);
   std::ios::sync_with_stdio(false);
   std::ifstream file;
   std::uintmax_t total_bytes = 0;
@@ -161,7 +162,7 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
   const BatchSummary summary =
       run_batch(args.input == "-" ? std::cin : file, std::cout, std::cerr,
-                {args.skip_bad, model.span, !args.no_guards, worker_count(args.jobs)},
+                {args.skip_bad, model.span, !args.no_guards, jobs},
                 evaluate_field, progress);
   check_standard_output();
   std::cerr << format_batch_summary(summary, model.span) << '\n';

@@ -12,7 +12,7 @@ namespace boussa_cli {
 // Input bytes in one chunk: large enough that handing a chunk to a worker
 // costs little beside evaluating its rows (some thousands), small enough that
 // a worker's memory and the output held back for ordering stay small.
-inline constexpr std::size_t kChunkBytes = 1 << 18;
+inline constexpr std::size_t kChunkBytes = 1 << 17;
 
 // run_chunks - run every chunk of the input and write the reports in order.
 //

@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -157,32 +158,57 @@ void WorkerPool::start_worker(std::size_t index) {
   workers_[index].socket = ends[0];
 }
 
-bool WorkerPool::has_room() const { return pending() < workers_.size() * queue_depth_; }
+bool WorkerPool::has_room() const {
+  // Room beyond what the workers hold, for results kept back behind an older one.
+  return pending() < workers_.size() * (queue_depth_ + 2);
+}
 
 std::size_t WorkerPool::pending() const { return submitted_ - taken_; }
 
 void WorkerPool::submit(std::string request) {
-  Worker &worker = workers_[submitted_ % workers_.size()];
-  ++submitted_;
-  if (!worker.lost.empty()) return;  // next_result reports it
   const FrameLength length = request.size();
   std::string frame(reinterpret_cast<const char *>(&length), sizeof length);
   frame += request;
-  worker.outgoing.push_back(std::move(frame));
-  ++worker.unanswered;
-  send_some(worker);
+  waiting_.push_back(std::move(frame));
+  results_.emplace_back();
+  done_.push_back(false);
+  lost_.emplace_back();
+  ++submitted_;
+  assign();
+}
+
+void WorkerPool::assign() {
+  while (!waiting_.empty()) {
+    Worker *idlest = nullptr;
+    for (Worker &worker : workers_) {
+      if (worker.socket < 0 || worker.assigned.size() >= queue_depth_) continue;
+      if (idlest == nullptr || worker.assigned.size() < idlest->assigned.size()) idlest = &worker;
+    }
+    if (idlest == nullptr) return;
+    idlest->assigned.push_back(submitted_ - waiting_.size());
+    idlest->outgoing.push_back(std::move(waiting_.front()));
+    waiting_.pop_front();
+    send_some(*idlest);
+  }
 }
 
 std::string WorkerPool::next_result() {
-  Worker &worker = workers_[taken_ % workers_.size()];
-  while (worker.results.empty()) {
-    if (!worker.lost.empty()) {
-      throw ToolError("a worker process ended before its work was done (" + worker.lost + ")");
+  while (!done_.front()) {
+    if (!lost_.front().empty()) {
+      throw ToolError("a worker process ended before its work was done (" + lost_.front() +
+                      ")");
+    }
+    if (std::none_of(workers_.begin(), workers_.end(),
+                     [](const Worker &worker) { return worker.socket >= 0; })) {
+      throw ToolError("every worker process has ended");
     }
     exchange();
+    assign();
   }
-  std::string result = std::move(worker.results.front());
-  worker.results.pop_front();
+  std::string result = std::move(results_.front());
+  results_.pop_front();
+  done_.pop_front();
+  lost_.pop_front();
   ++taken_;
   return result;
 }
@@ -191,9 +217,9 @@ void WorkerPool::exchange() {
   std::vector<pollfd> waits;
   std::vector<Worker *> waiting;
   for (Worker &worker : workers_) {
-    if (!worker.lost.empty()) continue;
+    if (worker.socket < 0) continue;
     const short events = static_cast<short>((worker.outgoing.empty() ? 0 : POLLOUT) |
-                                            (worker.unanswered > 0 ? POLLIN : 0));
+                                            (worker.assigned.empty() ? 0 : POLLIN));
     if (events == 0) continue;
     waits.push_back({worker.socket, events, 0});
     waiting.push_back(&worker);
@@ -203,10 +229,10 @@ void WorkerPool::exchange() {
     throw ToolError(std::string("waiting for the worker processes: ") + std::strerror(errno));
   }
   for (std::size_t i = 0; i < waits.size(); ++i) {
-    if (waits[i].revents & (POLLIN | POLLHUP | POLLERR)) {
-      if (waiting[i]->unanswered > 0) receive_some(*waiting[i]);
+    if (waits[i].revents & (POLLIN | POLLHUP | POLLERR)) receive_some(*waiting[i]);
+    if (waiting[i]->socket >= 0 && (waits[i].revents & (POLLOUT | POLLERR))) {
+      send_some(*waiting[i]);
     }
-    if (waits[i].revents & (POLLOUT | POLLERR)) send_some(*waiting[i]);
   }
 }
 
@@ -248,20 +274,24 @@ void WorkerPool::receive_some(Worker &worker) {
     note_lost(worker);
     return;
   }
-  while (incoming.size() >= sizeof length) {
+  while (incoming.size() >= sizeof length && !worker.assigned.empty()) {
     std::memcpy(&length, incoming.data(), sizeof length);
     if (incoming.size() - sizeof length < length) break;
-    worker.results.push_back(incoming.substr(sizeof length, length));
+    const std::size_t slot = worker.assigned.front() - taken_;
+    worker.assigned.pop_front();
+    results_[slot] = incoming.substr(sizeof length, length);
+    done_[slot] = true;
     incoming.erase(0, sizeof length + length);
-    --worker.unanswered;
   }
 }
 
 void WorkerPool::note_lost(Worker &worker) {
   close(worker.socket);
   worker.socket = -1;
-  worker.lost = describe_end(wait_for(worker.pid));
+  const std::string how = describe_end(wait_for(worker.pid));
   worker.pid = -1;
+  for (const std::size_t request : worker.assigned) lost_[request - taken_] = how;
+  worker.assigned.clear();
   worker.outgoing.clear();
 }
 

@@ -38,8 +38,9 @@ class WorkerPool {
   //          queue_depth   requests a worker holds at most: one it works on,
   //                        the others waiting (at least 1)
   // Notes:   each worker is a fork of this process as it is now: a model
-  //          loaded before is loaded in every worker. Request i goes to worker
-  //          i mod worker_count. Workers read nothing from standard input and
+  //          loaded before is loaded in every worker. A request goes to the
+  //          worker that holds fewest, so a worker slowed by other work on
+  //          the machine holds up no other. Workers read nothing from standard input and
   //          write nothing to standard output. They end when the pool goes,
   //          and when this process ends in any way (a signal included).
   //          Throws ToolError when a process cannot be started.
@@ -78,23 +79,30 @@ class WorkerPool {
     std::deque<std::string> outgoing;  // framed requests, the first partly sent
     std::size_t sent = 0;              // bytes of outgoing.front() already sent
     std::string incoming;              // bytes received, not yet a whole result
-    std::deque<std::string> results;   // whole results, oldest first
-    std::size_t unanswered = 0;        // requests submitted, results not yet whole
-    std::string lost;                  // how it ended, if it ended too early
+    std::deque<std::size_t> assigned;  // numbers of the requests it has, oldest first
   };
 
   void start_worker(std::size_t index);
+  // Hands waiting requests to the workers that hold fewest, up to queue_depth.
+  void assign();
   // One round of waiting: sends what a worker can take, receives what has come.
   void exchange();
   void send_some(Worker &worker);
   void receive_some(Worker &worker);
-  // Closes the connection to a worker that has ended and waits for it.
+  // Closes the connection to a worker that has ended, waits for it, and
+  // notes its requests as lost.
   void note_lost(Worker &worker);
   void end_workers(bool kill_them);
 
   Task task_;
   unsigned queue_depth_;
   std::vector<Worker> workers_;
+  std::deque<std::string> waiting_;  // framed requests not yet assigned, in order
+  // Results by request number, from taken_ on: whole ones, and for requests
+  // whose worker ended, how it ended.
+  std::deque<std::string> results_;
+  std::deque<bool> done_;
+  std::deque<std::string> lost_;
   std::size_t submitted_ = 0;
   std::size_t taken_ = 0;
 };

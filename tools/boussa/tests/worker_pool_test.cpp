@@ -73,13 +73,9 @@ TEST(WorkerPool, GivesResultsInSubmissionOrderWhateverFinishesFirst) {
       EXPECT_EQ(results[i].substr(colon + 1), expected_pattern(static_cast<int>(i), sizes[i]))
           << "request " << i << " with " << workers << " workers";
       EXPECT_NE(pid, std::to_string(getpid())) << "request " << i << " ran in the parent";
-      // Each worker takes every workers-th request, in its own process.
-      if (i >= workers) {
-        EXPECT_EQ(pid, results[i - workers].substr(0, colon));
-      }
       pids.insert(pid);
     }
-    EXPECT_EQ(pids.size(), workers);
+    EXPECT_EQ(pids.size(), workers);  // every worker had work
     EXPECT_FALSE(has_children());
   }
 }
