@@ -202,10 +202,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\nbatch on one core: %.0f %% of the library's rate\n",
                 100.0 * library_ns / batch_ns);
     std::printf("\n| jobs | ns per row | speed-up |\n|---:|---:|---:|\n");
+    std::map<unsigned long, double> by_jobs;
     for (const auto &[name, ns] : best_) {
-      if (name.rfind("batch/jobs:", 0) != 0) continue;
-      std::printf("| %s | %.1f | %.2f |\n",
-                  name.substr(11, name.find('/', 11) - 11).c_str(), ns, batch_ns / ns);
+      if (name.rfind("batch/jobs:", 0) == 0) by_jobs[std::stoul(name.substr(11))] = ns;
+    }
+    for (const auto &[jobs, ns] : by_jobs) {
+      std::printf("| %lu | %.1f | %.2f |\n", jobs, ns, batch_ns / ns);
     }
   }
 

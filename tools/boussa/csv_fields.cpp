@@ -45,7 +45,9 @@ bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes,
     if (had_return) line.remove_suffix(1);
     size += (lines > 0 ? 1 : 0) + line.size();
     ++lines;
-    for (const char c : line) open ^= c == '"';
+    if (line.find('"') != std::string_view::npos) {
+      open ^= std::count(line.begin(), line.end(), '"') % 2 == 1;
+    }
     at = std::min(feed + 1, text.size());
     if (had_return && open && size < max_bytes) contiguous = false;
   } while (open && size < max_bytes);
