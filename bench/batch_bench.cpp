@@ -87,8 +87,8 @@ void library(benchmark::State &state) {
   for (auto _ : state) {
     const Point &p = points[i];
     i = i + 1 == points.size() ? 0 : i + 1;
-    benchmark::DoNotOptimize(Boussa(p.alt_km, p.lat_deg, p.lon_deg, p.year, &dec, &dip, &total,
-                                    &grid));
+    benchmark::DoNotOptimize(
+        Boussa(p.alt_km, p.lat_deg, p.lon_deg, p.year, &dec, &dip, &total, &grid));
     benchmark::DoNotOptimize(total);
   }
   state.SetItemsProcessed(state.iterations());
@@ -158,8 +158,12 @@ void run_whole_batch(benchmark::State &state, FieldEvaluator evaluate) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void batch(benchmark::State &state) { run_whole_batch(state, evaluate_field); }
-void batch_without_library(benchmark::State &state) { run_whole_batch(state, stored_field); }
+void batch(benchmark::State &state) {
+  run_whole_batch(state, evaluate_field);
+}
+void batch_without_library(benchmark::State &state) {
+  run_whole_batch(state, stored_field);
+}
 
 // Prints the usual output, then ns per row from the fastest repetition of each
 // case, the batch's share of the library's rate, and the speed-up of jobs.

@@ -38,7 +38,9 @@ std::size_t after_last_record(std::string_view text, bool at_end) {
 ChunkReader::ChunkReader(std::istream &in, std::size_t chunk_bytes)
     : in_(in), chunk_bytes_(chunk_bytes) {}
 
-std::streamsize ChunkReader::ready() const { return in_.rdbuf()->in_avail(); }
+std::streamsize ChunkReader::ready() const {
+  return in_.rdbuf()->in_avail();
+}
 
 bool ChunkReader::read_more() {
   if (at_end_) return false;

@@ -66,8 +66,8 @@ struct ChunkReport {
   std::string output;                 // the rows written, with their results
   std::vector<LineMessage> messages;  // in line order
   BatchSummary counts;
-  CacheTrace cache;         // of the evaluations made
-  bool run_alone = false;   // the chunk was run with the caches cleared first
+  CacheTrace cache;        // of the evaluations made
+  bool run_alone = false;  // the chunk was run with the caches cleared first
 };
 
 // run_chunk - evaluate every row of a chunk.

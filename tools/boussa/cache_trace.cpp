@@ -70,9 +70,13 @@ TracedEvaluation::TracedEvaluation(FieldEvaluator evaluate, const CacheTrace *st
   active = this;
 }
 
-TracedEvaluation::~TracedEvaluation() { active = nullptr; }
+TracedEvaluation::~TracedEvaluation() {
+  active = nullptr;
+}
 
-FieldEvaluator TracedEvaluation::evaluator() const { return evaluate_traced; }
+FieldEvaluator TracedEvaluation::evaluator() const {
+  return evaluate_traced;
+}
 
 MagneticField TracedEvaluation::evaluate_traced(const FieldQuery &query) {
   TracedEvaluation &self = *active;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace boussa_cli {
 
 bool split_csv_fields(std::string_view line, std::vector<std::string_view> &fields) {
@@ -22,14 +21,14 @@ bool split_csv_fields(std::string_view line, std::vector<std::string_view> &fiel
   return !in_quotes;
 }
 
-bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes,
-                     std::string &joined, CsvRecord &record) {
+bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes, std::string &joined,
+                     CsvRecord &record) {
   std::size_t at = 0;    // where the next line starts
   std::size_t size = 0;  // of the record, its lines joined
   std::uint64_t lines = 0;
-  bool open = false;        // a quote is open after the lines so far
-  bool contiguous = true;   // the record is text as it stands: no line but the
-                            // last has lost a carriage return
+  bool open = false;       // a quote is open after the lines so far
+  bool contiguous = true;  // the record is text as it stands: no line but the
+                           // last has lost a carriage return
   do {
     if (at == text.size()) {
       if (!at_end) return false;

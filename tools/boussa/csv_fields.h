@@ -2,8 +2,8 @@
 #ifndef BOUSSA_CLI_CSV_FIELDS_H
 #define BOUSSA_CLI_CSV_FIELDS_H
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +39,8 @@ struct CsvRecord {
 //                     joined when lines had to be joined anew
 //           result    false when text holds no whole record (more of the
 //                     input is needed, or none is left)
-bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes,
-                     std::string &joined, CsvRecord &record);
+bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes, std::string &joined,
+                     CsvRecord &record);
 
 // unquote - a field without the double quotes around it, if it has them
 // (numbers and column names carry no quotes inside).

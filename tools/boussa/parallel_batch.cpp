@@ -136,7 +136,8 @@ class ReportWriter {
 }  // namespace
 
 BatchSummary run_chunks(ChunkReader &chunks, const BatchColumns &columns,
-                        const BatchOptions &options, FieldEvaluator evaluate, std::ostream &out, std::ostream &messages, ProgressBar &progress) {
+                        const BatchOptions &options, FieldEvaluator evaluate, std::ostream &out,
+                        std::ostream &messages, ProgressBar &progress) {
   ReportWriter writer(columns, options, evaluate, out, messages, progress);
   BatchChunk chunk;
   ChunkReport report;

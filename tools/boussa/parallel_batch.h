@@ -26,7 +26,8 @@ inline constexpr std::size_t kChunkBytes = 1 << 17;
 //          options.skip_bad), or once `out` fails; workers still running are
 //          ended then. Throws ToolError when a worker fails.
 BatchSummary run_chunks(ChunkReader &chunks, const BatchColumns &columns,
-                        const BatchOptions &options, FieldEvaluator evaluate, std::ostream &out, std::ostream &messages, ProgressBar &progress);
+                        const BatchOptions &options, FieldEvaluator evaluate, std::ostream &out,
+                        std::ostream &messages, ProgressBar &progress);
 
 }  // namespace boussa_cli
 

@@ -128,7 +128,9 @@ WorkerPool::WorkerPool(unsigned worker_count, Task task, unsigned queue_depth)
   }
 }
 
-WorkerPool::~WorkerPool() { end_workers(true); }
+WorkerPool::~WorkerPool() {
+  end_workers(true);
+}
 
 void WorkerPool::start_worker(std::size_t index) {
   int ends[2];
@@ -163,9 +165,11 @@ bool WorkerPool::has_room() const {
   return pending() < workers_.size() * (queue_depth_ + 2);
 }
 
-std::size_t WorkerPool::pending() const { return submitted_ - taken_; }
+std::size_t WorkerPool::pending() const {
+  return submitted_ - taken_;
+}
 
-void WorkerPool::submit(std::string request) {
+void WorkerPool::submit(std::string_view request) {
   const FrameLength length = request.size();
   std::string frame(reinterpret_cast<const char *>(&length), sizeof length);
   frame += request;
@@ -195,8 +199,7 @@ void WorkerPool::assign() {
 std::string WorkerPool::next_result() {
   while (!done_.front()) {
     if (!lost_.front().empty()) {
-      throw ToolError("a worker process ended before its work was done (" + lost_.front() +
-                      ")");
+      throw ToolError("a worker process ended before its work was done (" + lost_.front() + ")");
     }
     if (std::none_of(workers_.begin(), workers_.end(),
                      [](const Worker &worker) { return worker.socket >= 0; })) {
@@ -296,10 +299,11 @@ void WorkerPool::note_lost(Worker &worker) {
 }
 
 void WorkerPool::finish() {
-  end_workers(false);
+  const std::string failure = end_workers(false);
+  return failure;
 }
 
-void WorkerPool::end_workers(bool kill_them) {
+std::string WorkerPool::end_workers(bool kill_them) noexcept {
   std::string failure;
   for (Worker &worker : workers_) {
     if (worker.pid > 0 && kill_them) kill(worker.pid, SIGKILL);
@@ -315,7 +319,7 @@ void WorkerPool::end_workers(bool kill_them) {
       failure = "a worker process failed (" + describe_end(status) + ")";
     }
   }
-  if (!failure.empty()) throw ToolError(failure);
+  return failure;
 }
 
 }  // namespace boussa_cli

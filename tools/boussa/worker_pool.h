@@ -56,7 +56,7 @@ class WorkerPool {
   bool has_room() const;
 
   // submit - hand over a request (has_room() must be true); does not wait.
-  void submit(std::string request);
+  void submit(std::string_view request);
 
   // pending - requests submitted whose results have not been taken.
   std::size_t pending() const;
@@ -74,8 +74,8 @@ class WorkerPool {
 
  private:
   struct Worker {
-    pid_t pid = -1;   // -1 once waited for
-    int socket = -1;  // this process's end; -1 once closed
+    pid_t pid = -1;                    // -1 once waited for
+    int socket = -1;                   // this process's end; -1 once closed
     std::deque<std::string> outgoing;  // framed requests, the first partly sent
     std::size_t sent = 0;              // bytes of outgoing.front() already sent
     std::string incoming;              // bytes received, not yet a whole result
@@ -92,7 +92,9 @@ class WorkerPool {
   // Closes the connection to a worker that has ended, waits for it, and
   // notes its requests as lost.
   void note_lost(Worker &worker);
-  void end_workers(bool kill_them);
+  // Ends the workers (at once when kill_them, else as they finish) and waits
+  // for them; returns what went wrong, if anything.
+  std::string end_workers(bool kill_them) noexcept;
 
   Task task_;
   unsigned queue_depth_;

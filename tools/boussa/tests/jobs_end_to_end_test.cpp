@@ -86,8 +86,7 @@ bool group_ends(pid_t group) {
 }
 
 std::vector<pid_t> children_of(pid_t pid) {
-  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                     "/children");
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
   std::vector<pid_t> children;
   for (pid_t child; list >> child;) children.push_back(child);
   return children;
@@ -103,8 +102,10 @@ class Jobs : public ::testing::Test {
                                 BOUSSA_CLI_BUNDLED_MODEL_DIR + "' '" + BOUSSA_CLI_EXECUTABLE +
                                 "' " + args;
     const int in = open(input.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out = open((dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int err = open((dir_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out =
+        open((dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err =
+        open((dir_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const pid_t pid = start(command, in, out, err);
     close(in);
     close(out);

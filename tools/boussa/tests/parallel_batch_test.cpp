@@ -80,7 +80,9 @@ MagneticField caching_field(const FieldQuery &query) {
   return {position_lat, tables_lon, total, 0.0f, true, position_alt, lat, lon, 0.0};
 }
 
-bool has_children() { return waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD; }
+bool has_children() {
+  return waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD;
+}
 
 struct BatchRun {
   BatchSummary summary;
@@ -133,8 +135,8 @@ std::string tricky_input() {
     const std::string lon = i % 5 < 3 ? zeros[(i / 5 + 1) % 6] : std::to_string(i);
     const std::string alt = i % 11 == 0 ? zeros[i % 6] : "0";
     const std::string year = i % 13 == 0 ? "-0" : i > 300 && i % 17 == 0 ? "2031" : "2026";
-    input += "\"row " + std::to_string(i) + (i % 23 == 0 ? "\r\nsecond line\"" : "\"") + "," +
-             lat + "," + lon + "," + alt + "," + year + "\n";
+    input += "\"row " + std::to_string(i) + (i % 23 == 0 ? "\r\nsecond line\"" : "\"") + "," + lat +
+             "," + lon + "," + alt + "," + year + "\n";
     if (i % 37 == 0) input += "bad," + std::to_string(i) + ",x,0,2026\n";
     if (i % 41 == 0) input += "deep,1,2,-3e4,2026\n";
     if (i % 43 == 0) input += "\n  \r\n";
@@ -186,8 +188,8 @@ TEST(RunChunks, AWorkerThatFailsEndsTheRun) {
     if (query.lon_deg == 203) std::abort();
     return caching_field(query);
   };
-  EXPECT_THROW(run_chunks(chunks, map_batch_header(header), options, dies_at_row_203, out,
-                          messages, no_progress),
+  EXPECT_THROW(run_chunks(chunks, map_batch_header(header), options, dies_at_row_203, out, messages,
+                          no_progress),
                ToolError);
   EXPECT_FALSE(has_children());
 }

@@ -39,7 +39,9 @@ std::string expected_pattern(int index, std::size_t size) {
   return pattern;
 }
 
-bool has_children() { return waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD; }
+bool has_children() {
+  return waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD;
+}
 
 // Gone, or a zombie no one has collected yet.
 bool process_has_ended(pid_t pid) {
