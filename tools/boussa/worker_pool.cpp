@@ -300,7 +300,7 @@ void WorkerPool::note_lost(Worker &worker) {
 
 void WorkerPool::finish() {
   const std::string failure = end_workers(false);
-  return failure;
+  if (!failure.empty()) throw ToolError(failure);
 }
 
 std::string WorkerPool::end_workers(bool kill_them) noexcept {
