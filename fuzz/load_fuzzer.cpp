@@ -13,9 +13,6 @@
 //    the same model and the same outputs;
 //  - reloading a sparse reference model afterwards gives exactly its first
 //    outputs, so no coefficient of the fuzzed file survives a later load.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +25,12 @@
 #include <vector>
 
 #include "boussa.h"
+#include "fuzz_support.h"
 #include "interface/model_state.h"
 
 namespace {
+
+using boussa_fuzz::bitsOf;
 
 // A valid model that supplies only a few coefficients: any entry a richer file
 // leaves behind would change its outputs.
@@ -94,31 +94,20 @@ struct Outputs {
 // A quiet NaN no computation produces: an output still holding it was not written.
 constexpr uint32_t kUnwrittenBits = 0x7fc0deadU;
 
-uint32_t bitsOf(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
 float floatOf(uint32_t bits) {
   float value = 0.0f;
   std::memcpy(&value, &bits, sizeof value);
   return value;
 }
 
-[[noreturn]] void fail(const char *what, const Point *point) {
-  if (point != nullptr) {
-    std::fprintf(stderr, "invariant broken: %s at (%.9g, %.9g, %.9g, %.9g)\n", what,
-                 static_cast<double>(point->altKm), static_cast<double>(point->latDeg),
-                 static_cast<double>(point->lonDeg), static_cast<double>(point->timeYears));
-  } else {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-  }
-  std::abort();
-}
-
 void require(bool holds, const char *what, const Point *point = nullptr) {
-  if (!holds) fail(what, point);
+  if (holds) return;
+  if (point == nullptr) boussa_fuzz::fail(what);
+  char where[160];
+  std::snprintf(where, sizeof where, " at (%.9g, %.9g, %.9g, %.9g)",
+                static_cast<double>(point->altKm), static_cast<double>(point->latDeg),
+                static_cast<double>(point->lonDeg), static_cast<double>(point->timeYears));
+  boussa_fuzz::fail(what + std::string(where));
 }
 
 bool isNaNOrWithin(float value, float low, float high) {
@@ -155,20 +144,20 @@ bool sameBits(const Outputs &a, const Outputs &b) {
 // The result code the first evaluation after a load must give.
 int firstStatus(float epoch, float timeYears) {
   const auto years = static_cast<float>(static_cast<double>(timeYears) - epoch);
-  return years < 0.0f || years > 5.0f ? EVAL_OUT_OF_SPAN : EVAL_OK;
+  return years < 0.0f || years > BOUSSA_SPAN_YEARS ? EVAL_OUT_OF_SPAN : EVAL_OK;
 }
 
 // Whether a load of data must succeed: after the header piece, some piece
-// starts with "9999". Pieces hold at most 79 characters, a line feed ends one,
-// and a carriage return directly before a line feed does not count.
+// starts with "9999". Pieces hold at most BOUSSA_PIECE_LENGTH characters, a
+// line feed ends one, and a carriage return directly before a line feed does
+// not count.
 bool hasTerminator(const uint8_t *data, std::size_t size) {
-  constexpr std::size_t kPieceLength = 79;
   std::string piece;
   bool header = true;
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') continue;
     piece.push_back(static_cast<char>(data[i]));
-    if (data[i] == '\n' || piece.size() == kPieceLength) {
+    if (data[i] == '\n' || piece.size() == BOUSSA_PIECE_LENGTH) {
       if (!header && piece.compare(0, 4, "9999") == 0) return true;
       header = false;
       piece.clear();
@@ -178,33 +167,10 @@ bool hasTerminator(const uint8_t *data, std::size_t size) {
 }
 
 struct Directories {
-  std::string root, input, reference;
+  std::string input, reference;  // each holds one coefficient file
 };
 
 Directories directories;
-
-void removeDirectories() {
-  std::remove((directories.input + "/wmm.dat").c_str());
-  std::remove((directories.reference + "/wmm.dat").c_str());
-  rmdir(directories.input.c_str());
-  rmdir(directories.reference.c_str());
-  rmdir(directories.root.c_str());
-}
-
-void writeFile(const std::string &directory, const void *data, std::size_t size) {
-  const std::string path = directory + "/wmm.dat";
-  std::FILE *file = std::fopen(path.c_str(), "wb");
-  require(file != nullptr, "cannot write the input file");
-  require(std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0,
-          "cannot write the input file");
-}
-
-int load(const std::string &directory, float &epoch) {
-  setenv("BOUSSA_DATA", directory.c_str(), 1);
-  const int result = BoussaInit(&epoch);
-  require(result == LOAD_OK || result == LOAD_NO_FILE, "load result code");
-  return result;
-}
 
 struct Reference {
   uint32_t epochBits;
@@ -217,7 +183,8 @@ Reference reference;
 // outputs, every later time requires exactly the same.
 void loadReference(bool record) {
   float epoch = 0.0f;
-  require(load(directories.reference, epoch) == LOAD_OK, "the reference model does not load");
+  require(boussa_fuzz::loadModel(directories.reference, epoch) == LOAD_OK,
+          "the reference model does not load");
   if (record) reference.epochBits = bitsOf(epoch);
   require(bitsOf(epoch) == reference.epochBits, "the reference epoch changed");
   std::size_t i = 0;
@@ -294,7 +261,8 @@ void checkLoadedModel(float epoch) {
   const std::vector<Outputs> first = evaluatePoints(epoch);
 
   float epochAgain = floatOf(kUnwrittenBits);
-  require(load(directories.input, epochAgain) == LOAD_OK, "loading the same file again failed");
+  require(boussa_fuzz::loadModel(directories.input, epochAgain) == LOAD_OK,
+          "loading the same file again failed");
   require(bitsOf(epochAgain) == bitsOf(epoch), "a reload gives another epoch");
   require(sameLoadedModel(firstLoad, boussa::modelState), "a reload gives another model");
   const std::vector<Outputs> again = evaluatePoints(epoch);
@@ -307,16 +275,9 @@ void checkLoadedModel(float epoch) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
-  const char *tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/boussa-fuzz-XXXXXX";
-  require(mkdtemp(pattern.data()) != nullptr, "cannot create a temporary directory");
-  directories = {pattern, pattern + "/input", pattern + "/reference"};
-  require(mkdir(directories.input.c_str(), 0700) == 0 &&
-              mkdir(directories.reference.c_str(), 0700) == 0,
-          "cannot create a temporary directory");
-  std::atexit(removeDirectories);
-  writeFile(directories.reference, kReferenceModel, sizeof kReferenceModel - 1);
+  directories = {boussa_fuzz::makeTemporaryDirectory(), boussa_fuzz::makeTemporaryDirectory()};
+  boussa_fuzz::writeFile(directories.reference, BOUSSA_FILE_NAME, kReferenceModel,
+                         sizeof kReferenceModel - 1);
 
   float dec = 0.0f;
   float dip = 0.0f;
@@ -330,11 +291,11 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
-  writeFile(directories.input, data, size);
+  boussa_fuzz::writeFile(directories.input, BOUSSA_FILE_NAME, data, size);
   static boussa::ModelState before;
   std::memcpy(&before, &boussa::modelState, sizeof before);
   float epoch = floatOf(kUnwrittenBits);
-  const int result = load(directories.input, epoch);
+  const int result = boussa_fuzz::loadModel(directories.input, epoch);
   require((result == LOAD_OK) == hasTerminator(data, size),
           "load result disagrees with the terminator rule");
   if (result == LOAD_NO_FILE) {

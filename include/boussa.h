@@ -140,10 +140,13 @@ BOUSSA_API int BOUSSA_CALL BoussaInit(float *epochOut);
  *  7. Method: the spherical-harmonic expansion of the geomagnetic potential
  *     to degree and order 12 (Schmidt quasi-normalised, reference radius
  *     6371.2 km) at geodetic positions on WGS 84. Results reproduce the binary32
- *     arithmetic to the last bit; against a binary64 evaluation of the same
- *     model they differ by at most 0.07 nT in intensity and 5e-5 degrees in
- *     inclination (declination: 5e-5 degrees within 60 degrees of latitude,
- *     more near the magnetic poles where the horizontal field is small).
+ *     arithmetic to the last bit. Against a binary64 evaluation of the same
+ *     model (IGRF-14, 0 to 10 km) they differ by at most 0.1 nT in intensity,
+ *     1e-4 degrees in inclination and 1e-4 degrees in declination within 60
+ *     degrees of latitude; declination up to 0.025 degrees near the magnetic
+ *     poles, where the horizontal field is small; and within half a degree of
+ *     a geographic pole up to 3.2 nT, 0.003 degrees in inclination and 0.035
+ *     degrees in declination, where the sine of the colatitude is small.
  */
 BOUSSA_API int BOUSSA_CALL Boussa(float altKm, float latDeg, float lonDeg, float timeYears,
                                   float *decDeg, float *dipDeg, float *totalIntensity,

@@ -1,9 +1,13 @@
 // Reading the coefficient file: where it is found, how lines and numbers are
 // read, which records are kept, and that a load is all or nothing.
+#include "load/coefficient_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -64,22 +68,30 @@ TEST(CoefficientFile, FoundThroughBoussaDataOrTheCurrentDirectory) {
 }
 
 TEST(CoefficientFile, DirectoryLongerThan119BytesIsRefusedNotTruncated) {
-  // Pad the real directory with "/./" steps up to an exact length.
+  // A 120-byte value whose every truncation names a file: its 119-byte prefix
+  // is a directory of its own with a wmm.dat, and the full path cut to fit the
+  // 128-byte buffer ends in "/wmm.da". None of them may be opened.
   const TempDirectory model;
-  model.write("wmm.dat", "2022.0 LONG\n" + std::string(kTerminator));
-  auto padded = [&](std::size_t length) {
-    std::string value = model.path().string();
-    while (value.size() + 2 <= length) value += "/.";
-    if (value.size() < length) value += '/';
-    return value;
+  const std::string base = model.path().string() + "/";
+  ASSERT_LT(base.size(), 100u);
+  const std::filesystem::path dir119 = base + std::string(119 - base.size(), 'd');
+  const std::filesystem::path dir120 = dir119.string() + "d";
+  const auto writeModel = [](const std::filesystem::path &path, const char *epoch) {
+    std::ofstream(path) << epoch << " DECOY\n" << kTerminator;
   };
-  ASSERT_LT(model.path().string().size(), 100u);
+  std::filesystem::create_directory(dir119);
+  std::filesystem::create_directory(dir120);
+  writeModel(dir119 / "wmm.dat", "2119.0");
+  writeModel(dir120 / "wmm.dat", "2120.0");
+  writeModel(dir120 / "wmm.da", "2127.0");
+
   float epoch = 0.0f;
-  test::setDataDirectory(padded(119));
-  ASSERT_EQ(padded(119).size(), 119u);
+  test::setDataDirectory(dir119.string());
+  ASSERT_EQ(dir119.string().size(), 119u);
   EXPECT_EQ(BoussaInit(&epoch), LOAD_OK);
-  test::setDataDirectory(padded(120));
-  ASSERT_EQ(padded(120).size(), 120u);
+  EXPECT_EQ(epoch, 2119.0f);
+  test::setDataDirectory(dir120.string());
+  ASSERT_EQ(dir120.string().size(), 120u);
   epoch = 1.0f;
   EXPECT_EQ(BoussaInit(&epoch), LOAD_NO_FILE);
   EXPECT_EQ(epoch, 1.0f);
@@ -141,57 +153,103 @@ TEST(CoefficientFile, TerminatorIsAnyLineBeginningWith9999) {
   }
 }
 
-TEST(CoefficientFile, RecordsOutOfTheTablesOrShortAreSkipped) {
+// One entry a record should have stored, in the tables as read (unscaled).
+struct Stored {
+  bool rate;  // svCoef rather than coef
+  int row, column;
+  float value;
+};
+
+// The staging record between guard bands: a store with an index beyond the
+// tables, or a negative one, lands in a band or in the epoch.
+struct GuardedContents {
+  float before[2 * kTableSize];
+  CoefficientFile contents;
+  float after[2 * kTableSize];
+};
+
+// Reads "2020.0 T", the record and a terminator with the reader itself, then
+// checks every entry of both tables, the epoch and both guard bands.
+void expectStoredExactly(const std::string &record, const std::vector<Stored> &entries) {
+  const TempDirectory directory;
+  directory.write("wmm.dat", "2020.0 T\n" + record + "\n" + kTerminator);
+  std::FILE *file = std::fopen((directory.path() / "wmm.dat").string().c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  static GuardedContents read;  // static: large, and zero-filled at the start
+  const bool complete = readCoefficientFile(file, read.contents);
+  std::fclose(file);
+  ASSERT_TRUE(complete) << record;
+
+  DegreeOrderTable coef{};
+  DegreeOrderTable svCoef{};
+  for (const Stored &e : entries) (e.rate ? svCoef : coef)[e.row][e.column] = e.value;
+  for (int row = 0; row < kTableSize; ++row) {
+    for (int column = 0; column < kTableSize; ++column) {
+      EXPECT_EQ(read.contents.coef[row][column], coef[row][column])
+          << record << ": coef[" << row << "][" << column << "]";
+      EXPECT_EQ(read.contents.svCoef[row][column], svCoef[row][column])
+          << record << ": svCoef[" << row << "][" << column << "]";
+    }
+  }
+  EXPECT_EQ(read.contents.epoch, 2020.0f) << record;
+  for (const float guard : read.before) EXPECT_EQ(guard, 0.0f) << record;
+  for (const float guard : read.after) EXPECT_EQ(guard, 0.0f) << record;
+}
+
+TEST(CoefficientFile, RecordsStoreTheirPairAndNothingElse) {
   struct Case {
     const char *record;
-    bool kept;
+    std::vector<Stored> entries;
   };
+  // g at [m][n], h at [n][m - 1], the rates at the same places in svCoef.
+  const std::vector<Stored> oneOne = {
+      {false, 1, 1, 10.0f}, {false, 1, 0, 20.0f}, {true, 1, 1, 30.0f}, {true, 1, 0, 40.0f}};
   const std::vector<Case> cases = {
-      {"1 1 10 20 30 40", true},
-      {"1 1 10 20 30 40 trailing words are ignored", true},
-      {"  1\t1\v10\f20 30 40", true},
-      {"+1 +1 +10 20 30 40", true},
-      {"2 3 10 20 30 40", false},   // m > n
-      {"1 -1 10 20 30 40", false},  // negative order
-      {"13 1 10 20 30 40", false},  // beyond degree 12
-      {"-1 1 10 20 30 40", false},
-      {"4294967297 1 10 20 30 40", false},  // n wraps to 1 in 32 bits
-      {"1 4294967297 10 20 30 40", false},
-      {"18446744073709551617 1 10 20 30 40", false},  // wraps to 1 in 64 bits
-      {"99999999999999999999999999999999999999 1 10 20 30 40", false},
-      {"1 1 10 20 30", false},  // five numbers
-      {"1 1", false},
-      {"1.5 1 10 20 30 40", false},  // the degree is "1", then ".5" is no integer
-      {"", false},
-      {"   ", false},
-      {"# comment", false},
+      {"1 1 10 20 30 40", oneOne},
+      {"1 1 10 20 30 40 trailing words are ignored", oneOne},
+      {"  1\t1\v10\f20 30 40", oneOne},
+      {"+1 +1 +10 20 30 40", oneOne},
+      // Order 0 has no h: its h and h rate are not stored anywhere.
+      {"1 0 10 20 30 40", {{false, 0, 1, 10.0f}, {true, 0, 1, 30.0f}}},
+      {"12 0 10 20 30 40", {{false, 0, 12, 10.0f}, {true, 0, 12, 30.0f}}},
+      {"3 3 10 20 30 40",
+       {{false, 3, 3, 10.0f}, {false, 3, 2, 20.0f}, {true, 3, 3, 30.0f}, {true, 3, 2, 40.0f}}},
+      {"12 12 10 20 30 40",
+       {{false, 12, 12, 10.0f},
+        {false, 12, 11, 20.0f},
+        {true, 12, 12, 30.0f},
+        {true, 12, 11, 40.0f}}},
+      // Degree 0 stores its g like any other (preparation zeroes it later).
+      {"0 0 10 20 30 40", {{false, 0, 0, 10.0f}, {true, 0, 0, 30.0f}}},
+      // Skipped: nothing stored, in the tables or beside them.
+      {"2 3 10 20 30 40", {}},  // m > n: g would land at [3][2], h on g(2,2)
+      {"0 1 10 20 30 40", {}},
+      {"1 -1 10 20 30 40", {}},  // negative order
+      {"-1 0 10 20 30 40", {}},  // negative degree
+      {"-1 -1 10 20 30 40", {}},
+      {"13 1 10 20 30 40", {}},  // beyond degree 12
+      {"13 0 10 20 30 40", {}},
+      {"13 13 10 20 30 40", {}},
+      {"12 13 10 20 30 40", {}},
+      {"4294967297 1 10 20 30 40", {}},  // n wraps to 1 in 32 bits
+      {"1 4294967297 10 20 30 40", {}},
+      {"18446744073709551617 1 10 20 30 40", {}},  // wraps to 1 in 64 bits
+      {"99999999999999999999999999999999999999 1 10 20 30 40", {}},
+      {"1 1 10 20 30", {}},  // five numbers
+      {"1 1", {}},
+      {"1.5 1 10 20 30 40", {}},  // the degree is "1", then ".5" is no integer
+      {"", {}},
+      {"   ", {}},
+      {"# comment", {}},
   };
-  for (const Case &c : cases) {
-    ASSERT_EQ(loadModelText("2020.0 T\n" + std::string(c.record) + "\n" + kTerminator), LOAD_OK)
-        << c.record;
-    EXPECT_EQ(state.coef[1][1], c.kept ? 10.0f : 0.0f) << c.record;
-    EXPECT_EQ(state.coef[1][0], c.kept ? 20.0f : 0.0f) << c.record;
-    EXPECT_EQ(state.svCoef[1][1], c.kept ? 30.0f : 0.0f) << c.record;
-    EXPECT_EQ(state.svCoef[1][0], c.kept ? 40.0f : 0.0f) << c.record;
-  }
-  // A short record after a full one stores nothing, not the earlier numbers.
+  for (const Case &c : cases) expectStoredExactly(c.record, c.entries);
+}
+
+TEST(CoefficientFile, ShortRecordAfterAFullOneStoresNothing) {
+  // Not the numbers of the record before it.
   ASSERT_EQ(loadModelText("2020.0 T\n2 2 7 8 9 10\n1 1 1 2\n" + std::string(kTerminator)), LOAD_OK);
   EXPECT_EQ(state.coef[1][1], 0.0f);
   EXPECT_EQ(state.coef[1][0], 0.0f);
-}
-
-TEST(CoefficientFile, OrderZeroStoresOnlyGAndLaterRecordsOverwrite) {
-  ASSERT_EQ(loadModelText("2020.0 T\n"
-                          "1 1 1 2 3 4\n"
-                          "1 0 -100 777 -2 888\n"
-                          "1 1 5 6 7 8\n" +
-                          std::string(kTerminator)),
-            LOAD_OK);
-  EXPECT_EQ(state.coef[0][1], -100.0f);
-  EXPECT_EQ(state.svCoef[0][1], -2.0f);
-  EXPECT_EQ(state.coef[1][1], 5.0f);
-  EXPECT_EQ(state.coef[1][0], 6.0f);  // h(1,1), not the h of the order-0 line
-  EXPECT_EQ(state.svCoef[1][0], 8.0f);
 }
 
 TEST(CoefficientFile, NumberSyntax) {

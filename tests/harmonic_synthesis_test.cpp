@@ -22,8 +22,6 @@ TEST(HarmonicSynthesis, AxialDipoleMatchesItsClosedForm) {
   // Only g(1,0): B_r = 2 g (a/r)^3 cos(theta), B_theta = g (a/r)^3 sin(theta).
   constexpr double g10 = -30000.0;
   ASSERT_EQ(test::loadModelText("2020.0 DIPOLE\n1 0 -30000 0 0 0\n9999\n"), LOAD_OK);
-  const double a = 6378.137;
-  const double b = 6356.7523142;
   for (const float alt : {0.0f, 5.0f, 400.0f}) {
     for (const float lat : {-89.0f, -55.0f, -20.0f, 0.0f, 1.0f, 33.3f, 60.0f, 89.9f}) {
       const test::Evaluation e = evaluate(alt, lat, 12.5f, 2022.0f);
@@ -34,18 +32,11 @@ TEST(HarmonicSynthesis, AxialDipoleMatchesItsClosedForm) {
       }
       EXPECT_EQ(e.decDeg, 0.0f);
 
-      // Geocentric position of the geodetic point, in double.
-      const double phi = lat * std::numbers::pi / 180.0;
-      const double n = a * a / std::hypot(a * std::cos(phi), b * std::sin(phi));
-      const double x = (n + alt) * std::cos(phi);
-      const double z = (n * b * b / (a * a) + alt) * std::sin(phi);
-      const double r = std::hypot(x, z);
-      const double cosTheta = z / r;
-      const double sinTheta = x / r;
-      const double scale = std::pow(6371.2 / r, 3);
-      const double bRad = 2 * g10 * scale * cosTheta;
-      const double bTheta = g10 * scale * sinTheta;
-      const double tilt = phi - std::atan2(z, x);  // geodetic normal against the radius
+      const test::GeocentricPosition at = test::geocentricPosition(alt, lat);
+      const double scale = std::pow(6371.2 / at.radiusKm, 3);
+      const double bRad = 2 * g10 * scale * at.cosTheta;
+      const double bTheta = g10 * scale * at.sinTheta;
+      const double tilt = at.tilt;
       const double north = -bTheta * std::cos(tilt) - bRad * std::sin(tilt);
       const double down = bTheta * std::sin(tilt) - bRad * std::cos(tilt);
       EXPECT_NEAR(e.totalIntensity, std::hypot(north, down), 0.02) << alt << " " << lat;
@@ -81,9 +72,10 @@ TEST(HarmonicSynthesis, AxisPathAgreesWithThePoleOffTheAxis) {
 
 TEST(HarmonicSynthesis, TimeAdjustmentRoundsOnceAfterTheProduct) {
   // Degree 1 only, where every Schmidt factor is 1, so the tables hold the
-  // file's numbers. timeCoef = coef + years * svCoef in binary64, rounded once;
-  // rounding years * svCoef to binary32 first gives another float in the cases
-  // marked, so a precision slip there is caught.
+  // file's numbers. The time-adjusted coefficient coef + years * svCoef is
+  // formed in binary64 and rounded once; rounding years * svCoef to binary32
+  // first gives another float in the cases marked, so a precision slip there
+  // is caught.
   ASSERT_EQ(test::loadModelText("2020.0 T\n"
                                 "1 0 -7.25 0 9.4 0\n"
                                 "1 1 10.5 -2.5 -8.1 6.7\n"
@@ -103,9 +95,9 @@ TEST(HarmonicSynthesis, TimeAdjustmentRoundsOnceAfterTheProduct) {
   };
   for (const Case &c : cases) {
     evaluate(0.0f, 10.0f, 10.0f, c.time);
-    EXPECT_EQ(modelState.timeCoef[0][1], c.g10) << c.time;
-    EXPECT_EQ(modelState.timeCoef[1][1], c.g11) << c.time;
-    EXPECT_EQ(modelState.timeCoef[1][0], c.h11) << c.time;
+    EXPECT_EQ(modelState.rows.g[1][0], c.g10) << c.time;
+    EXPECT_EQ(modelState.rows.g[1][1], c.g11) << c.time;
+    EXPECT_EQ(modelState.rows.h[1][1], c.h11) << c.time;
   }
 }
 

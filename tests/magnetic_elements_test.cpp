@@ -25,10 +25,12 @@ TEST(MagneticElements, GridVariationTable) {
       {10.0f, NAN, 30.0f, NO_GRID_VARIATION},
       {10.0f, 55.0f, 30.0f, -20.0f},
       {10.0f, -55.0f, 30.0f, 40.0f},
-      {170.0f, 80.0f, -20.0f, -170.0f},   // 190 folds once
-      {-170.0f, -80.0f, -20.0f, 170.0f},  // -190 folds once
-      {179.0f, 89.0f, -540.0f, 359.0f},   // each fold at most once
-      {10.0f, 60.0f, 370.0f, 0.0f},       // 10 - 370 = -360, folds to 0
+      {170.0f, 80.0f, -20.0f, -170.0f},    // 190 folds once
+      {-170.0f, -80.0f, -20.0f, 170.0f},   // -190 folds once
+      {179.0f, 89.0f, -540.0f, 359.0f},    // each fold at most once
+      {10.0f, 60.0f, -170.0f, 180.0f},     // exactly 180 stays
+      {-170.0f, -60.0f, -10.0f, -180.0f},  // exactly -180 stays
+      {10.0f, 60.0f, 370.0f, 0.0f},        // 10 - 370 = -360, folds to 0
       {0.5f, 90.0f, 180.0f, -179.5f},
       // The raw value is stored before the fold: 300.06998 - 360. Folding the
       // unrounded 300.07 would give -59.93001.

@@ -162,20 +162,22 @@ TEST_F(ObserverPosition, EachCacheFollowsOnlyItsOwnInputs) {
   evaluate(1.0f, 50.0f, 35.0f, 2021.0f);  // longitude only
   const Position position = storedPosition();
   EXPECT_EQ(std::memcmp(&position, &firstPosition, sizeof position), 0);
-  EXPECT_EQ(std::memcmp(state.legendre, first.legendre, sizeof state.legendre), 0);
+  EXPECT_EQ(std::memcmp(state.rows.legendre, first.rows.legendre, sizeof state.rows.legendre), 0);
   EXPECT_NE(state.sinML[5], first.sinML[5]);
 
   evaluate(3.0f, 50.0f, 35.0f, 2021.0f);  // altitude only
   const ModelState second = state;
   EXPECT_NE(state.radiusKm, first.radiusKm);
-  EXPECT_EQ(std::memcmp(state.timeCoef, first.timeCoef, sizeof state.timeCoef), 0);
+  EXPECT_EQ(std::memcmp(state.rows.g, first.rows.g, sizeof state.rows.g), 0);
 
   evaluate(3.0f, 50.0f, 35.0f, 2024.0f);  // time only
   EXPECT_EQ(std::memcmp(state.sinML, second.sinML, sizeof state.sinML), 0);
   EXPECT_EQ(std::memcmp(state.cosML, second.cosML, sizeof state.cosML), 0);
-  EXPECT_EQ(std::memcmp(state.legendre, second.legendre, sizeof state.legendre), 0);
-  EXPECT_EQ(std::memcmp(state.legendreDeriv, second.legendreDeriv, sizeof state.legendreDeriv), 0);
-  EXPECT_NE(std::memcmp(state.timeCoef, second.timeCoef, sizeof state.timeCoef), 0);
+  EXPECT_EQ(std::memcmp(state.rows.legendre, second.rows.legendre, sizeof state.rows.legendre), 0);
+  EXPECT_EQ(std::memcmp(state.rows.legendreDeriv, second.rows.legendreDeriv,
+                        sizeof state.rows.legendreDeriv),
+            0);
+  EXPECT_NE(std::memcmp(state.rows.g, second.rows.g, sizeof state.rows.g), 0);
 }
 
 TEST_F(ObserverPosition, LongitudeTablesAreMultipleAngles) {

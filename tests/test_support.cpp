@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -125,6 +126,17 @@ std::string syntheticModelText(float epoch) {
   text << "999999999999999999999999999999999999999999999999\n"
           "999999999999999999999999999999999999999999999999\n";
   return text.str();
+}
+
+GeocentricPosition geocentricPosition(double altKm, double latDeg) {
+  const double a = 6378.137;
+  const double b = 6356.7523142;
+  const double phi = latDeg * std::numbers::pi / 180.0;
+  const double primeVertical = a * a / std::hypot(a * std::cos(phi), b * std::sin(phi));
+  const double x = (primeVertical + altKm) * std::cos(phi);
+  const double z = (primeVertical * b * b / (a * a) + altKm) * std::sin(phi);
+  const double r = std::hypot(x, z);
+  return {r, z / r, x / r, phi - std::atan2(z, x)};
 }
 
 std::optional<std::filesystem::path> referenceDataFile(const std::string &name) {

@@ -77,6 +77,15 @@ bool matchesReference(const Evaluation &actual, const Evaluation &expected);
 // whose numbers are smooth but unequal, so that every table entry matters.
 std::string syntheticModelText(float epoch = 2020.0f);
 
+// A geodetic point on WGS 84 in geocentric spherical coordinates, in binary64
+// through the prime-vertical radius of curvature: the radius (km), cosine and
+// sine of the geocentric colatitude, and the angle (radians) by which the
+// ellipsoid normal leans from the radius, toward the equator.
+struct GeocentricPosition {
+  double radiusKm, cosTheta, sinTheta, tilt;
+};
+GeocentricPosition geocentricPosition(double altKm, double latDeg);
+
 // The path of a file in the shared reference data beside the checkout, or
 // nothing when it is absent; the caller then skips. Under CI (CI=true) the
 // data must be there: its absence is also recorded as a test failure, so a

@@ -1,6 +1,17 @@
-# Sourced by the build and test scripts: need_packages PKG... makes sure the
-# Debian packages are installed. As root (or with sudo) it installs what is
-# missing; otherwise it prints the one apt-get line to run and stops.
+# Sourced by the build and test scripts: the Debian packages each stage needs,
+# and need_packages PKG... which makes sure they are installed. As root (or
+# with sudo) it installs what is missing; otherwise it prints the one apt-get
+# line to run and stops.
+
+# The release build: library, unit tests, command-line tool.
+BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libcli11-dev)
+# With BUILD_PACKAGES: the sanitizer build and the fuzzer.
+SANITIZER_PACKAGES=(clang-14 libclang-rt-14-dev)
+# With BUILD_PACKAGES: the install, the example consumers, the Debian package.
+PACKAGING_PACKAGES=(gcc binutils pkg-config dpkg-dev file python3)
+# The cross-built Windows DLL and its tests under Wine.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64)
+
 need_packages() {
   local missing=() pkg
   for pkg in "$@"; do
@@ -25,3 +36,7 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"
 }
+
+# What building and installing the Python package needs (python/).
+python_package_needs=(cmake make g++ python3 python3-dev python3-venv python3-pip python3-setuptools
+  python3-wheel python3-numpy pybind11-dev)

@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/tools/packages.sh"
 # The same packages as the test script: the release preset configures the tests too.
-need_packages cmake make g++ libgtest-dev libgmock-dev libcli11-dev
+need_packages "${BUILD_PACKAGES[@]}"
 
 log=$(mktemp)
 if ! (

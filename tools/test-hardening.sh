@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The hardening stage: the unit tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the loader's fuzz target for a bounded time
-# from the seed corpus. A crash or a broken invariant fails the stage and
-# prints the input that caused it.
-#   BOUSSA_FUZZ_SECONDS  how long to fuzz (default 60)
+# UndefinedBehaviorSanitizer, then every fuzz target for a bounded time from
+# its seed corpus. A crash or a broken invariant fails the stage and prints
+# the input that caused it.
+#   BOUSSA_FUZZ_SECONDS  how long to fuzz each target (default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-need_packages cmake make g++ libgtest-dev libgmock-dev libcli11-dev clang-14 libclang-rt-14-dev
+need_packages "${BUILD_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
 
 cmake --preset sanitize
 cmake --build --preset sanitize
@@ -24,21 +24,32 @@ fi
 
 cmake --preset fuzz
 cmake --build --preset fuzz
-run=build/fuzz/run
-rm -rf "$run"
-mkdir -p "$run/corpus" "$run/artifacts"
-# The log leaves out libFuzzer's line for each input it adds to the corpus.
-if ! build/fuzz/fuzz/boussa_load_fuzzer -max_total_time="${BOUSSA_FUZZ_SECONDS:-60}" \
-  -timeout=10 -max_len=8192 -dict=fuzz/wmm.dict -print_final_stats=1 \
-  -artifact_prefix="$run/artifacts/" "$run/corpus" fuzz/corpus 2>&1 |
-  grep -Ev '^#[0-9]+[[:space:]]+(NEW|REDUCE) '; then
-  for input in "$run"/artifacts/*; do
-    [ -f "$input" ] || continue
-    echo "=== reproducer $input ($(wc -c <"$input") bytes); run: build/fuzz/fuzz/boussa_load_fuzzer FILE"
-    od -A d -t x1z -v "$input"
-    echo "--- base64"
-    base64 "$input"
-  done
-  echo "fuzzing found a failure" >&2
-  exit 1
-fi
+# Each fuzz target in turn from its seed corpus: name, dictionary, longest input.
+fuzz_targets=(
+  "load wmm.dict 8192"
+  "fields csv.dict 256"
+  "batch csv.dict 4096"
+  "shc shc.dict 16384"
+)
+for entry in "${fuzz_targets[@]}"; do
+  read -r name dict max_len <<<"$entry"
+  fuzzer=build/fuzz/fuzz/boussa_${name}_fuzzer
+  run=build/fuzz/run/$name
+  rm -rf "$run"
+  mkdir -p "$run/corpus" "$run/artifacts"
+  echo "=== fuzzing $name for ${BOUSSA_FUZZ_SECONDS:-60} s"
+  # The log leaves out libFuzzer's line for each input it adds to the corpus.
+  if ! "$fuzzer" -max_total_time="${BOUSSA_FUZZ_SECONDS:-60}" -timeout=10 -max_len="$max_len" \
+    -dict="fuzz/$dict" -print_final_stats=1 -artifact_prefix="$run/artifacts/" \
+    "$run/corpus" "fuzz/corpus/$name" 2>&1 | grep -Ev '^#[0-9]+[[:space:]]+(NEW|REDUCE) '; then
+    for input in "$run"/artifacts/*; do
+      [ -f "$input" ] || continue
+      echo "=== reproducer $input ($(wc -c <"$input") bytes); run: $fuzzer FILE"
+      od -A d -t x1z -v "$input"
+      echo "--- base64"
+      base64 "$input"
+    done
+    echo "fuzzing $name found a failure" >&2
+    exit 1
+  fi
+done

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-need_packages cmake make gcc g++ libcli11-dev binutils pkg-config dpkg-dev file python3
+need_packages "${BUILD_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"
 
 build=build/package
 work=$(mktemp -d)
@@ -85,6 +85,13 @@ status=0
 [ "$status" -eq 141 ] && [ ! -s "$work/err" ] ||
   fail "Python example into a closed pipe: status $status, $(cat "$work/err")"
 
+# The installed tool draws a chart with the installed coastline, run from
+# another directory with nothing but its own files.
+cmp data/coastline.txt "$model_dir/coastline.txt" || fail "coastline not installed"
+(cd "$work" && env -u BOUSSA_DATA "$prefix/bin/boussa" chart intensity --year 2026.5 --step 5 \
+  -o chart.svg) || fail "installed tool: chart"
+grep -q '<g class="contour"' "$work/chart.svg" || fail "installed tool: the chart has no contour"
+
 # Without a model each consumer says so and exits 1; so does the Python one
 # without the library.
 expect_failure() { # message, command...
@@ -112,7 +119,7 @@ for file in /usr/$libdir/libboussa.so.1.0.0 /usr/$libdir/libboussa.so.1 /usr/$li
   /usr/$libdir/cmake/boussa/boussaConfigVersion.cmake /usr/$libdir/pkgconfig/boussa.pc \
   /usr/share/doc/boussa/README.md /usr/share/doc/boussa/LICENSE /usr/share/doc/boussa/copyright \
   /usr/share/doc/boussa/changelog.gz /usr/bin/boussa \
-  /usr/share/boussa/wmm.dat; do
+  /usr/share/boussa/wmm.dat /usr/share/boussa/coastline.txt; do
   grep -qx "$file" "$work/deb-files" || fail "$deb lacks $file"
 done
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "$deb: no dependencies from dpkg-shlibdeps"

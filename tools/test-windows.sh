@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-need_packages cmake make g++-mingw-w64-x86-64-posix googletest wine wine64
+need_packages "${WINDOWS_PACKAGES[@]}"
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/boussa-wine.XXXXXX")
 export WINEPREFIX

@@ -14,15 +14,21 @@ struct SphericalField {
   float bPhi;    // longitudinal, eastward positive
 };
 
+// Given a model just prepared by a load, lays its coefficients, rates and
+// recursion constants out in the rows the summation reads (state.rows).
+void buildModelRows(ModelState &state);
+
 // Given the position and longitude tables of updatePosition and the years
 // since the epoch, returns the field summed over degrees 1..maxDegree and all
 // orders, in that order.
 //
 // When misses.position, rebuilds the Schmidt-normalised associated Legendre
 // values and their colatitude derivatives by the three-term recursion in n;
-// when misses.time, rebuilds timeCoef = coef + years * svCoef. Where sinTheta
-// is exactly 0 (on the geographic axis), bPhi comes from the order-1 terms
-// through poleP instead of a division by sinTheta.
+// when misses.time, rebuilds the time-adjusted coefficients coef + years *
+// svCoef (rows.g, rows.h); when misses.time or misses.longitude, their
+// combinations with the longitude tables. Where sinTheta is exactly 0 (on the
+// geographic axis), bPhi comes from the order-1 terms through poleP instead of
+// a division by sinTheta.
 SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch, const CacheMisses &misses);
 
 }  // namespace boussa

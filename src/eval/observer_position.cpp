@@ -71,21 +71,22 @@ int spanStatus(const ModelState &state, float yearsSinceEpoch) {
 }
 
 void updatePosition(ModelState &state, const EvalInputs &inputs, const CacheMisses &misses) {
-  const float latRad = stored(wide(inputs.latDeg) * wide(kDegToRad));
-  const float lonRad = stored(wide(inputs.lonDeg) * wide(kDegToRad));
-  const float sinLat = stored(std::sin(wide(latRad)));
-  const float cosLat = stored(std::cos(wide(latRad)));
-  const float sinLon = stored(std::sin(wide(lonRad)));
-  const float cosLon = stored(std::cos(wide(lonRad)));
-  const float sinLatSq = stored(wide(sinLat) * wide(sinLat));
-  const float cosLatSq = stored(wide(cosLat) * wide(cosLat));
-  state.sinML[1] = sinLon;
-  state.cosML[1] = cosLon;
-
+  // The sines and cosines are taken only when their input changed: otherwise
+  // they would be the same values again, and what is built from them is kept.
   if (misses.position) {
+    const float latRad = stored(wide(inputs.latDeg) * wide(kDegToRad));
+    const float sinLat = stored(std::sin(wide(latRad)));
+    const float cosLat = stored(std::cos(wide(latRad)));
+    const float sinLatSq = stored(wide(sinLat) * wide(sinLat));
+    const float cosLatSq = stored(wide(cosLat) * wide(cosLat));
     convertPosition(state, inputs.altKm, sinLat, cosLat, sinLatSq, cosLatSq);
   }
-  if (misses.longitude) extendLongitudeTables(state);
+  if (misses.longitude) {
+    const float lonRad = stored(wide(inputs.lonDeg) * wide(kDegToRad));
+    state.sinML[1] = stored(std::sin(wide(lonRad)));
+    state.cosML[1] = stored(std::cos(wide(lonRad)));
+    extendLongitudeTables(state);
+  }
 }
 
 }  // namespace boussa

@@ -13,15 +13,19 @@ namespace boussa {
 float yearsSinceEpoch(const ModelState &state, float timeYears);
 
 // Given the years since the epoch, returns EVAL_OUT_OF_SPAN when the span test
-// is due (see spanTestDue) and the time lies before the epoch or more than 5
-// years after it; EVAL_OK otherwise. The span's two ends are inside it.
+// is due and the time lies before the epoch or more than 5 years after it;
+// EVAL_OK otherwise. The span's two ends are inside it. The test is due while
+// lastTime, the previous evaluation's time, is negative: a load sets it to
+// -1000, so the first evaluation after a load is tested, and so is one that
+// follows an evaluation at a negative time.
 int spanStatus(const ModelState &state, float yearsSinceEpoch);
 
-// Sets sinML[1], cosML[1] on every call; when misses.position, converts the
+// When misses.position, converts the
 // geodetic position on WGS 84 into radiusKm, cosTheta, sinTheta (geocentric
 // colatitude) and cosRot, sinRot (geocentric radius against the ellipsoid
-// normal); when misses.longitude, extends sinML, cosML to order maxDegree by
-// the angle-addition recurrence.
+// normal); when misses.longitude, sets sinML[1], cosML[1] and extends sinML,
+// cosML to order maxDegree by the angle-addition recurrence. Otherwise the
+// previous evaluation's values are kept: they were made from the same inputs.
 void updatePosition(ModelState &state, const EvalInputs &inputs, const CacheMisses &misses);
 
 }  // namespace boussa

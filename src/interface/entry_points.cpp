@@ -34,6 +34,7 @@ bool loadModel(float *epochOut) {
   std::memcpy(state.coef, contents.coef, sizeof state.coef);
   std::memcpy(state.svCoef, contents.svCoef, sizeof state.svCoef);
   prepareModel(state);
+  buildModelRows(state);
   state.hasModel = true;
   state.cachesValid = false;
   return true;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "batch.h"
+#include "chart_command.h"
 #include "decimal_year.h"
 #include "field_output.h"
 #include "magnetic_field.h"
@@ -321,6 +322,14 @@ int run_tool(int argc, char **argv) {
                    "Model name for the header line (default: the input's file name)")
       ->type_name("WORD");
 
+  PictureArguments chart_args, diagram_args;
+  CLI::App *chart = add_chart_command(app, chart_args);
+  CLI::App *diagram = add_diagram_command(app, diagram_args);
+  for (auto [command, args] : {std::pair{chart, &chart_args}, {diagram, &diagram_args}}) {
+    args->model_option = add_model_option(*command, args->model);
+    add_no_guards_flag(*command, args->no_guards);
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
@@ -334,6 +343,13 @@ int run_tool(int argc, char **argv) {
 
   if (*field) return run_field(field_args, argv[0]);
   if (*batch) return run_batch_command(batch_args, argv[0]);
+  if (*chart || *diagram) {
+    const PictureArguments &args = *chart ? chart_args : diagram_args;
+    const ModelInfo model = load_chosen_model(args.model, args.model_option, argv[0]);
+    const PictureContext context{model.span, [&model](double) -> const ModelInfo & { return model; },
+                                 today_text(), print_warning, executable_directory(argv[0])};
+    return *chart ? run_chart(args, context) : run_diagram(args, context);
+  }
   return run_convert(convert_args);
 }
 

@@ -184,6 +184,10 @@ fs::path executable_directory(const char *argv0) {
   return executable.parent_path();
 }
 
+std::array<fs::path, 2> bundled_data_directories(const fs::path &executable_dir) {
+  return {executable_dir, (executable_dir / BOUSSA_CLI_MODEL_DIR_FROM_BIN).lexically_normal()};
+}
+
 fs::path find_model_file(const std::optional<std::string> &model_option, const char *boussa_data,
                          const fs::path &executable_dir) {
   if (model_option) {
@@ -206,7 +210,7 @@ fs::path find_model_file(const std::optional<std::string> &model_option, const c
     }
     return file;
   }
-  const fs::path bundled_dirs[] = {executable_dir, executable_dir / BOUSSA_CLI_MODEL_DIR_FROM_BIN};
+  const std::array<fs::path, 2> bundled_dirs = bundled_data_directories(executable_dir);
   for (const fs::path &dir : bundled_dirs) {
     fs::path file = (dir / BOUSSA_FILE_NAME).lexically_normal();
     std::error_code error;

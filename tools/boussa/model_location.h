@@ -2,6 +2,7 @@
 #ifndef BOUSSA_CLI_MODEL_LOCATION_H
 #define BOUSSA_CLI_MODEL_LOCATION_H
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +25,12 @@ struct ModelInfo {
 // Given:   argv0  the program's argv[0], used where /proc/self/exe is not there
 // Returned: its directory (absolute, symbolic links resolved)
 std::filesystem::path executable_directory(const char *argv0);
+
+// bundled_data_directories - where the tool's bundled files (the model, the
+// charts' coastline) are looked for, in this order: beside the executable
+// (build tree), then the data directory of the install tree.
+std::array<std::filesystem::path, 2> bundled_data_directories(
+    const std::filesystem::path &executable_dir);
 
 // find_model_file - choose the coefficient file.
 //

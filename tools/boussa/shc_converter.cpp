@@ -22,6 +22,8 @@ constexpr std::size_t kMaxLineChars = BOUSSA_PIECE_LENGTH - 1;
 constexpr int kExtraRateDecimals = 4;
 constexpr int kMaxDecimals = 6;
 constexpr double kEpochTolerance = 1e-6;
+// The header's fourth number for a model linear in time between epochs.
+constexpr int kLinearSplineOrder = 2;
 
 // Splits a line into words at blanks.
 void split_words(std::string_view line, std::vector<std::string_view> &words) {
@@ -119,6 +121,10 @@ ShcHeader read_header(ShcLines &lines) {
     throw lines.fault("the model starts at degree " + std::to_string(*min_degree) +
                       "; a coefficient file needs degrees from 1");
   }
+  if (words.size() >= 4 && parse_integer(words[3]) != kLinearSplineOrder) {
+    throw lines.fault("spline order (the header's fourth number) is '" + std::string(words[3]) +
+                      "'; only piecewise-linear models (order 2) can be used");
+  }
   return {*min_degree, *max_degree, static_cast<std::size_t>(*count)};
 }
 
@@ -140,18 +146,20 @@ std::vector<double> read_epochs(ShcLines &lines, std::size_t epoch_count) {
 }
 
 // Index of the wanted epoch, which must have a later one after it.
-std::size_t find_epoch(const ShcLines &lines, const std::vector<double> &epochs, double epoch) {
+std::size_t find_epoch(const std::string &source, const std::vector<double> &epochs,
+                       double epoch) {
+  const auto fault = [&source](const std::string &what) { return ToolError(source + ": " + what); };
   const auto found = std::find_if(epochs.begin(), epochs.end(), [epoch](double candidate) {
     return std::fabs(candidate - epoch) <= kEpochTolerance;
   });
   if (found == epochs.end()) {
-    throw lines.file_fault("epoch " + year_text(epoch) + " is not in the file (it has " +
-                           std::to_string(epochs.size()) + " epochs from " +
-                           year_text(epochs.front()) + " to " + year_text(epochs.back()) + ")");
+    throw fault("epoch " + year_text(epoch) + " is not in the file (it has " +
+                std::to_string(epochs.size()) + " epochs from " + year_text(epochs.front()) +
+                " to " + year_text(epochs.back()) + ")");
   }
   if (found + 1 == epochs.end()) {
-    throw lines.file_fault("epoch " + year_text(epoch) +
-                           " is the last in the file; the rates of change need a later one");
+    throw fault("epoch " + year_text(epoch) +
+                " is the last in the file; the rates of change need a later one");
   }
   return static_cast<std::size_t>(found - epochs.begin());
 }
@@ -175,25 +183,22 @@ std::string trimmed_fixed(double value, int decimals, int min_decimals) {
 
 }  // namespace
 
-EpochModel read_shc_epoch(std::istream &in, const std::string &source, double epoch) {
+ShcModel read_shc_model(std::istream &in, const std::string &source) {
   ShcLines lines(in, source);
   const ShcHeader header = read_header(lines);
-  const std::vector<double> epochs = read_epochs(lines, header.epoch_count);
-  const std::size_t index = find_epoch(lines, epochs, epoch);
-  const std::size_t column = index + 2;  // after n and m
-
-  EpochModel model;
-  model.epoch = epochs[index];
-  model.next_epoch = epochs[index + 1];
+  ShcModel model;
+  model.epochs = read_epochs(lines, header.epoch_count);
   model.max_degree = std::min(header.max_degree, kMaxDegree);
-  model.decimals = 1;
+  model.decimals.assign(model.epochs.size(), 1);
+  model.g.resize(model.epochs.size());
+  model.h.resize(model.epochs.size());
   // Which of g(n, m) [0] and h(n, m) [1] have had their line.
   std::array<std::array<std::array<bool, 2>, kMaxDegree + 1>, kMaxDegree + 1> seen{};
   while (lines.next()) {
     const std::vector<std::string_view> &words = lines.words();
-    if (words.size() != epochs.size() + 2) {
-      throw lines.fault("expected " + std::to_string(epochs.size() + 2) + " numbers, found " +
-                        std::to_string(words.size()));
+    if (words.size() != model.epochs.size() + 2) {
+      throw lines.fault("expected " + std::to_string(model.epochs.size() + 2) +
+                        " numbers, found " + std::to_string(words.size()));
     }
     const std::optional<int> n = parse_integer(words[0]);
     const std::optional<int> signed_m = parse_integer(words[1]);
@@ -216,13 +221,10 @@ EpochModel read_shc_epoch(std::istream &in, const std::string &source, double ep
                         " appears twice");
     }
     seen[n_index][m_index][is_h] = true;
-    const double value = *parse_decimal(words[column]);
-    const double next_value = *parse_decimal(words[column + 1]);
-    (is_h ? model.h : model.g)[n_index][m_index] = value;
-    (is_h ? model.h_rate : model.g_rate)[n_index][m_index] =
-        (next_value - value) / (model.next_epoch - model.epoch);
-    model.decimals =
-        std::max({model.decimals, decimals_of(words[column]), decimals_of(words[column + 1])});
+    for (std::size_t k = 0; k < model.epochs.size(); ++k) {
+      (is_h ? model.h : model.g)[k][n_index][m_index] = *parse_decimal(words[k + 2]);
+      model.decimals[k] = std::max(model.decimals[k], decimals_of(words[k + 2]));
+    }
   }
   for (int n = 1; n <= model.max_degree; ++n) {
     for (int m = -n; m <= n; ++m) {
@@ -233,6 +235,50 @@ EpochModel read_shc_epoch(std::istream &in, const std::string &source, double ep
     }
   }
   return model;
+}
+
+bool is_shc_text(std::istream &in) {
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::vector<std::string_view> words;
+    split_words(line, words);
+    return words.size() >= 3 && parse_integer(words[0]) && parse_integer(words[1]) &&
+           parse_integer(words[2]);
+  }
+  return false;
+}
+
+std::size_t find_interval(const ShcModel &model, double year) {
+  // The first epoch after the time; the interval is the one before it.
+  const auto later = std::upper_bound(model.epochs.begin(), model.epochs.end(), year);
+  const auto index = static_cast<std::size_t>(later - model.epochs.begin());
+  return std::clamp<std::size_t>(index, 1, model.epochs.size() - 1) - 1;
+}
+
+EpochModel interval_model(const ShcModel &model, std::size_t interval) {
+  const std::size_t next = interval + 1;
+  EpochModel result;
+  result.epoch = model.epochs[interval];
+  result.next_epoch = model.epochs[next];
+  result.max_degree = model.max_degree;
+  result.decimals = std::max(model.decimals[interval], model.decimals[next]);
+  const double span = result.next_epoch - result.epoch;
+  for (std::size_t n = 1; n <= static_cast<std::size_t>(model.max_degree); ++n) {
+    for (std::size_t m = 0; m <= n; ++m) {
+      result.g[n][m] = model.g[interval][n][m];
+      result.h[n][m] = model.h[interval][n][m];
+      result.g_rate[n][m] = (model.g[next][n][m] - model.g[interval][n][m]) / span;
+      result.h_rate[n][m] = (model.h[next][n][m] - model.h[interval][n][m]) / span;
+    }
+  }
+  return result;
+}
+
+EpochModel read_shc_epoch(std::istream &in, const std::string &source, double epoch) {
+  const ShcModel model = read_shc_model(in, source);
+  return interval_model(model, find_epoch(source, model.epochs, epoch));
 }
 
 void write_coefficient_file(std::ostream &out, const EpochModel &model, const std::string &name) {

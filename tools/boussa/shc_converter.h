@@ -6,8 +6,10 @@
 #include <boussa.h>
 
 #include <array>
+#include <cstddef>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace boussa_cli {
 
@@ -25,18 +27,61 @@ struct EpochModel {
   Table g{}, h{}, g_rate{}, h_rate{};
 };
 
-// read_shc_epoch - read one epoch of an SHC model.
+// Every epoch of an SHC model, the field taken as linear in time between them.
+struct ShcModel {
+  std::vector<double> epochs;       // increasing
+  int max_degree;                   // highest degree kept, at most kMaxDegree
+  std::vector<int> decimals;        // per epoch: most digits after the point
+  std::vector<EpochModel::Table> g;  // per epoch, indexed [n][m]
+  std::vector<EpochModel::Table> h;  // per epoch, indexed [n][m]; zero for m = 0
+};
+
+// read_shc_model - read a whole SHC model.
 //
 // Given:   in      the SHC text: lines starting with '#' (comments), a line
-//                  "min_degree max_degree epoch_count ...", a line of the epochs
-//                  in increasing order, then one line "n m value..." per
-//                  coefficient, m < 0 standing for h of order |m|
+//                  "min_degree max_degree epoch_count [spline_order ...]", a
+//                  line of the epochs in increasing order, then one line
+//                  "n m value..." per coefficient, m < 0 standing for h of
+//                  order |m|
 //          source  name of the input, for messages
-//          epoch   the epoch wanted; it must be in the file and not be its last
-// Returned: the coefficients of degrees 1..min(max_degree, kMaxDegree) at that epoch,
-//           with rates (next column - this column) / (next epoch - this epoch)
+// Returned: the coefficients of degrees 1..min(max_degree, kMaxDegree) at every epoch
 // Notes:   throws ToolError naming the line for any malformed line, a
-//          coefficient missing or given twice, or an epoch not in the file.
+//          coefficient missing or given twice, or a spline order other than 2
+//          (only piecewise-linear models are read; a header without the
+//          fourth number is taken as linear).
+ShcModel read_shc_model(std::istream &in, const std::string &source);
+
+// is_shc_text - whether a model file is in SHC form rather than the library's.
+//
+// Given:   in  the start of the file
+// Returned: true when its first line that is neither blank nor a comment ('#')
+//           begins with three whole numbers (an SHC header), false for a
+//           coefficient file (whose first line begins with its epoch and name)
+// Notes:   reads from `in`; the caller opens the file afresh to read it.
+bool is_shc_text(std::istream &in);
+
+// find_interval - the interval of epochs that a time falls in.
+//
+// Given:   model  with at least two epochs
+//          year   decimal year
+// Returned: k such that epochs[k] <= year < epochs[k + 1]; the last interval
+//           is closed at its end, and a time before the first or after the last
+//           epoch takes the nearest interval (NaN takes the last).
+std::size_t find_interval(const ShcModel &model, double year);
+
+// interval_model - the coefficients of one interval as a single epoch.
+//
+// Given:   model     from read_shc_model
+//          interval  k, below epochs.size() - 1
+// Returned: the coefficients at epochs[k], with rates (column k + 1 - column k)
+//           / (epochs[k + 1] - epochs[k])
+EpochModel interval_model(const ShcModel &model, std::size_t interval);
+
+// read_shc_epoch - read one epoch of an SHC model (see read_shc_model).
+//
+// Given:   epoch   the epoch wanted; it must be in the file and not be its last
+// Returned: interval_model of the interval that begins at that epoch
+// Notes:   throws ToolError also for an epoch not in the file.
 EpochModel read_shc_epoch(std::istream &in, const std::string &source, double epoch);
 
 // write_coefficient_file - write a model in the library's layout.

@@ -394,7 +394,7 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        2,
        "excludes"},
       {{"field", "--lon", "0"}, "", 2, "--lat is required"},
-      {{"compass"}, "", 2, "unknown command 'compass' (commands: field, batch, convert-shc)"},
+      {{"compass"}, "", 2, "unknown command 'compass' (commands: field, batch, convert-shc"},
       {{"field", "--bogus"}, "", 2, "field: unknown option '--bogus'"},
       {{"batch", "a.csv", "b.csv"}, "", 2, "batch: unknown argument 'b.csv'"},
       {{}, "", 2, "subcommand"},

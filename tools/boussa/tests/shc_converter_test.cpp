@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -98,6 +99,66 @@ TEST(ReadShcEpoch, NamesTheLineAndFaultOfAMalformedFile) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
           << error.what() << "\nexpected: " << c.message;
     }
+  }
+}
+
+TEST(ReadShcModel, RefusesModelsThatAreNotPiecewiseLinear) {
+  const std::string rest = "2020 2025\n1 0 1 2\n1 1 3 4\n1 -1 5 6\n";
+  for (const char *header : {"1 1 2 4 3 2020 2025\n", "1 1 2 x\n"}) {
+    std::istringstream in(header + rest);
+    try {
+      read_shc_model(in, "cubic.shc");
+      ADD_FAILURE() << "accepted " << header;
+    } catch (const ToolError &error) {
+      EXPECT_NE(std::string(error.what()).find("cubic.shc:1: spline order (the header's fourth"),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  std::istringstream linear("1 1 2 2 1 2020 2025\n" + rest);
+  EXPECT_EQ(read_shc_model(linear, "linear.shc").epochs.size(), 2u);
+}
+
+TEST(FindInterval, HalfOpenIntervalsTheLastClosedAndTheNearestOutside) {
+  std::istringstream in(synthetic_shc());
+  const ShcModel model = read_shc_model(in, "model.shc");
+  struct Case {
+    double year;
+    std::size_t interval;
+  };
+  const Case cases[] = {{1900, 0},    {2014.999, 0}, {2015, 0},         {2019.9999, 0}, {2020, 1},
+                        {2024.9, 1},  {2025, 1},     {2030, 1},         {-1e30, 0},     {1e30, 1},
+                        {std::nan(""), 1}};
+  for (const Case &c : cases) EXPECT_EQ(find_interval(model, c.year), c.interval) << c.year;
+}
+
+TEST(IntervalModel, IsTheEpochThatBeginsTheInterval) {
+  std::istringstream in(synthetic_shc());
+  const ShcModel model = read_shc_model(in, "model.shc");
+  for (const std::size_t k : {0u, 1u}) {
+    const EpochModel direct = interval_model(model, k);
+    const EpochModel by_epoch = read(synthetic_shc(), model.epochs[k]);
+    EXPECT_EQ(direct.epoch, by_epoch.epoch);
+    EXPECT_EQ(direct.next_epoch, by_epoch.next_epoch);
+    EXPECT_EQ(direct.g, by_epoch.g);
+    EXPECT_EQ(direct.h_rate, by_epoch.h_rate);
+  }
+}
+
+TEST(IsShcText, TellsAnShcModelFromACoefficientFileByContent) {
+  struct Case {
+    const char *text;
+    bool shc;
+  };
+  const Case cases[] = {{"# IGRF\n# c\n1  13 27 2 1 1900.0 2030.0\n1900.0 1905.0\n", true},
+                        {"\n1 1 2\n2020 2025\n", true},
+                        {"2025.0 IGRF14 degree 12\n  1  0 -29350.0 0.0 12.6 0.0\n", false},
+                        {"2025 IGRF14\n", false},
+                        {"# only a comment\n", false},
+                        {"", false}};
+  for (const Case &c : cases) {
+    std::istringstream in(c.text);
+    EXPECT_EQ(is_shc_text(in), c.shc) << c.text;
   }
 }
 

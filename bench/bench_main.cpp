@@ -1,0 +1,174 @@
+// Boussa against GeographicLib on the same model and points, and the floor of
+// any exact evaluation. With CI=true every case runs for one iteration, so the
+// build is checked without timing anything. See bench/README.md.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "baseline.h"
+#include "boussa.h"
+#include "floor.h"
+#include "load/coefficient_file.h"
+#include "scenarios.h"
+
+namespace boussa::bench {
+
+namespace {
+
+std::vector<Scenario> scenarios;
+const Baseline *baseline = nullptr;
+
+void evaluateBoussa(benchmark::State &state, const Scenario *scenario) {
+  const std::vector<Point> &points = scenario->points;
+  size_t i = 0;
+  float dec, dip, total, grid;
+  for (auto _ : state) {
+    const Point &p = points[i];
+    i = i + 1 == points.size() ? 0 : i + 1;
+    benchmark::DoNotOptimize(
+        Boussa(p.altKm, p.latDeg, p.lonDeg, p.timeYears, &dec, &dip, &total, &grid));
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void evaluateBaseline(benchmark::State &state, const Scenario *scenario) {
+  const std::vector<Point> &points = scenario->points;
+  size_t i = 0;
+  for (auto _ : state) {
+    const Point &p = points[i];
+    i = i + 1 == points.size() ? 0 : i + 1;
+    benchmark::DoNotOptimize(baseline->evaluate(p.altKm, p.latDeg, p.lonDeg, p.timeYears));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Agreement of the two, once, outside the timing: within 0.1 nT in X, Y, Z
+// and 0.001 degrees in D and I, away from the geographic poles (1 degree) and
+// where the horizontal field is 2000 nT or more.
+int disagreements(const std::vector<Point> &points) {
+  int bad = 0;
+  for (const Point &p : points) {
+    float dec, dip, total, grid;
+    Boussa(p.altKm, p.latDeg, p.lonDeg, p.timeYears, &dec, &dip, &total, &grid);
+    const FieldElements b = baseline->evaluate(p.altKm, p.latDeg, p.lonDeg, p.timeYears);
+    const double horizontal = std::hypot(b.north, b.east);
+    if (std::fabs(p.latDeg) > 89.0f || horizontal < 2000.0) continue;
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    const double h = total * std::cos(dip * kRad);
+    const double x = h * std::cos(dec * kRad), y = h * std::sin(dec * kRad);
+    const double z = total * std::sin(dip * kRad);
+    const double decDiff = std::remainder(dec - b.decDeg, 360.0);
+    const bool agree = std::fabs(x - b.north) <= 0.1 && std::fabs(y - b.east) <= 0.1 &&
+                       std::fabs(z - b.down) <= 0.1 && std::fabs(decDiff) <= 0.001 &&
+                       std::fabs(dip - b.dipDeg) <= 0.001;
+    if (!agree && ++bad <= 5) {
+      std::fprintf(stderr,
+                   "disagree at %g km %g %g %g: X %.4f/%.4f Y %.4f/%.4f Z %.4f/%.4f D %.6f/%.6f "
+                   "I %.6f/%.6f\n",
+                   p.altKm, p.latDeg, p.lonDeg, p.timeYears, x, b.north, y, b.east, z, b.down,
+                   dec, b.decDeg, dip, b.dipDeg);
+    }
+  }
+  return bad;
+}
+
+// Prints the usual console output, then one table of ns and cycles per
+// evaluation and the ratios, from the fastest repetition of each case.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit RatioReporter(bool once) : once_(once) {}
+
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const double ns = run.GetAdjustedRealTime();  // every case runs in nanoseconds
+      const std::string name = run.run_name.function_name;
+      const auto found = best_.find(name);
+      best_[name] = found == best_.end() ? ns : std::min(found->second, ns);
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (once_) {
+      std::printf("\nCI=true: every case ran once, so nothing here is a measurement\n");
+      return;
+    }
+    const double clockNs = best_["clock"] / kClockAdds;
+    const double floorNs = best_["floor"];
+    std::printf("\nclock %.2f GHz (a chain of %d dependent adds); floor %.1f ns = %.0f cycles\n",
+                1.0 / clockNs, kClockAdds, floorNs, floorNs / clockNs);
+    std::printf("| scenario | Boussa ns | cycles | baseline ns | to baseline | to floor |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const Scenario &s : scenarios) {
+      const double ns = best_["boussa/" + s.name];
+      const double base = best_["baseline/" + s.name];
+      std::printf("| %s | %.1f | %.0f | %.1f | %.2f | %.2f |\n", s.description.c_str(), ns,
+                  ns / clockNs, base, ns / base, ns / floorNs);
+    }
+  }
+
+ private:
+  bool once_;
+  std::map<std::string, double> best_;
+};
+
+}  // namespace
+
+}  // namespace boussa::bench
+
+int main(int argc, char **argv) {
+  using namespace boussa::bench;
+  setenv("BOUSSA_DATA", BOUSSA_BENCH_MODEL_DIR, 1);
+  float epoch = 0.0f;
+  std::FILE *file = boussa::openCoefficientFile();
+  static boussa::CoefficientFile contents;
+  if (file == nullptr || !boussa::readCoefficientFile(file, contents) ||
+      BoussaInit(&epoch) != LOAD_OK) {
+    std::fprintf(stderr, "boussa_bench: cannot load %s/%s\n", BOUSSA_BENCH_MODEL_DIR,
+                 BOUSSA_FILE_NAME);
+    return 1;
+  }
+  std::fclose(file);
+  const Baseline reference(contents.coef, contents.svCoef, epoch);
+  baseline = &reference;
+  scenarios = makeScenarios(epoch);
+
+  const int bad = disagreements(scenarios.front().points);
+  if (bad > 0) {
+    std::fprintf(stderr, "boussa_bench: %d points disagree with the baseline\n", bad);
+    return 1;
+  }
+
+  const char *ci = std::getenv("CI");
+  const bool once = ci != nullptr && std::string(ci) == "true";
+  std::vector<benchmark::internal::Benchmark *> cases;
+  for (const Scenario &s : scenarios) {
+    cases.push_back(benchmark::RegisterBenchmark(("boussa/" + s.name).c_str(), evaluateBoussa, &s));
+    cases.push_back(
+        benchmark::RegisterBenchmark(("baseline/" + s.name).c_str(), evaluateBaseline, &s));
+  }
+  // Batch scenarios (the command-line tool end to end) are registered here,
+  // beside the library's "every input changes" rate they are compared with.
+  cases.push_back(benchmark::RegisterBenchmark("floor", floorChains));
+  cases.push_back(benchmark::RegisterBenchmark("clock", clockChain));
+  for (benchmark::internal::Benchmark *c : cases) {
+    c->Unit(benchmark::kNanosecond);
+    if (once) c->Iterations(1);
+  }
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(once);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,441 @@
+// libFuzzer target: every input is a CSV file for the batch command, run
+// through run_batch with the bundled model: going on past bad rows, stopping
+// at the first, and going on without the validity guards. The promises
+// checked:
+//  - no exception but ToolError escapes, and ToolError (a bad header or an
+//    empty input) comes before anything is written;
+//  - every message is "boussa: line N: ..." or "boussa: warning: line N: ...",
+//    N a line of the input, the reports of bad rows in increasing order and as
+//    many as the rows counted as skipped; no message holds a control
+//    character or a byte outside a UTF-8 sequence, and none is longer than a
+//    few lines of a terminal, whatever the input holds;
+//  - every row written is followed by the eight result fields: declination,
+//    inclination and total intensity finite and in range, grid variation empty
+//    or finite, the four components finite;
+//  - every record after the header (its lines joined while a quote is open)
+//    that is not blank is either written, as it stands with the results
+//    appended, or reported with the number of the line it starts on, in
+//    input order; where its quotes enclose whole fields, a row of plain
+//    decimal numbers (or an existing date; read here with strtod and
+//    std::chrono) is refused where its latitude is beyond +-90, a number
+//    beyond binary32, or (with the guards) a value beyond the guards,
+//    reported as having no field where the library gives NaN, and otherwise
+//    written with the very results the library gives for its values;
+//  - stopping at the first bad row writes a prefix of what going on past
+//    them writes, and reports that row; without the guards no fewer rows
+//    are written.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch.h"
+#include "boussa.h"
+#include "field_output.h"
+#include "fuzz_support.h"
+#include "magnetic_field.h"
+#include "query_checks.h"
+#include "tool_error.h"
+#include "tool_limits.h"
+
+namespace {
+
+using boussa_fuzz::fail;
+using boussa_fuzz::printable;
+using boussa_fuzz::require;
+
+float modelEpoch = 0.0f;
+
+// A message quotes at most a few dozen characters of an input.
+constexpr std::size_t kLongestMessage = 400;
+
+// Whether text holds no control character (C0, DEL, or C1 encoded in UTF-8)
+// and every byte from 0x80 up stands in a sequence of a lead byte C2..F4 and
+// its continuation bytes.
+bool isCleanText(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7f) return false;
+      ++i;
+      continue;
+    }
+    const std::size_t length = byte >= 0xc2 && byte <= 0xdf   ? 2
+                               : byte >= 0xe0 && byte <= 0xef ? 3
+                               : byte >= 0xf0 && byte <= 0xf4 ? 4
+                                                              : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+    }
+    if (byte == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0) return false;
+    i += length;
+  }
+  return true;
+}
+
+void checkMessageText(std::string_view message) {
+  if (!isCleanText(message)) fail("a message with raw bytes: " + printable(message));
+  if (message.size() > kLongestMessage) fail("a message too long: " + printable(message));
+}
+
+struct BatchRun {
+  bool refused = false;  // ToolError before any row
+  std::string out, messages;
+  boussa_cli::BatchSummary summary;
+};
+
+BatchRun runBatch(const std::string &text, bool skipBad, bool guards) {
+  std::istringstream in(text);
+  std::ostringstream out, messages;
+  boussa_cli::ProgressBar progress(nullptr, 0);
+  BatchRun run;
+  try {
+    run.summary = boussa_cli::run_batch(
+        in, out, messages, {skipBad, boussa_cli::coefficient_file_span(modelEpoch), guards},
+        boussa_cli::evaluate_field, progress);
+  } catch (const boussa_cli::ToolError &error) {
+    run.refused = true;
+    run.messages = error.what();
+    require(!run.messages.empty(), "an empty error message");
+    checkMessageText(run.messages);
+    require(out.str().empty(), "output before a refusal");
+    return run;
+  }
+  run.out = out.str();
+  run.messages = messages.str();
+  return run;
+}
+
+// Splits at every separator; a trailing separator gives no empty last piece.
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find(separator, start), text.size());
+    pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
+std::vector<std::string_view> splitAll(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces = split(text, separator);
+  if (text.empty() || text.back() == separator) pieces.emplace_back();
+  return pieces;
+}
+
+std::string_view withoutCarriageReturn(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// A field without blanks and one pair of quotes around it.
+std::string_view bare(std::string_view field) {
+  field = boussa_fuzz::withoutBlanks(field);
+  if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+    field = field.substr(1, field.size() - 2);
+  }
+  return field;
+}
+
+bool isBlank(std::string_view line) {
+  return line.find_first_not_of(" \t") == line.npos;
+}
+
+// Whether the quotes of a record only enclose whole fields that hold no comma
+// or quote: then a CSV reader of any flavour cuts it at every comma.
+bool quotesOnlyEncloseFields(std::string_view line) {
+  for (std::string_view field : splitAll(line, ',')) {
+    field = boussa_fuzz::withoutBlanks(field);
+    const std::size_t quote = field.find('"');
+    if (quote == field.npos) continue;
+    if (field.size() < 2 || field.front() != '"' || field.back() != '"' ||
+        field.substr(1, field.size() - 2).find('"') != field.npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A plain decimal number (digits, point, exponent) as strtod reads it, or
+// nothing for any other text.
+std::optional<double> plainNumber(std::string_view field) {
+  const std::string text(bare(field));
+  if (!boussa_fuzz::isPlainDecimal(text)) return std::nullopt;
+  char *end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || errno != 0 || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The decimal year of a YYYY-MM-DD date, computed with std::chrono.
+std::optional<double> dateYear(std::string_view field) {
+  const auto date = boussa_fuzz::isoDate(bare(field));
+  if (!date) return std::nullopt;
+  using namespace std::chrono;
+  const sys_days first = date->year() / January / 1;
+  const auto dayOfYear = (sys_days(*date) - first).count();
+  const auto daysInYear = (sys_days((date->year() + years(1)) / January / 1) - first).count();
+  return static_cast<int>(date->year()) +
+         static_cast<double>(dayOfYear) / static_cast<double>(daysInYear);
+}
+
+// Where the inputs stand when the header names each exactly once, in lower
+// case, and no other column comes close; otherwise nothing is expected of
+// the rows' values.
+struct Columns {
+  std::size_t count = 0, lat = 0, lon = 0, alt = 0, time = 0;
+  bool isDate = false;
+};
+
+std::optional<Columns> plainColumns(std::string_view header) {
+  const std::vector<std::string_view> names = splitAll(header, ',');
+  const std::string_view wanted[] = {"lat", "lon", "alt_km", "year", "date"};
+  std::size_t at[5] = {};
+  int found[5] = {};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string lower(bare(names[i]));
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::size_t k = 0; k < 5; ++k) {
+      if (lower != wanted[k]) continue;
+      if (bare(names[i]) != wanted[k]) return std::nullopt;
+      ++found[k];
+      at[k] = i;
+    }
+  }
+  if (found[0] != 1 || found[1] != 1 || found[2] != 1 || found[3] + found[4] != 1) {
+    return std::nullopt;
+  }
+  return Columns{names.size(), at[0], at[1], at[2], found[3] == 1 ? at[3] : at[4], found[4] == 1};
+}
+
+float readFloat(std::string_view field, const char *what) {
+  const std::string text(field);
+  char *end = nullptr;
+  const float value = std::strtof(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value)) {
+    fail(std::string(what) + " '" + printable(field) + "' is not a finite float");
+  }
+  return value;
+}
+
+// Checks the eight result fields of a written row.
+void checkResults(std::string_view results) {
+  const std::vector<std::string_view> fields = splitAll(results, ',');
+  if (fields.size() != 8) fail("a row written without its eight results: " + printable(results));
+  const float dec = readFloat(fields[0], "declination");
+  const float dip = readFloat(fields[1], "inclination");
+  const float total = readFloat(fields[2], "total intensity");
+  require(dec >= -180.0f && dec <= 180.0f && dip >= -90.0f && dip <= 90.0f && total >= 0.0f,
+          "a result out of range");
+  if (!fields[3].empty()) readFloat(fields[3], "grid variation");
+  for (std::size_t k = 4; k < 8; ++k) readFloat(fields[k], "field component");
+}
+
+// A record of the input: lines joined while a quote is open in them.
+struct Record {
+  std::string text;    // its lines joined by "\n", each without its last carriage return
+  std::uint64_t line;  // the line it starts on, from 1
+};
+
+std::vector<Record> recordsOf(std::string_view text) {
+  std::vector<Record> records;
+  bool open = false;
+  std::uint64_t number = 0;
+  for (const std::string_view line : split(text, '\n')) {
+    ++number;
+    const std::string_view content = withoutCarriageReturn(line);
+    if (open) {
+      records.back().text += '\n';
+      records.back().text += content;
+    } else {
+      records.push_back({std::string(content), number});
+    }
+    open ^= std::count(content.begin(), content.end(), '"') % 2 != 0;
+  }
+  return records;
+}
+
+// What a row of plain numbers (or a date) must give.
+struct Expectation {
+  enum Kind { kAny, kWritten, kRefused, kNoField } kind = kAny;
+  std::string results;  // kWritten: the result fields, as the library gives them
+};
+
+Expectation expectationOf(std::string_view line, const Columns &columns, bool guards) {
+  const std::vector<std::string_view> fields = splitAll(line, ',');
+  if (fields.size() != columns.count) return {};
+  const auto lat = plainNumber(fields[columns.lat]);
+  const auto lon = plainNumber(fields[columns.lon]);
+  const auto alt = plainNumber(fields[columns.alt]);
+  const auto year =
+      columns.isDate ? dateYear(fields[columns.time]) : plainNumber(fields[columns.time]);
+  if (!lat || !lon || !alt || !year) return {};
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  if (!(*lat >= -90.0 && *lat <= 90.0) || std::fabs(*lon) > kLargest ||
+      std::fabs(*alt) > kLargest || std::fabs(*year) > kLargest) {
+    return {Expectation::kRefused, {}};
+  }
+  const boussa_cli::ModelSpan span = boussa_cli::coefficient_file_span(modelEpoch);
+  if (guards && (*alt < boussa_cli::kLowestAltitudeKm || *alt > boussa_cli::kHighestAltitudeKm ||
+                 *year < span.first - boussa_cli::kYearsBeyondSpan ||
+                 *year > span.last + boussa_cli::kYearsBeyondSpan ||
+                 std::fabs(*lon) > boussa_cli::kLargestLongitudeDeg)) {
+    return {Expectation::kRefused, {}};
+  }
+  float dec = 0, dip = 0, total = 0, grid = 0;
+  Boussa(static_cast<float>(*alt), static_cast<float>(*lat), static_cast<float>(*lon),
+         static_cast<float>(*year), &dec, &dip, &total, &grid);
+  if (!std::isfinite(dec) || !std::isfinite(dip) || !std::isfinite(total)) {
+    return {Expectation::kNoField, {}};
+  }
+  std::string results;
+  boussa_cli::append_result_fields(results, boussa_cli::derive_components(dec, dip, total, grid));
+  return {Expectation::kWritten, results};
+}
+
+struct Message {
+  std::uint64_t line;
+  bool warning;
+  std::string_view text;  // after "line N: "
+};
+
+std::vector<Message> readMessages(const std::string &messages, std::size_t inputLines) {
+  std::vector<Message> read;
+  for (const std::string_view message : split(messages, '\n')) {
+    checkMessageText(message);
+    std::string_view rest = message;
+    const bool warning = rest.starts_with("boussa: warning: line ");
+    if (!warning && !rest.starts_with("boussa: line ")) {
+      fail("a message without its line: " + printable(message));
+    }
+    rest.remove_prefix(warning ? 22 : 13);
+    const std::size_t colon = rest.find(": ");
+    if (colon == 0 || colon == rest.npos ||
+        rest.substr(0, colon).find_first_not_of("0123456789") != rest.npos) {
+      fail("a message without its line: " + printable(message));
+    }
+    const std::uint64_t line =
+        std::strtoull(std::string(rest.substr(0, colon)).c_str(), nullptr, 10);
+    if (line < 2 || line > inputLines)
+      fail("a message names no line of the input: " + printable(message));
+    read.push_back({line, warning, rest.substr(colon + 2)});
+  }
+  return read;
+}
+
+void checkRun(const std::string &text, const BatchRun &run, bool skipBad, bool guards) {
+  if (run.refused) return;
+  const std::vector<Record> records = recordsOf(text);
+  require(!records.empty(), "an empty input is not refused");
+  const std::string echo = records[0].text + "," + boussa_cli::kResultColumns + "\n";
+  require(run.out.starts_with(echo), "the header is not written first with the result columns");
+
+  const std::vector<Message> messages = readMessages(run.messages, split(text, '\n').size());
+  std::vector<Message> reported;  // the bad rows
+  for (const Message &message : messages) {
+    if (message.warning) continue;
+    require(reported.empty() || message.line > reported.back().line,
+            "bad rows are not reported in order");
+    require(message.text.ends_with(" (skipped)") == skipBad,
+            "a report does not say whether the row was skipped");
+    reported.push_back(message);
+  }
+  require(reported.size() == run.summary.rows_skipped + (run.summary.stopped ? 1 : 0),
+          "the count of skipped rows differs from the reports");
+  require(run.summary.stopped == (!skipBad && !reported.empty()),
+          "stopping does not follow the bad rows");
+
+  // Each record after the header, in order, is blank and passed over,
+  // reported by the line it starts on, or written as it stands with its
+  // results; what the values must give is known where the quotes of the
+  // header and the record enclose whole fields.
+  const std::optional<Columns> columns =
+      quotesOnlyEncloseFields(records[0].text) ? plainColumns(records[0].text) : std::nullopt;
+  std::size_t at = echo.size();  // where the next row written starts in the output
+  std::size_t nextReport = 0;
+  std::uint64_t written = 0;
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const std::string &record = records[i].text;
+    const bool blank = isBlank(record);
+    const bool isReported =
+        nextReport < reported.size() && reported[nextReport].line == records[i].line;
+    const Expectation expected = columns && !blank && quotesOnlyEncloseFields(record)
+                                     ? expectationOf(record, *columns, guards)
+                                     : Expectation{};
+    if (isReported) {
+      if (blank) fail("a blank line is reported as a bad row");
+      if (expected.kind == Expectation::kWritten)
+        fail("a good row is refused: " + printable(record));
+      if (expected.kind == Expectation::kNoField &&
+          reported[nextReport].text.find("gives no field") == std::string_view::npos) {
+        fail("a row without a field is reported for another reason: " + printable(record));
+      }
+      ++nextReport;
+      if (!skipBad) break;
+      continue;
+    }
+    if (blank) continue;
+    if (expected.kind == Expectation::kRefused || expected.kind == Expectation::kNoField) {
+      fail("a row is written that must be refused: " + printable(record));
+    }
+    if (run.out.compare(at, record.size() + 1, record + ",") != 0) {
+      fail("a row is neither written as it stands nor reported: " + printable(record));
+    }
+    at += record.size() + 1;
+    const std::size_t end = run.out.find('\n', at);
+    if (end == run.out.npos) fail("a row written without its line feed: " + printable(record));
+    const std::string_view results = std::string_view(run.out).substr(at, end - at);
+    checkResults(results);
+    if (expected.kind == Expectation::kWritten && results != expected.results) {
+      fail("a row is written with results other than the library's: " + printable(record));
+    }
+    at = end + 1;
+    ++written;
+  }
+  require(at == run.out.size() && nextReport == reported.size(),
+          "more rows written or reported than the input has");
+  require(written == run.summary.rows_written, "the count of written rows differs");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
+  const std::string model =
+      boussa_fuzz::readFile(BOUSSA_FUZZ_BUNDLED_MODEL_DIR "/" BOUSSA_FILE_NAME);
+  const std::string directory = boussa_fuzz::makeTemporaryDirectory();
+  boussa_fuzz::writeFile(directory, BOUSSA_FILE_NAME, model.data(), model.size());
+  require(boussa_fuzz::loadModel(directory, modelEpoch) == LOAD_OK,
+          "the bundled model does not load");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char *>(data), size);
+  const BatchRun goingOn = runBatch(text, true, true);
+  checkRun(text, goingOn, true, true);
+  const BatchRun stopping = runBatch(text, false, true);
+  checkRun(text, stopping, false, true);
+  require(stopping.refused == goingOn.refused && goingOn.out.starts_with(stopping.out),
+          "stopping at a bad row writes what going on past it does not");
+  const BatchRun unguarded = runBatch(text, true, false);
+  checkRun(text, unguarded, true, false);
+  require(unguarded.refused == goingOn.refused &&
+              unguarded.summary.rows_written >= goingOn.summary.rows_written,
+          "the guards let through a row that goes without them");
+  return 0;
+}

@@ -1,0 +1,61 @@
+// What the fuzz targets share: failing with a reason, a private directory for
+// the files the library reads, and loading a model from one.
+#ifndef BOUSSA_FUZZ_SUPPORT_H
+#define BOUSSA_FUZZ_SUPPORT_H
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace boussa_fuzz {
+
+// fail - report a broken invariant on stderr and abort, so that libFuzzer
+// keeps the input that broke it.
+[[noreturn]] void fail(const std::string &what);
+
+inline void require(bool holds, const char *what) {
+  if (!holds) fail(what);
+}
+
+// makeTemporaryDirectory - a new directory under $TMPDIR (or /tmp), removed
+// with everything in it when the process exits.
+std::string makeTemporaryDirectory();
+
+// writeFile - write size bytes to directory/name; aborts when it cannot.
+void writeFile(const std::string &directory, const char *name, const void *data, std::size_t size);
+
+// readFile - the whole content of a file; aborts when it cannot be read.
+std::string readFile(const std::string &path);
+
+// loadModel - point BOUSSA_DATA at directory and load the wmm.dat there.
+//
+// Returned: BoussaInit's result, which must be LOAD_OK or LOAD_NO_FILE;
+//           epoch as BoussaInit wrote it
+int loadModel(const std::string &directory, float &epoch);
+
+// bitsOf - the bit pattern of a float, to compare results exactly.
+std::uint32_t bitsOf(float value);
+
+// printable - text as it stands when it is all printable ASCII, otherwise
+// with every other byte as \xHH, for messages about an input.
+std::string printable(std::string_view text);
+
+// Independent readings of the tool's input forms, to check its parsers by.
+
+// withoutBlanks - text without the spaces and tabs around it.
+std::string_view withoutBlanks(std::string_view text);
+
+// isPlainDecimal - whether text is [+-] digits [. digits] [(e|E) [+-] digits]
+// with at least one digit before the exponent, and nothing else.
+bool isPlainDecimal(std::string_view text);
+
+// isoDate - the day that text written YYYY-MM-DD names, from year 1 of the
+// proleptic Gregorian calendar (std::chrono's), or nothing.
+std::optional<std::chrono::year_month_day> isoDate(std::string_view text);
+
+}  // namespace boussa_fuzz
+
+#endif

@@ -1,0 +1,220 @@
+// libFuzzer target: every input is an SHC model, read for the epoch 2020.0
+// by read_shc_epoch and, when it reads, written by write_coefficient_file as
+// the convert-shc command does. The promises checked:
+//  - no exception but ToolError escapes; a reading error names the input,
+//    with a line number that is a line of it where it names one;
+//  - a model read has the wanted epoch, a later next epoch, degrees up to 12,
+//    and for every record of degree 1..12 in the input, read here with
+//    strtod, its value at that epoch and its rate towards the next;
+//  - a writing error says a line would be too long;
+//  - what is written has lines of at most 78 characters, a header line, one
+//    record "n m g h g' h'" for every degree and order in order, each value
+//    the model's to the digits written and finite in binary32, and two lines
+//    of nines;
+//  - it loads through the library, with the model's epoch, and evaluates
+//    within the span.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "boussa.h"
+#include "fuzz_support.h"
+#include "shc_converter.h"
+#include "tool_error.h"
+
+namespace {
+
+using boussa_fuzz::fail;
+using boussa_fuzz::printable;
+using boussa_fuzz::require;
+
+constexpr double kEpoch = 2020.0;
+constexpr char kSource[] = "fuzz.shc";
+
+std::string directory;
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+void checkReadingError(const std::string &message, std::size_t lineCount) {
+  const std::string prefix = std::string(kSource) + ":";
+  if (!message.starts_with(prefix)) fail("a reading error without the input's name: " + message);
+  const std::size_t digits = message.find_first_not_of("0123456789", prefix.size());
+  if (digits == prefix.size() || digits == message.npos || message[digits] != ':') return;
+  const unsigned long line = std::strtoul(message.c_str() + prefix.size(), nullptr, 10);
+  if (line < 1 || line > lineCount) fail("a reading error names no line of the input: " + message);
+}
+
+// Checks that word is a number within half a unit of its last digit of value
+// and finite as a float.
+void checkWritten(const std::string &word, double value, const std::string &line) {
+  char *end = nullptr;
+  const double written = std::strtod(word.c_str(), &end);
+  if (word.empty() || *end != '\0') fail("not a number in the output line: " + line);
+  const std::size_t point = word.find('.');
+  const int decimals = point == word.npos ? 0 : static_cast<int>(word.size() - point - 1);
+  const double tolerance =
+      0.5 * std::pow(10.0, -decimals) * (1.0 + 1e-9) + std::fabs(value) * 1e-15;
+  if (!(std::fabs(written - value) <= tolerance)) {
+    fail("a value written as " + word + " is not the model's in line: " + line);
+  }
+  if (!std::isfinite(std::strtof(word.c_str(), nullptr))) {
+    fail("a value beyond binary32 in line: " + line);
+  }
+}
+
+std::vector<std::string> wordsOf(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(" \t\r", at)) != line.npos) {
+    const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+    words.emplace_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+double number(const std::string &word) {
+  return std::strtod(word.c_str(), nullptr);
+}
+
+// Reads the input again, as plainly as can be, and checks every coefficient
+// of the model against it.
+void checkModelAgainstInput(std::string_view input, const boussa_cli::EpochModel &model) {
+  std::vector<std::vector<std::string>> content;
+  for (const std::string_view line : linesOf(input)) {
+    std::vector<std::string> words = wordsOf(line);
+    if (!words.empty() && words[0][0] != '#') content.push_back(std::move(words));
+  }
+  require(content.size() >= 2, "a model read from fewer than two lines");
+  const int maxDegree = std::atoi(content[0][1].c_str());
+  require(model.max_degree == std::min(maxDegree, BOUSSA_MAX_DEGREE),
+          "the model keeps other degrees");
+  const std::vector<std::string> &epochs = content[1];
+  std::size_t column = 0;
+  while (column < epochs.size() && !(std::fabs(number(epochs[column]) - kEpoch) <= 1e-6)) ++column;
+  require(column + 1 < epochs.size(), "the model is read at an epoch the input does not have");
+  require(model.epoch == number(epochs[column]) && model.next_epoch == number(epochs[column + 1]),
+          "the model's epochs are not the input's");
+  for (std::size_t i = 2; i < content.size(); ++i) {
+    const std::vector<std::string> &words = content[i];
+    const int n = std::atoi(words[0].c_str());
+    const int m = std::atoi(words[1].c_str());
+    if (n < 1 || n > BOUSSA_MAX_DEGREE) continue;
+    const double value = number(words[column + 2]);
+    const double rate = (number(words[column + 3]) - value) / (model.next_epoch - model.epoch);
+    const auto un = static_cast<std::size_t>(n);
+    const auto um = static_cast<std::size_t>(std::abs(m));
+    const bool same = m < 0 ? model.h[un][um] == value && model.h_rate[un][um] == rate
+                            : model.g[un][um] == value && model.g_rate[un][um] == rate;
+    if (!same)
+      fail("the model differs from the input's record: " + printable(words[0] + " " + words[1]));
+  }
+}
+
+void checkCoefficientFile(const std::string &text, const boussa_cli::EpochModel &model) {
+  const std::vector<std::string_view> lines = linesOf(text);
+  for (const std::string_view line : lines) {
+    if (line.size() + 1 > BOUSSA_PIECE_LENGTH) {
+      fail("a line longer than the library reads at once: " + printable(line));
+    }
+  }
+  require(text.ends_with("\n"), "the file does not end with a line feed");
+  const std::size_t records = static_cast<std::size_t>(model.max_degree) *
+                              static_cast<std::size_t>(model.max_degree + 3) / 2;
+  require(lines.size() == records + 3, "not one record for each degree and order");
+  const std::string nines(48, '9');
+  require(lines[lines.size() - 2] == nines && lines.back() == nines,
+          "the file does not end with two lines of nines");
+  std::size_t at = 1;
+  for (int n = 1; n <= model.max_degree; ++n) {
+    for (int m = 0; m <= n; ++m) {
+      const std::string line(lines[at++]);
+      std::istringstream words(line);
+      int readN = -1, readM = -1;
+      std::string g, h, gRate, hRate, extra;
+      words >> readN >> readM >> g >> h >> gRate >> hRate;
+      if (!words || (words >> extra) || readN != n || readM != m) {
+        fail("a record out of order or malformed: " + line);
+      }
+      const auto un = static_cast<std::size_t>(n);
+      const auto um = static_cast<std::size_t>(m);
+      checkWritten(g, model.g[un][um], line);
+      checkWritten(h, model.h[un][um], line);
+      checkWritten(gRate, model.g_rate[un][um], line);
+      checkWritten(hRate, model.h_rate[un][um], line);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
+  directory = boussa_fuzz::makeTemporaryDirectory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char *>(data), size);
+  std::istringstream in(input);
+  boussa_cli::EpochModel model;
+  try {
+    model = boussa_cli::read_shc_epoch(in, kSource, kEpoch);
+  } catch (const boussa_cli::ToolError &error) {
+    checkReadingError(error.what(), linesOf(input).size());
+    return 0;
+  }
+  require(std::fabs(model.epoch - kEpoch) <= 1e-6 && model.next_epoch > model.epoch,
+          "the model has other epochs");
+  checkModelAgainstInput(input, model);
+  require(model.max_degree >= 0 && model.max_degree <= BOUSSA_MAX_DEGREE, "degree out of range");
+  for (int n = 0; n <= BOUSSA_MAX_DEGREE; ++n) {
+    for (int m = 0; m <= BOUSSA_MAX_DEGREE; ++m) {
+      const auto un = static_cast<std::size_t>(n);
+      const auto um = static_cast<std::size_t>(m);
+      require(std::isfinite(model.g[un][um]) && std::isfinite(model.h[un][um]) &&
+                  std::isfinite(model.g_rate[un][um]) && std::isfinite(model.h_rate[un][um]),
+              "a coefficient is not finite");
+    }
+  }
+
+  std::ostringstream out;
+  try {
+    boussa_cli::write_coefficient_file(out, model, "FUZZ");
+  } catch (const boussa_cli::ToolError &error) {
+    if (std::string_view(error.what()).find("longer than") == std::string_view::npos) {
+      fail(std::string("a writing error other than a long line: ") + error.what());
+    }
+    return 0;
+  }
+  const std::string text = out.str();
+  checkCoefficientFile(text, model);
+
+  boussa_fuzz::writeFile(directory, BOUSSA_FILE_NAME, text.data(), text.size());
+  float epoch = 0.0f;
+  require(boussa_fuzz::loadModel(directory, epoch) == LOAD_OK, "the file written does not load");
+  if (boussa_fuzz::bitsOf(epoch) != boussa_fuzz::bitsOf(static_cast<float>(model.epoch))) {
+    fail("the library reads another epoch from: " + text.substr(0, text.find('\n')));
+  }
+  float dec = 0, dip = 0, total = 0, grid = 0;
+  require(Boussa(0.0f, 45.0f, 10.0f, epoch, &dec, &dip, &total, &grid) == EVAL_OK,
+          "the model's epoch is outside its span");
+  return 0;
+}

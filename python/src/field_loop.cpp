@@ -1,0 +1,138 @@
+#include "field_loop.h"
+
+#include <boussa.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "magnetic_field.h"
+#include "numbers.h"
+#include "query_checks.h"
+#include "tool_limits.h"
+
+namespace boussa_python {
+
+namespace {
+
+std::string number_text(double value) {
+  std::string text;
+  boussa_cli::append_shortest(text, value);
+  return text;
+}
+
+// "lat[2, 3]" for the element at a flat index of an array of that shape; the
+// bare name for a scalar.
+std::string element_name(const std::string &input, std::size_t index,
+                         const std::vector<std::size_t> &shape) {
+  if (shape.empty()) return input;
+  std::vector<std::size_t> position(shape.size());
+  for (std::size_t axis = shape.size(); axis-- > 0;) {
+    position[axis] = index % shape[axis];
+    index /= shape[axis];
+  }
+  std::string name = input + "[";
+  for (std::size_t axis = 0; axis < position.size(); ++axis) {
+    if (axis > 0) name += ", ";
+    name += std::to_string(position[axis]);
+  }
+  return name + "]";
+}
+
+// The tool's problem with point i, its inputs named as elements of the
+// caller's arrays; empty if none.
+std::string query_problem(const FieldInputs &inputs, std::size_t i,
+                          const std::vector<std::size_t> &shape,
+                          const boussa_cli::ModelSpan &span, bool guards) {
+  const std::string texts[] = {number_text(inputs.lat_deg[i]), number_text(inputs.lon_deg[i]),
+                               number_text(inputs.alt_km[i]), number_text(inputs.year[i])};
+  const std::string names[] = {element_name("lat", i, shape), element_name("lon", i, shape),
+                               element_name("alt_km", i, shape), element_name("time", i, shape)};
+  const boussa_cli::QueryInputs query{{names[0], texts[0]}, {names[1], texts[1]},
+                                      {names[2], texts[2]}, {names[3], texts[3]}, false};
+  return boussa_cli::check_query(query, span, guards).problem;
+}
+
+// Whether the tool could refuse point i: a quick test of the numbers against
+// the tool's limits, passing NaN, so that only such points are put into words.
+bool may_be_refused(const FieldInputs &inputs, std::size_t i, const boussa_cli::ModelSpan &span,
+                    bool guards) {
+  using namespace boussa_cli;
+  const double lat = inputs.lat_deg[i];
+  if (lat < -90.0 || lat > 90.0) return true;
+  if (!guards) return false;
+  const double lon = inputs.lon_deg[i];
+  const double alt = inputs.alt_km[i];
+  const double year = inputs.year[i];
+  return alt < kLowestAltitudeKm || alt > kHighestAltitudeKm ||
+         lon < -kLargestLongitudeDeg || lon > kLargestLongitudeDeg ||
+         year < span.first - kYearsBeyondSpan || year > span.last + kYearsBeyondSpan;
+}
+
+}  // namespace
+
+PointWarnings check_points(const FieldInputs &inputs, const std::vector<std::size_t> &shape,
+                           const ModelFiles &model, bool guards) {
+  using namespace boussa_cli;
+  const ModelSpan &span = model.span();
+  PointWarnings warnings;
+  for (std::size_t i = 0; i < inputs.count; ++i) {
+    if (may_be_refused(inputs, i, span, guards)) {
+      std::string problem = query_problem(inputs, i, shape, span, guards);
+      if (!problem.empty()) throw PointError(i, std::move(problem));
+    }
+    const FieldQuery query{inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i],
+                           inputs.year[i]};
+    if ((query.alt_km < kLowestModelAltitudeKm || query.alt_km > kHighestModelAltitudeKm) &&
+        warnings.heights++ == 0) {
+      warnings.height = query_warning_text(kHeightOutsideModelRange, query, span);
+    }
+    if (outside_model_span(query.year, span) && warnings.times++ == 0) {
+      warnings.time = query_warning_text(kTimeOutsideSpan, query, span);
+    }
+  }
+  return warnings;
+}
+
+void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
+                     const FieldOutputs &outputs) {
+  const auto evaluate_one = [&](std::size_t i) {
+    const double year = inputs.year[i];
+    const boussa_cli::MagneticField field =
+        boussa_cli::evaluate_field({inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], year});
+    outputs.declination[i] = field.declination_deg;
+    outputs.inclination[i] = field.inclination_deg;
+    outputs.total_intensity[i] = field.total_intensity;
+    outputs.grid_variation[i] = field.has_grid_variation
+                                    ? field.grid_variation_deg
+                                    : std::numeric_limits<float>::quiet_NaN();
+    outputs.horizontal[i] = field.horizontal;
+    outputs.north[i] = field.north;
+    outputs.east[i] = field.east;
+    outputs.down[i] = field.down;
+    outputs.out_of_span[i] = boussa_cli::outside_model_span(year, model.span());
+  };
+  const std::vector<CoefficientFile> &files = model.files();
+  std::vector<std::size_t> file_of(files.size() == 1 ? 0 : inputs.count);
+  for (std::size_t i = 0; i < file_of.size(); ++i) file_of[i] = model.file_index_for(inputs.year[i]);
+  if (std::adjacent_find(file_of.begin(), file_of.end(), std::not_equal_to<>()) == file_of.end()) {
+    load_into_library(files[file_of.empty() ? 0 : file_of.front()]);
+    for (std::size_t i = 0; i < inputs.count; ++i) evaluate_one(i);
+    return;
+  }
+  // Points taken file by file, each file's in the given order, so that every
+  // file is loaded once a call however the times are mixed.
+  std::vector<std::size_t> order(inputs.count);
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&file_of](std::size_t a, std::size_t b) { return file_of[a] < file_of[b]; });
+  for (const std::size_t i : order) {
+    load_into_library(files[file_of[i]]);
+    evaluate_one(i);
+  }
+}
+
+}  // namespace boussa_python

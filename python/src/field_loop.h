@@ -1,0 +1,90 @@
+// Evaluating a model at many points: the checks made on every point before
+// any is evaluated, and the loop that evaluates them in the caller's order.
+#ifndef BOUSSA_PYTHON_FIELD_LOOP_H
+#define BOUSSA_PYTHON_FIELD_LOOP_H
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model_files.h"
+
+namespace boussa_python {
+
+// The points, one element of each array a point.
+struct FieldInputs {
+  const double *lat_deg;
+  const double *lon_deg;
+  const double *alt_km;
+  const double *year;
+  std::size_t count;
+};
+
+// One element of each array a point; the caller owns them.
+struct FieldOutputs {
+  float *declination;
+  float *inclination;
+  float *total_intensity;
+  float *grid_variation;  // NaN where the library reports none
+  double *horizontal;
+  double *north;
+  double *east;
+  double *down;
+  bool *out_of_span;
+};
+
+// A point refused: its index, and why, in the tool's words with the input
+// named "lat", "lon", "alt_km" or "time" followed by the index in brackets
+// ("lat[12]: '95' is not between -90 and 90").
+class PointError : public std::invalid_argument {
+ public:
+  PointError(std::size_t index, const std::string &problem)
+      : std::invalid_argument(problem), index_(index) {}
+  std::size_t index() const { return index_; }
+
+ private:
+  std::size_t index_;
+};
+
+// What the checks found that is allowed but worth a warning: the first such
+// point of each kind, as the tool words it, and how many there are.
+struct PointWarnings {
+  std::string height;
+  std::size_t heights = 0;
+  std::string time;
+  std::size_t times = 0;
+};
+
+// check_points - apply the tool's checks to every point.
+//
+// Given:   inputs  the points
+//          shape   the shape of the caller's arrays, whose elements in C order
+//                  the points are, for naming a refused element
+//          model   the model they are to be evaluated with
+//          guards  false to turn the validity guards off (the latitude range
+//                  is always checked)
+// Returned: the warnings
+// Notes:   throws PointError for the first point refused. NaN elements pass:
+//          they give NaN outputs.
+PointWarnings check_points(const FieldInputs &inputs, const std::vector<std::size_t> &shape,
+                           const ModelFiles &model, bool guards);
+
+// evaluate_points - the field at every point, in order.
+//
+// Given:   inputs   the points, each element rounded to binary32 for the library
+//          model    the model
+// Returned: outputs  the library's floats and the components derived from them
+//                    (see boussa_cli::derive_components); out_of_span is decided
+//                    for each point against the model's span
+// Notes:   the caller holds library_lock(). Points follow each other in the
+//          given order, so the library's caches serve runs of equal altitude
+//          and latitude, longitude or time; for a model of several files, file
+//          by file and in the given order within each. The library's results
+//          do not depend on that order.
+void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
+                     const FieldOutputs &outputs);
+
+}  // namespace boussa_python
+
+#endif

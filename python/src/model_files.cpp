@@ -1,0 +1,118 @@
+#include "model_files.h"
+
+#include <boussa.h>
+#include <stdlib.h>  // mkdtemp (POSIX)
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "model_location.h"
+#include "shc_converter.h"
+#include "tool_error.h"
+
+namespace boussa_python {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The model's name in the header of its converted intervals: one word.
+std::string header_name(const fs::path &file) {
+  const std::string stem = file.stem().string();
+  const bool one_word = !stem.empty() && stem.find_first_of(" \t\r\n") == std::string::npos;
+  return one_word ? stem : "SHC";
+}
+
+}  // namespace
+
+ModelFiles::ModelFiles(const fs::path &path) {
+  std::error_code error;
+  if (!fs::exists(path, error) || fs::is_directory(path, error)) {
+    boussa_cli::load_model(path);  // throws, in the tool's words
+  }
+  // The object keeps a copy, so it reads a file it can read again.
+  if (!fs::is_regular_file(path, error)) {
+    throw boussa_cli::ToolError("model file '" + path.string() +
+                                "' is not a regular file; a Model copies the file it reads");
+  }
+  std::ifstream in(path);
+  if (in && boussa_cli::is_shc_text(in)) {
+    in.clear();
+    in.seekg(0);
+    read_shc(in, path);
+  } else {
+    read_coefficient_file(path);
+  }
+}
+
+void ModelFiles::read_coefficient_file(const fs::path &path) {
+  boussa_cli::ModelInfo info;
+  {
+    const DataDirectoryRestorer restorer;
+    forget_loaded_model();
+    info = boussa_cli::load_model(path);
+  }
+  epoch_ = info.epoch;
+  span_ = info.span;
+  name_ = info.name;
+  warning_ = info.warning;
+  private_directory_ = std::make_unique<PrivateDirectory>();
+  std::error_code error;
+  fs::copy_file(path, private_directory_->path() / BOUSSA_FILE_NAME, error);
+  if (error) {
+    throw boussa_cli::ToolError("cannot copy model file '" + path.string() + "': " +
+                                error.message());
+  }
+  files_.push_back({private_directory_->path().string(), new_file_id()});
+}
+
+void ModelFiles::read_shc(std::istream &in, const fs::path &path) {
+  shc_ = std::make_unique<boussa_cli::ShcModel>(boussa_cli::read_shc_model(in, path.string()));
+  const std::vector<double> &epochs = shc_->epochs;
+  if (epochs.size() < 2) {
+    throw boussa_cli::ToolError(path.string() +
+                                ": the model has one epoch; a Model needs two or more");
+  }
+  epoch_ = static_cast<float>(epochs.front());
+  span_ = {epochs.front(), epochs.back()};
+  name_ = header_name(path);
+  private_directory_ = std::make_unique<PrivateDirectory>();
+  // Interval k is k/wmm.dat.
+  for (std::size_t k = 0; k + 1 < epochs.size(); ++k) {
+    const fs::path directory = private_directory_->path() / std::to_string(k);
+    std::error_code error;
+    fs::create_directory(directory, error);
+    std::ofstream out(directory / BOUSSA_FILE_NAME);
+    boussa_cli::write_coefficient_file(out, boussa_cli::interval_model(*shc_, k), name_);
+    out.close();
+    if (error || !out) {
+      throw boussa_cli::ToolError("cannot write the converted model in '" +
+                                  private_directory_->path().string() + "'");
+    }
+    files_.push_back({directory.string(), new_file_id()});
+  }
+}
+
+// Short enough for BOUSSA_DATA, with the names of the files and folders in it.
+ModelFiles::PrivateDirectory::PrivateDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "boussa-python-XXXXXX").string();
+  if (pattern.size() + 4 > BOUSSA_MAX_DATA_DIR) pattern = "/tmp/boussa-python-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw boussa_cli::ToolError("cannot make a temporary directory for the model: " +
+                                std::string(std::strerror(errno)));
+  }
+  path_ = pattern;
+}
+
+ModelFiles::PrivateDirectory::~PrivateDirectory() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::size_t ModelFiles::file_index_for(double year) const {
+  return shc_ ? boussa_cli::find_interval(*shc_, year) : 0;
+}
+
+}  // namespace boussa_python

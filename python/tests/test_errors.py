@@ -1,0 +1,134 @@
+"""Model files that are not models, points refused, guards and warnings."""
+
+import os
+import warnings
+
+import numpy as np
+import pytest
+
+import boussa
+from conftest import IGRF14_FIXTURE, same_bits
+
+MODEL = boussa.Model()
+
+
+@pytest.mark.parametrize("content, message", [
+    (None, "cannot read model file '{path}': No such file or directory"),
+    ("2025.0 X\n 1 0 -30000.0 0.0 0.0 0.0\n", "'{path}' is not a complete coefficient file"),
+    ("X\n 1 0 -30000.0 0.0 0.0 0.0\n9999\n", "'{path}' has no epoch"),
+])
+def test_files_that_are_not_models(tmp_path, content, message):
+    path = tmp_path / "model.dat"
+    if content is not None:
+        path.write_text(content)
+    with pytest.raises(boussa.ModelError, match=message.format(path=path)):
+        boussa.Model(path)
+
+
+def test_a_model_without_coefficients_is_read_with_a_warning(tmp_path):
+    path = tmp_path / "empty.dat"
+    path.write_text("2025.0 EMPTY\n9999\n")
+    with pytest.warns(UserWarning, match=f"'{path}' has no coefficients"):
+        model = boussa.Model(path)
+    assert model.field(10.0, 20.0, 0.0, 2026.0).total_intensity == 0
+
+
+def test_a_model_is_a_regular_file():
+    with pytest.raises(boussa.ModelError, match="'/dev/null' is"):
+        boussa.Model("/dev/null")
+
+
+def test_a_directory_is_not_a_model(tmp_path):
+    with pytest.raises(boussa.ModelError, match=f"'{tmp_path}' is a directory"):
+        boussa.Model(tmp_path)
+    assert issubclass(boussa.ModelError, OSError)
+
+
+def test_a_failed_model_leaves_the_others_and_the_environment_alone(tmp_path, monkeypatch):
+    monkeypatch.setenv("BOUSSA_DATA", "/somewhere")
+    before = MODEL.field(45.0, 10.0, 0.0, 2026.0)
+    with pytest.raises(boussa.ModelError):
+        boussa.Model(tmp_path / "missing.dat")
+    assert same_bits(MODEL.field(45.0, 10.0, 0.0, 2026.0).total_intensity, before.total_intensity)
+    assert os.environ["BOUSSA_DATA"] == "/somewhere"
+    monkeypatch.delenv("BOUSSA_DATA")
+    boussa.Model(IGRF14_FIXTURE / "wmm.dat").field(45.0, 10.0, 0.0, 2026.0)
+    assert "BOUSSA_DATA" not in os.environ
+
+
+@pytest.mark.parametrize("lat, index", [
+    (95.0, "lat"),
+    ([0.0, 10.0, -90.5], r"lat\[2\]"),
+    ([[0.0, 0.0], [0.0, 1e300]], r"lat\[1, 1\]"),
+])
+def test_a_latitude_outside_the_range_names_its_element(lat, index):
+    for guards in (True, False):
+        with pytest.raises(ValueError, match=index + ": '[-+0-9e.]+' is not between -90 and 90"):
+            MODEL.field(lat, 0.0, 0.0, 2026.0, guards=guards)
+
+
+def test_an_infinite_latitude_is_refused():
+    with pytest.raises(ValueError, match=r"lat\[1\]: 'inf' is not a number"):
+        MODEL.field([0.0, np.inf], 0.0, 0.0, 2026.0, guards=False)
+
+
+@pytest.mark.parametrize("argument, value, message", [
+    ("alt_km", -100.5, r"alt_km\[1\]: '-100.5' is below -100 km"),
+    ("alt_km", 100000.5, r"alt_km\[1\]: '100000.5' is above 100000 km"),
+    ("lon", 360.5, r"lon\[1\]: '360.5' is not between -360 and 360"),
+    ("lon", -360.5, r"lon\[1\]: '-360.5' is not between -360 and 360"),
+    ("time", 1974.9, r"time\[1\]: '1974.9' is more than 50 years outside the model's span"),
+    ("time", 2080.1, r"time\[1\]: '2080.1' is more than 50 years outside the model's span"),
+])
+def test_guards(argument, value, message):
+    point = {"lat": 10.0, "lon": 20.0, "alt_km": 0.0, "time": 2026.0}
+    point[argument] = [point[argument], value]
+    with pytest.raises(ValueError, match=message + r".* \(guards=False evaluates it anyway\)$"):
+        MODEL.field(**point)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        field = MODEL.field(**point, guards=False)
+    assert field.total_intensity.shape == (2,)
+
+
+@pytest.mark.parametrize("argument, value", [
+    ("alt_km", -100.0), ("alt_km", 100000.0), ("lon", 360.0), ("lon", -360.0),
+    ("time", 1975.0), ("time", 2080.0),
+])
+def test_guards_let_their_limits_pass(argument, value):
+    point = {"lat": 10.0, "lon": 20.0, "alt_km": 0.0, "time": 2026.0, argument: value}
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        assert np.isfinite(MODEL.field(**point).total_intensity)
+
+
+def test_guards_is_true_or_false():
+    with pytest.raises(TypeError, match="guards: 'no' is not True or False"):
+        MODEL.field(0.0, 0.0, 0.0, 2026.0, guards="no")
+
+
+def test_nothing_is_evaluated_when_a_point_is_refused():
+    with pytest.raises(ValueError, match=r"lat\[3\]"):
+        MODEL.field([0.0, 1.0, 2.0, 91.0], 0.0, 0.0, 2026.0)
+
+
+@pytest.mark.parametrize("alt, time, message", [
+    ([0.0, 900.0, 1000.0], 2026.0,
+     "altitude 900 km is outside -1 to 850 km, the heights a main-field model is meant for "
+     "(and 1 more point)"),
+    ([0.0, -1.5, 0.0], 2026.0, "altitude -1.5 km is outside -1 to 850 km"),
+    (0.0, [2026.0, 2031.0, 2032.0],
+     "time 2031.0000 is outside the model's span 2025.0 to 2030.0; results are extrapolated"),
+])
+def test_warnings_once_a_call(alt, time, message):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        MODEL.field(10.0, 20.0, alt, time)
+    assert [str(warning.message) for warning in caught if message in str(warning.message)]
+    assert len(caught) == 1
+
+
+def test_no_warning_inside_the_ranges():
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        MODEL.field(10.0, 20.0, [-1.0, 850.0], [2025.0, 2030.0])

@@ -1,0 +1,165 @@
+#include "chart_command.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "annual_change.h"
+#include "chart.h"
+#include "coastline.h"
+#include "compass.h"
+#include "diagram.h"
+#include "numbers.h"
+#include "query_checks.h"
+#include "tool_error.h"
+
+namespace boussa_cli {
+
+namespace {
+
+constexpr double kMinStepDeg = 0.25;
+constexpr double kMaxStepDeg = 10;
+
+void add_common_options(CLI::App &command, PictureArguments &args) {
+  CLI::Option *date =
+      command.add_option("--date", args.date, "Date (default: today, UTC)")->type_name("YYYY-MM-DD");
+  args.date_option = date;
+  args.year_option = command.add_option("--year", args.year, "Time as a decimal year, e.g. 2026.33")
+                         ->type_name("YEAR")
+                         ->excludes(date);
+  command.add_option("-o,--output", args.output, "SVG file to write, or - for standard output")
+      ->type_name("FILE.svg")
+      ->required();
+}
+
+// Checks the place and time as the field command does, and says how the
+// title shows the time: the date (given or today's), or the decimal year.
+FieldQuery checked_query(const PictureArguments &args, const PictureContext &context,
+                         const QueryInput &lat, const QueryInput &lon, std::string &when) {
+  const bool by_year = args.year_option->count() > 0;
+  const QueryInput time = by_year                         ? QueryInput{"--year", args.year}
+                          : args.date_option->count() > 0 ? QueryInput{"--date", args.date}
+                                                          : QueryInput{"today's date", context.today};
+  const QueryInputs inputs{lat, lon, {"--alt-km", "0"}, time, !by_year};
+  const CheckedQuery checked = check_query(inputs, context.span, !args.no_guards);
+  if (!checked.problem.empty()) throw ToolError(checked.problem);
+  if (checked.warnings & kTimeOutsideSpan) {
+    context.warn(query_warning_text(kTimeOutsideSpan, checked.query, context.span));
+  }
+  when.clear();
+  if (by_year) {
+    append_fixed(when, checked.query.year, 2);
+  } else {
+    when = std::string(time.text);
+  }
+  return checked.query;
+}
+
+std::string model_name(const ModelInfo &model) {
+  return model.name.empty() ? model.file.filename().string() : model.name;
+}
+
+void write_picture(const std::string &output, const std::string &svg) {
+  if (output.empty()) throw ToolError("--output: the value is empty");
+  if (output == "-") {
+    std::cout << svg;
+    std::cout.flush();
+    if (!std::cout) throw ToolError("cannot write to standard output");
+    return;
+  }
+  errno = 0;
+  std::ofstream out(output, std::ios::binary);
+  const int open_error = errno;
+  out << svg;
+  out.close();
+  if (!out) {
+    throw ToolError("cannot write " + quote_input(output, std::string::npos) + ": " +
+                    system_reason(open_error != 0 ? open_error : errno));
+  }
+}
+
+std::string kind_list() {
+  std::string names;
+  for (const std::string_view name : kChartKindNames) {
+    if (!names.empty()) names += '|';
+    names += name;
+  }
+  return names;
+}
+
+}  // namespace
+
+CLI::App *add_chart_command(CLI::App &app, PictureArguments &args) {
+  CLI::App *chart = app.add_subcommand(
+      "chart",
+      "An SVG world chart of one element at the surface: labelled contour lines on a grid "
+      "through the model, coastlines, graticule, and the compass zones (" +
+          compass_convention() + ")");
+  chart->add_option("quantity", args.kind, "What to chart")
+      ->type_name(kind_list())
+      ->required()
+      ->check(CLI::Validator(
+          [](const std::string &name) {
+            return chart_kind_from_name(name) ? std::string()
+                                              : quote_input(name) + " is not one of " + kind_list();
+          },
+          "", "chart quantity"));
+  chart->add_option("--step", args.step, "Grid spacing in degrees (0.25 to 10)")
+      ->type_name("DEG")
+      ->capture_default_str();
+  add_common_options(*chart, args);
+  return chart;
+}
+
+CLI::App *add_diagram_command(CLI::App &app, PictureArguments &args) {
+  CLI::App *diagram = app.add_subcommand(
+      "diagram",
+      "An SVG declination diagram for a map margin: true, magnetic and (where the library "
+      "defines a grid variation) grid north, with the annual change");
+  diagram->add_option("--lat", args.lat, "Geodetic latitude, degrees north (-90..90)")
+      ->type_name("DEG")
+      ->required();
+  diagram->add_option("--lon", args.lon, "Longitude, degrees east")->type_name("DEG")->required();
+  add_common_options(*diagram, args);
+  return diagram;
+}
+
+int run_chart(const PictureArguments &args, const PictureContext &context) {
+  const std::optional<ChartKind> kind = chart_kind_from_name(args.kind);
+  if (!kind) throw ToolError("chart: " + quote_input(args.kind) + " is not one of " + kind_list());
+  std::string problem;
+  const std::optional<double> step = read_input_number({"--step", args.step}, problem);
+  if (!step) throw ToolError(problem);
+  if (!(*step >= kMinStepDeg && *step <= kMaxStepDeg)) {
+    throw ToolError("--step: " + quote_input(args.step) + " is not between 0.25 and 10 degrees");
+  }
+  ChartCaption caption;
+  const FieldQuery query = checked_query(args, context, {"--lat", "0"}, {"--lon", "0"},
+                                         caption.when);
+  caption.model_name = model_name(context.use_model_for(query.year));
+  const std::filesystem::path coastline_file = find_coastline_file(context.executable_dir);
+  errno = 0;
+  std::ifstream coastline_in(coastline_file);
+  if (!coastline_in) {
+    throw ToolError("cannot open " + quote_input(coastline_file.string(), std::string::npos) +
+                    ": " + system_reason(errno));
+  }
+  const std::vector<Polyline> coastline = read_coastline(coastline_in, coastline_file.string());
+  const ChartGrids grids = sample_chart_grids(*kind, query.year, *step);
+  write_picture(args.output, render_chart(*kind, grids, coastline, caption));
+  return EXIT_SUCCESS;
+}
+
+int run_diagram(const PictureArguments &args, const PictureContext &context) {
+  ChartCaption caption;
+  const FieldQuery query =
+      checked_query(args, context, {"--lat", args.lat}, {"--lon", args.lon}, caption.when);
+  caption.model_name = model_name(context.use_model_for(query.year));
+  const MagneticField field = evaluate_field(query);
+  if (!field_is_defined(field)) throw ToolError("the model gives no field at this place");
+  write_picture(args.output, render_diagram(query, field, evaluate_annual_change(query), caption));
+  return EXIT_SUCCESS;
+}
+
+}  // namespace boussa_cli

@@ -1,0 +1,84 @@
+// The coastline reader's errors, SVG text and numbers, and the declination
+// diagram's angle words.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "coastline.h"
+#include "diagram.h"
+#include "svg.h"
+#include "test_support.h"
+#include "tool_error.h"
+
+namespace {
+
+TEST(Coastline, ReadsRingsAndNamesTheLineAtFault) {
+  std::istringstream good("# comment\n-10 0 10 0 10 5 -10 0\n\n190 60 200 61 195 65\n");
+  const auto rings = boussa_cli::read_coastline(good, "good.txt");
+  ASSERT_EQ(rings.size(), 2u);
+  EXPECT_EQ(rings[0].size(), 4u);
+  EXPECT_DOUBLE_EQ(rings[1][1].lon_deg, 200);  // beyond 180: kept as it is
+
+  struct Case {
+    const char *text;
+    const char *message;
+  };
+  for (const Case &c : {
+           Case{"1 2 3 4 5 6\n1 2 3\n", "coastline file 'c.txt', line 2: an odd count of numbers"},
+           Case{"1 2 x 4 5 6\n", "line 1: 'x' is not a number"},
+           Case{"1 2 3 4\n", "line 1: a ring needs three points at least"},
+           Case{"1 2 3 95 5 6\n", "line 1: latitude beyond 90 degrees"},
+           Case{"# nothing\n", "coastline file 'c.txt' holds no ring"},
+       }) {
+    std::istringstream in(c.text);
+    try {
+      boussa_cli::read_coastline(in, "c.txt");
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const boussa_cli::ToolError &error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(Coastline, FoundBesideTheToolElseNamingWhereItLooked) {
+  const boussa::test::TempDirectory dir;
+  try {
+    boussa_cli::find_coastline_file(dir.path());
+    ADD_FAILURE() << "found a coastline in an empty directory";
+  } catch (const boussa_cli::ToolError &error) {
+    EXPECT_NE(std::string(error.what()).find("no coastline file 'coastline.txt' in '" +
+                                             dir.path().string() + "' or '"),
+              std::string::npos)
+        << error.what();
+  }
+  dir.write("coastline.txt", "0 0 1 0 1 1\n");
+  EXPECT_EQ(boussa_cli::find_coastline_file(dir.path()), dir.path() / "coastline.txt");
+}
+
+TEST(Svg, NumbersTextAndPaths) {
+  EXPECT_EQ(boussa_cli::svg_number(12.50), "12.5");
+  EXPECT_EQ(boussa_cli::svg_number(-0.04), "0");
+  EXPECT_EQ(boussa_cli::svg_number(3.0), "3");
+  EXPECT_EQ(boussa_cli::svg_number(2000.0, 6), "2000");
+  EXPECT_EQ(boussa_cli::svg_escape("a<b & \"c\" 'd'>"), "a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;");
+  EXPECT_EQ(boussa_cli::svg_path_data({{1, 2}, {3.26, 4}}, true), "M1 2L3.3 4Z");
+  boussa_cli::SvgDocument svg(10, 20, "R&D");
+  svg.text("<x>", {{"x", "1"}});
+  const std::string text = svg.finish();
+  EXPECT_NE(text.find("<title>R&amp;D</title>"), std::string::npos);
+  EXPECT_NE(text.find("<text x=\"1\">&lt;x&gt;</text>"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
+}
+
+TEST(Diagram, AnglesInDegreesAndMinutes) {
+  struct Case {
+    double angle;
+    const char *words;
+  };
+  for (const Case &c : {Case{12.57, "12°34′ E"}, Case{-0.09, "0°05′ W"}, Case{0.004, "0°00′"},
+                        Case{-139.999, "140°00′ W"}, Case{59.9999, "60°00′ E"}}) {
+    EXPECT_EQ(boussa_cli::angle_in_words(c.angle), c.words) << c.angle;
+  }
+}
+
+}  // namespace
