@@ -59,7 +59,7 @@ class TracedEvaluation {
 
   FieldEvaluator evaluate_;
   CacheTrace &trace_;
-  bool has_previous_;  // whether trace_.last... is what the next call meets
+  bool has_previous_;  // whether previous_ holds the inputs the next call meets
   CacheTrace::Inputs previous_{};
 };
 
