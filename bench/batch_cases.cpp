@@ -1,15 +1,20 @@
 #include "batch_cases.h"
 
+#include <boussa.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <streambuf>
 
 #include "batch.h"
 #include "csv_fields.h"
-#include "field_output.h"
+#include "model_set.h"
 #include "numbers.h"
 #include "query_checks.h"
+#include "result_rows.h"
+#include "row_writer.h"
 #include "worker_pool.h"
 
 namespace boussa::bench {
@@ -23,9 +28,9 @@ using namespace boussa_cli;
 constexpr int kRepeats = 20;
 
 std::vector<Point> points;
-std::string csv;                    // the batch input, header first
-std::size_t rows = 0;               // in it
-std::vector<MagneticField> fields;  // the library's field at each point
+std::string csv;                  // the batch input, header first
+std::size_t rows = 0;             // in it
+std::vector<FieldResult> fields;  // the library's field at each point
 ModelSpan span{};
 std::size_t nextField = 0;
 
@@ -39,7 +44,7 @@ void makeInputs(const Scenario &scenario, float epoch) {
       block += ',';
     }
     block.back() = '\n';
-    fields.push_back(evaluate_field({p.latDeg, p.lonDeg, p.altKm, p.timeYears}));
+    fields.push_back({evaluate_field({p.latDeg, p.lonDeg, p.altKm, p.timeYears}), {}});
   }
   csv = "lat,lon,alt_km,year\n";
   for (int i = 0; i < kRepeats; ++i) csv += block;
@@ -84,27 +89,38 @@ void writing(benchmark::State &state) {
   std::string out;
   for (auto _ : state) {
     out.clear();
-    append_result_fields(out, fields[i]);
+    append_result_csv(out, fields[i], false);
     i = i + 1 == fields.size() ? 0 : i + 1;
     benchmark::DoNotOptimize(out.data());
   }
 }
 
-MagneticField storedField(const FieldQuery &) {
-  nextField = nextField + 1 == fields.size() ? 0 : nextField + 1;
-  return fields[nextField];
+// Evaluates nothing: gives the stored results, in turn.
+void storedResults(std::span<const FieldQuery> queries, bool, std::vector<FieldResult> &results) {
+  results.resize(queries.size());
+  for (FieldResult &result : results) {
+    result = fields[nextField];
+    nextField = nextField + 1 == fields.size() ? 0 : nextField + 1;
+  }
+}
+
+// Evaluates as the tool does, with the bundled coefficient file.
+void libraryResults(std::span<const FieldQuery> queries, bool rates,
+                    std::vector<FieldResult> &results) {
+  static ModelSet models(std::filesystem::path(BOUSSA_BENCH_MODEL_DIR) / BOUSSA_FILE_NAME);
+  evaluate_queries(models, queries, rates, results);
 }
 
 // The whole batch from text to text, in `jobs` processes.
-void wholeBatch(benchmark::State &state, FieldEvaluator evaluate, unsigned jobs) {
+void wholeBatch(benchmark::State &state, const BlockEvaluator &evaluate, unsigned jobs) {
   Discard nowhere;
   std::ostream out(&nowhere);
   std::ostringstream messages;
-  const BatchOptions options{false, span, true, jobs};
+  const BatchOptions options{{false, span, RowFormat::csv, false}, true, jobs};
   for (auto _ : state) {
     std::istringstream in(csv);
     ProgressBar noProgress(nullptr, 0);
-    const BatchSummary summary = run_batch(in, out, messages, options, evaluate, noProgress);
+    const RunSummary summary = run_batch(in, out, messages, options, evaluate, noProgress);
     if (summary.rows_written != rows) state.SkipWithError("the batch did not write every row");
   }
 }
@@ -126,10 +142,11 @@ std::vector<benchmark::internal::Benchmark *> registerBatchCases(const Scenario 
       benchmark::RegisterBenchmark("batch/evaluation", evaluation),
       benchmark::RegisterBenchmark("batch/reading", reading),
       benchmark::RegisterBenchmark("batch/writing", writing),
-      benchmark::RegisterBenchmark("batch/resultsLookedUp", wholeBatch, storedField, 1u)};
+      benchmark::RegisterBenchmark("batch/resultsLookedUp", wholeBatch,
+                                   BlockEvaluator(storedResults), 1u)};
   for (const unsigned jobs : jobCounts()) {
     cases.push_back(benchmark::RegisterBenchmark(("batch/jobs" + std::to_string(jobs)).c_str(),
-                                                 wholeBatch, evaluate_field, jobs)
+                                                 wholeBatch, BlockEvaluator(libraryResults), jobs)
                         ->UseRealTime());
   }
   return cases;

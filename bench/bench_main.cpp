@@ -103,17 +103,33 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("\nCI=true: every case ran once, so nothing here is a measurement\n");
       return;
     }
-    const double clockNs = best_["clock"] / kClockAdds;
-    const double floorNs = best_["floor"];
-    std::printf("\nclock %.2f GHz (a chain of %d dependent adds); floor %.1f ns = %.0f cycles\n",
-                1.0 / clockNs, kClockAdds, floorNs, floorNs / clockNs);
+    // A case left out by --benchmark_filter shows as "-".
+    const auto figure = [](bool known, double value, const char *format) {
+      char text[32] = "-";
+      if (known) std::snprintf(text, sizeof text, format, value);
+      return std::string(text);
+    };
+    const bool clocked = best_.count("clock") > 0;
+    const bool floored = best_.count("floor") > 0;
+    const double clockNs = clocked ? best_["clock"] / kClockAdds : 0.0;
+    const double floorNs = floored ? best_["floor"] : 0.0;
+    std::printf("\nclock %s GHz (a chain of %d dependent adds); floor %s ns = %s cycles\n",
+                figure(clocked, 1.0 / clockNs, "%.2f").c_str(), kClockAdds,
+                figure(floored, floorNs, "%.1f").c_str(),
+                figure(clocked && floored, floorNs / clockNs, "%.0f").c_str());
     std::printf("| scenario | Boussa ns | cycles | baseline ns | to baseline | to floor |\n");
     std::printf("|---|---:|---:|---:|---:|---:|\n");
     for (const Scenario &s : scenarios) {
-      const double ns = best_["boussa/" + s.name];
-      const double base = best_["baseline/" + s.name];
-      std::printf("| %s | %.1f | %.0f | %.1f | %.2f | %.2f |\n", s.description.c_str(), ns,
-                  ns / clockNs, base, ns / base, ns / floorNs);
+      const auto own = best_.find("boussa/" + s.name);
+      if (own == best_.end()) continue;
+      const double ns = own->second;
+      const auto base = best_.find("baseline/" + s.name);
+      const bool based = base != best_.end();
+      std::printf("| %s | %.1f | %s | %s | %s | %s |\n", s.description.c_str(), ns,
+                  figure(clocked, ns / clockNs, "%.0f").c_str(),
+                  figure(based, based ? base->second : 0.0, "%.1f").c_str(),
+                  figure(based, based ? ns / base->second : 0.0, "%.2f").c_str(),
+                  figure(floored, ns / floorNs, "%.2f").c_str());
     }
     printBatchTable(best_, "boussa/" + scenarios.front().name);
   }

@@ -1,14 +1,19 @@
 // The spherical-harmonic sum: against the closed-form field of an axial
-// dipole, and the geographic-axis path against the ordinary one.
+// dipole, the geographic-axis path against the ordinary one, and the cached,
+// regrouped summation against the formulas summed term by term.
 #include "eval/harmonic_synthesis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <string>
 
 #include "boussa.h"
+#include "eval/observer_position.h"
 #include "interface/model_state.h"
+#include "interface/precision.h"
 #include "test_support.h"
 
 namespace boussa {
@@ -17,6 +22,56 @@ namespace {
 using test::evaluate;
 
 constexpr CacheMisses kNoMisses{false, false, false};
+
+// The field summed as the formulas read, one term at a time, from the model
+// tables and the last evaluation's position and longitude tables: every
+// Legendre value, time-adjusted coefficient and longitude combination made
+// afresh, each product of three formed left to right. Off the axis only.
+SphericalField termByTermField(const ModelState &s, float years) {
+  float p[kTableSize][kTableSize] = {};  // [m][n]
+  float dp[kTableSize][kTableSize] = {};
+  p[0][0] = s.legendre[0][0];
+  dp[0][0] = s.legendreDeriv[0][0];
+  const double cosTheta = wide(s.cosTheta);
+  const double sinTheta = wide(s.sinTheta);
+  const double ratioUnrounded = wide(s.refRadiusKm) / wide(s.radiusKm);
+  const float ratio = stored(ratioUnrounded);
+  float power = stored(ratioUnrounded * wide(ratio));
+  float bTheta = 0.0f, bPhi = 0.0f, bRad = 0.0f;
+  for (int n = 1; n <= s.maxDegree; ++n) {
+    power = stored(wide(power) * wide(ratio));
+    for (int m = 0; m <= n; ++m) {
+      if (m == n) {
+        p[m][n] = stored(sinTheta * wide(p[m - 1][n - 1]));
+        dp[m][n] = stored(sinTheta * wide(dp[m - 1][n - 1]) + cosTheta * wide(p[m - 1][n - 1]));
+      } else if (n == 1) {
+        p[0][1] = stored(cosTheta * wide(p[0][0]));
+        dp[0][1] = stored(cosTheta * wide(dp[0][0]) - sinTheta * wide(p[0][0]));
+      } else {
+        const float p2 = m == n - 1 ? 0.0f : p[m][n - 2];
+        const float dp2 = m == n - 1 ? 0.0f : dp[m][n - 2];
+        const double k = wide(s.recurK[m][n]);
+        p[m][n] = stored(cosTheta * wide(p[m][n - 1]) - k * wide(p2));
+        dp[m][n] = stored(cosTheta * wide(dp[m][n - 1]) - sinTheta * wide(p[m][n - 1]) -
+                          k * wide(dp2));
+      }
+      const float g = stored(wide(s.coef[m][n]) + wide(years) * wide(s.svCoef[m][n]));
+      const float h =
+          m == 0 ? 0.0f : stored(wide(s.coef[n][m - 1]) + wide(years) * wide(s.svCoef[n][m - 1]));
+      const float term = stored(wide(power) * wide(p[m][n]));
+      const double cosML = wide(s.cosML[m]);
+      const double sinML = wide(s.sinML[m]);
+      const float cosinePart =
+          m == 0 ? stored(cosML * wide(g)) : stored(cosML * wide(g) + sinML * wide(h));
+      const float sinePart =
+          m == 0 ? stored(sinML * wide(g)) : stored(sinML * wide(g) - cosML * wide(h));
+      bTheta = stored(wide(bTheta) - wide(cosinePart) * wide(dp[m][n]) * wide(power));
+      bPhi = stored(wide(bPhi) + wide(s.orderFactor[m]) * wide(sinePart) * wide(term));
+      bRad = stored(wide(bRad) + wide(s.degreeFactor[n]) * wide(cosinePart) * wide(term));
+    }
+  }
+  return {bRad, bTheta, stored(wide(bPhi) / sinTheta)};
+}
 
 TEST(HarmonicSynthesis, AxialDipoleMatchesItsClosedForm) {
   // Only g(1,0): B_r = 2 g (a/r)^3 cos(theta), B_theta = g (a/r)^3 sin(theta).
@@ -98,6 +153,54 @@ TEST(HarmonicSynthesis, TimeAdjustmentRoundsOnceAfterTheProduct) {
     EXPECT_EQ(modelState.rows.g[1][0], c.g10) << c.time;
     EXPECT_EQ(modelState.rows.g[1][1], c.g11) << c.time;
     EXPECT_EQ(modelState.rows.h[1][1], c.h11) << c.time;
+  }
+}
+
+TEST(HarmonicSynthesis, CachedRowsGiveTheTermByTermSums) {
+  // Walks that leave each cache, and each combination of them, valid between
+  // calls, on the bundled model and on one where every table entry differs.
+  // After each evaluation the rows it left are summed again and compared, to
+  // the bit, with the sums made afresh term by term.
+  enum class Walk { everything, track, parallel, timeSeries, heightOnly, same };
+  const std::string models[] = {"bundled", "synthetic"};
+  for (const std::string &model : models) {
+    if (model == "bundled") {
+      test::setDataDirectory(BOUSSA_SOURCE_DIR "/data");
+      float epoch = 0.0f;
+      ASSERT_EQ(BoussaInit(&epoch), LOAD_OK);
+    } else {
+      ASSERT_EQ(test::loadModelText(test::syntheticModelText()), LOAD_OK);
+    }
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    float alt = 0.0f, lat = 0.0f, lon = 0.0f, time = modelState.epoch;
+    int mismatches = 0;
+    for (const Walk walk : {Walk::everything, Walk::track, Walk::parallel, Walk::timeSeries,
+                            Walk::heightOnly, Walk::same, Walk::everything}) {
+      for (int step = 0; step < 400; ++step) {
+        const bool place = walk == Walk::everything || walk == Walk::track;
+        if (place || walk == Walk::heightOnly) alt = 100.0f * unit(random) - 1.0f;
+        if (place) lat = 180.0f * unit(random) - 90.0f;
+        if (place || walk == Walk::parallel) lon = 720.0f * unit(random) - 360.0f;
+        if (walk == Walk::everything || walk == Walk::timeSeries) {
+          time = modelState.epoch + 10.0f * unit(random) - 3.0f;
+        }
+        evaluate(alt, lat, lon, time);
+        const float years = yearsSinceEpoch(modelState, time);
+        const SphericalField cached = synthesizeField(modelState, years, kNoMisses);
+        const SphericalField fresh = termByTermField(modelState, years);
+        const bool same = test::sameBits(cached.bRad, fresh.bRad) &&
+                          test::sameBits(cached.bTheta, fresh.bTheta) &&
+                          test::sameBits(cached.bPhi, fresh.bPhi);
+        if (!same && ++mismatches <= 3) {
+          ADD_FAILURE() << model << " walk " << static_cast<int>(walk) << " at " << alt << " km "
+                        << lat << " " << lon << " " << time << ": " << cached.bRad << " "
+                        << cached.bTheta << " " << cached.bPhi << " against " << fresh.bRad
+                        << " " << fresh.bTheta << " " << fresh.bPhi;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << model;
   }
 }
 

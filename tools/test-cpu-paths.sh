@@ -7,8 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-need_packages cmake make g++ libgtest-dev libgmock-dev libcli11-dev qemu-user \
-  libbenchmark-dev libgeographiclib-dev
+need_packages "${BUILD_PACKAGES[@]}" "${CPU_PATH_PACKAGES[@]}"
 
 cmake --preset release
 cmake --build --preset release

@@ -23,7 +23,8 @@ tools/test-packaging.sh
 
 stage "sanitizers and fuzzing"
 tools/test-hardening.sh
-# The SSE2-only path on an emulated CPU, and the benchmarks built and run once.
+
+stage "emulated CPU without AVX or FMA; benchmarks built and run once"
 tools/test-cpu-paths.sh
 
 stage "charts rendered in Chromium"

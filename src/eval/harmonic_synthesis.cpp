@@ -25,10 +25,10 @@ void buildPowers(ModelState &state) {
   }
 }
 
-// Two neighbouring orders of a row at a time: each lane is the same binary64
-// operation as the scalar formula, and one instruction rounds both lanes to
-// binary32 and one widens them back. The rounding, not the arithmetic, is
-// what the preparation spends its time on.
+// Two neighbouring orders of a row at a time (SSE2): each lane is the same
+// binary64 operation as the scalar formula, and one instruction rounds both
+// lanes to binary32 and one widens them back, half the instructions of one
+// order at a time.
 __m128d storedWide2(__m128d value) {
   return _mm_cvtps_pd(_mm_cvtpd_ps(value));
 }

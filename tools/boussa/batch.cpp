@@ -5,9 +5,8 @@
 
 #include "batch_chunks.h"
 #include "csv_fields.h"
-#include "field_output.h"
-#include "tool_error.h"
 #include "parallel_batch.h"
+#include "tool_error.h"
 #include "tool_limits.h"
 
 namespace boussa_cli {
@@ -37,10 +36,6 @@ std::string separator_hint(std::string_view header) {
   return {};
 }
 
-std::string count_of(std::uint64_t count, const char *one, const char *many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 }  // namespace
 
 BatchColumns map_batch_header(std::string_view header) {
@@ -50,10 +45,11 @@ BatchColumns map_batch_header(std::string_view header) {
   }
   std::vector<std::string_view> names;
   if (!split_csv_fields(header, names)) throw ToolError("header line: a quote is left open");
-  std::size_t lat = kNoColumn, lon = kNoColumn, alt_km = kNoColumn, year = kNoColumn,
-              date = kNoColumn;
+  std::size_t lat = kNoColumn, lon = kNoColumn, alt_km = kNoColumn, alt = kNoColumn,
+              year = kNoColumn, date = kNoColumn;
   const std::pair<std::string_view, std::size_t *> wanted[] = {
-      {"lat", &lat}, {"lon", &lon}, {"alt_km", &alt_km}, {"year", &year}, {"date", &date}};
+      {"lat", &lat}, {"lon", &lon},   {"alt_km", &alt_km},
+      {"alt", &alt}, {"year", &year}, {"date", &date}};
   for (std::size_t i = 0; i < names.size(); ++i) {
     for (const auto &[name, index] : wanted) {
       if (!same_name_ignoring_case(unquote(names[i]), name)) continue;
@@ -63,60 +59,108 @@ BatchColumns map_batch_header(std::string_view header) {
       *index = i;
     }
   }
-  for (const auto &[name, index] : {wanted[0], wanted[1], wanted[2]}) {
+  for (const auto &[name, index] : {wanted[0], wanted[1]}) {
     if (*index == kNoColumn) {
       throw ToolError("header line: no '" + std::string(name) +
-                      "' column (needs lat, lon, alt_km and year or date)" +
+                      "' column (needs lat, lon, alt_km or alt, and year or date)" +
                       separator_hint(header));
     }
+  }
+  if ((alt_km == kNoColumn) == (alt == kNoColumn)) {
+    throw ToolError(alt_km == kNoColumn
+                        ? "header line: no 'alt_km' column (needs lat, lon, alt_km or alt, and "
+                          "year or date)" +
+                              separator_hint(header)
+                        : "header line: has both 'alt_km' and 'alt'; keep one");
   }
   if ((year == kNoColumn) == (date == kNoColumn)) {
     throw ToolError(year == kNoColumn ? "header line: needs a 'year' or a 'date' column"
                                       : "header line: has both 'year' and 'date'; keep one");
   }
   const bool time_is_date = date != kNoColumn;
-  return {names.size(), lat, lon, alt_km, time_is_date ? date : year, time_is_date};
+  const bool alt_has_unit = alt != kNoColumn;
+  return {names.size(), lat,         lon, alt_has_unit ? alt : alt_km, time_is_date ? date : year,
+          time_is_date, alt_has_unit};
 }
 
 QueryInputs batch_query_inputs(const std::vector<std::string_view> &fields,
                                const BatchColumns &columns) {
   return {{"lat", unquote(fields[columns.lat])},
           {"lon", unquote(fields[columns.lon])},
-          {"alt_km", unquote(fields[columns.alt_km])},
+          {columns.alt_has_unit ? "alt" : "alt_km", unquote(fields[columns.alt_km])},
           {columns.time_is_date ? "date" : "year", unquote(fields[columns.time])},
-          columns.time_is_date};
+          columns.time_is_date,
+          columns.alt_has_unit};
 }
 
-BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
-                       const BatchOptions &options, FieldEvaluator evaluate,
-                       ProgressBar &progress) {
+NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span) {
+  return [&header, span](const PendingRow &row) {
+    std::vector<std::string_view> fields;
+    split_csv_fields(row.source, fields);
+    return no_field_problem(batch_query_inputs(fields, header.columns), row.checked.query, span,
+                            evaluate_field);
+  };
+}
+
+bool add_batch_rows(std::string_view text, std::uint64_t first_line, const BatchHeader &header,
+                    const BatchOptions &options, RowWriter &writer) {
+  const BatchColumns &columns = header.columns;
+  const bool json = options.run.format == RowFormat::jsonl;
+  std::vector<std::string_view> fields;
+  std::string joined;
+  CsvRecord record{};
+  for (std::uint64_t line_number = first_line;
+       next_csv_record(text, true, kMaxRecordBytes, joined, record);
+       line_number += record.lines, text.remove_prefix(record.length)) {
+    if (record.text.find_first_not_of(" \t") == std::string_view::npos) continue;
+    bool going = true;
+    if (!split_csv_fields(record.text, fields)) {
+      going = writer.bad_row(line_number, "a quote is left open");
+    } else if (fields.size() != columns.count) {
+      going = writer.bad_row(line_number, "expected " + std::to_string(columns.count) +
+                                              " fields, found " + std::to_string(fields.size()));
+    } else {
+      PendingRow row{
+          line_number,
+          {},
+          check_query(batch_query_inputs(fields, columns), options.run.span, options.guards),
+          {}};
+      if (!row.checked.problem.empty()) {
+        going = writer.bad_row(line_number, row.checked.problem);
+      } else {
+        if (json) {
+          for (std::size_t i = 0; i < fields.size(); ++i) {
+            append_input_member(row.input, header.names[i], unquote(fields[i]), true);
+          }
+        } else {
+          row.input = record.text;
+        }
+        row.source = record.text;
+        going = writer.add(std::move(row));
+      }
+    }
+    if (!going) return false;
+  }
+  return true;
+}
+
+RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
+                     const BatchOptions &options, const BlockEvaluator &evaluate,
+                     ProgressBar &progress) {
   ChunkReader chunks(in, kChunkBytes);
-  std::string header;
-  if (!chunks.next_record(header)) {
+  std::string header_line;
+  if (!chunks.next_record(header_line)) {
     throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
   }
-  const BatchColumns columns = map_batch_header(header);
-  out << header << ',' << kResultColumns << '\n';
-  const BatchSummary summary =
-      run_chunks(chunks, columns, options, evaluate, out, messages, progress);
-  out.flush();
-  progress.clear();
-  return summary;
-}
+  BatchHeader header{map_batch_header(header_line), {}};
+  std::vector<std::string_view> names;
+  split_csv_fields(header_line, names);
+  for (const std::string_view name : names) header.names.emplace_back(unquote(name));
 
-std::string format_batch_summary(const BatchSummary &summary, const ModelSpan &span) {
-  std::string text = "boussa: " + count_of(summary.rows_written, "row", "rows") + " written, " +
-                     std::to_string(summary.rows_skipped) + " skipped";
-  if (summary.rows_outside_span > 0) {
-    text += ", " + std::to_string(summary.rows_outside_span) + " outside the model's span " +
-            model_span_text(span);
-  }
-  if (summary.rows_outside_heights > 0) {
-    text += ", " + std::to_string(summary.rows_outside_heights) +
-            " outside the heights the model is meant for";
-  }
-  if (summary.stopped) text += "; stopped at a bad row (--skip-bad goes on past them)";
-  return text;
+  RowWriter header_writer(out, messages, options.run, evaluate, {}, progress);
+  header_writer.header(header_line);
+  header_writer.finish();
+  return run_chunks(chunks, header, options, evaluate, out, messages, progress);
 }
 
 }  // namespace boussa_cli

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <istream>
 #include <ostream>
+#include <sstream>
 
 #include "csv_fields.h"
-#include "field_output.h"
 #include "tool_limits.h"
 
 namespace boussa_cli {
@@ -13,7 +13,7 @@ namespace boussa_cli {
 namespace {
 
 // Where the rows that have a warning are counted.
-std::uint64_t &warned_rows(BatchSummary &counts, QueryWarning warning) {
+std::uint64_t &warned_rows(RunSummary &counts, QueryWarning warning) {
   return warning == kTimeOutsideSpan ? counts.rows_outside_span : counts.rows_outside_heights;
 }
 
@@ -94,74 +94,23 @@ bool ChunkReader::next(BatchChunk &chunk) {
   return true;
 }
 
-void run_chunk(const BatchChunk &chunk, const BatchColumns &columns, const BatchOptions &options,
-               FieldEvaluator evaluate, const CacheTrace *before, ChunkReport &report) {
-  report.output.clear();
+void run_chunk(const BatchChunk &chunk, const BatchHeader &header, const BatchOptions &options,
+               const BlockEvaluator &evaluate, ChunkReport &report) {
   report.messages.clear();
-  report.counts = {};
-  report.run_alone = before == nullptr;
-  const TracedEvaluation tracing(evaluate, before, report.cache);
-  const FieldEvaluator traced = tracing.evaluator();
-
-  std::vector<std::string_view> fields;
-  std::string joined;
-  CsvRecord record{};
-  BatchSummary &counts = report.counts;
-  std::string_view text = chunk.text;
-  for (std::uint64_t line_number = chunk.first_line;
-       next_csv_record(text, true, kMaxRecordBytes, joined, record);
-       line_number += record.lines, text.remove_prefix(record.length)) {
-    const std::string_view row = record.text;
-    if (row.find_first_not_of(" \t") == std::string_view::npos) continue;
-
-    CheckedQuery checked;
-    MagneticField field{};
-    if (!split_csv_fields(row, fields)) {
-      checked.problem = "a quote is left open";
-    } else if (fields.size() != columns.count) {
-      checked.problem = "expected " + std::to_string(columns.count) + " fields, found " +
-                        std::to_string(fields.size());
-    } else {
-      const QueryInputs inputs = batch_query_inputs(fields, columns);
-      checked = check_query(inputs, options.span, options.guards);
-      if (checked.problem.empty()) {
-        field = traced(checked.query);
-        if (!field_is_defined(field)) {
-          checked.problem = no_field_problem(inputs, checked.query, options.span, traced);
-        }
-      }
-    }
-    if (!checked.problem.empty()) {
-      report.messages.push_back({line_number, 0,
-                                 "boussa: line " + std::to_string(line_number) + ": " +
-                                     checked.problem + (options.skip_bad ? " (skipped)" : "") +
-                                     "\n"});
-      if (!options.skip_bad) {
-        counts.stopped = true;
-        break;
-      }
-      ++counts.rows_skipped;
-      continue;
-    }
-    for (const QueryWarning warning : {kTimeOutsideSpan, kHeightOutsideModelRange}) {
-      if ((checked.warnings & warning) && warned_rows(counts, warning)++ == 0) {
-        report.messages.push_back({line_number, warning,
-                                   "boussa: warning: line " + std::to_string(line_number) + ": " +
-                                       query_warning_text(warning, checked.query, options.span) +
-                                       "\n"});
-      }
-    }
-    report.output += row;
-    report.output += ',';
-    append_result_fields(report.output, field);
-    report.output += '\n';
-    ++counts.rows_written;
-  }
+  BatchOptions kept = options;
+  kept.run.kept_messages = &report.messages;
+  std::ostringstream out;
+  ProgressBar no_progress(nullptr, 0);
+  RowWriter writer(out, out, kept.run, evaluate, batch_no_field_reason(header, options.run.span),
+                   no_progress);
+  add_batch_rows(chunk.text, chunk.first_line, header, kept, writer);
+  report.counts = writer.finish();
+  report.output = std::move(out).str();
 }
 
 void write_report(const ChunkReport &report, std::ostream &out, std::ostream &messages,
-                  BatchSummary &summary, ProgressBar &progress) {
-  for (const LineMessage &message : report.messages) {
+                  RunSummary &summary, ProgressBar &progress) {
+  for (const RowMessage &message : report.messages) {
     if (message.warning != 0 &&
         warned_rows(summary, static_cast<QueryWarning>(message.warning)) > 0) {
       continue;  // an earlier chunk had the first row with this warning

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "batch.h"
-#include "cache_trace.h"
 
 namespace boussa_cli {
 
@@ -32,7 +31,9 @@ class ChunkReader {
   // the input.
   bool next_record(std::string &record);
 
-  // next - the next chunk; false at the end of the input.
+  // next - the next chunk; false at the end of the input. A chunk is cut
+  // short when the input has no more for now, so that rows that come slowly
+  // through a pipe are not held back.
   bool next(BatchChunk &chunk);
 
   // bytes_read - how much of the input has been read so far.
@@ -53,39 +54,27 @@ class ChunkReader {
   std::uintmax_t bytes_read_ = 0;
 };
 
-// One message for stderr about one line.
-struct LineMessage {
-  std::uint64_t line;
-  unsigned warning;  // 0 for a bad row; else the QueryWarning of the chunk's
-                     // first row that has it
-  std::string text;  // the whole message, with its "\n"
-};
-
 // What running one chunk gave.
 struct ChunkReport {
-  std::string output;                 // the rows written, with their results
-  std::vector<LineMessage> messages;  // in line order
-  BatchSummary counts;
-  CacheTrace cache;        // of the evaluations made
-  bool run_alone = false;  // the chunk was run with the caches cleared first
+  std::string output;                // the rows written, with their results
+  std::vector<RowMessage> messages;  // in line order
+  RunSummary counts;
 };
 
 // run_chunk - evaluate every row of a chunk.
 //
-// Given:   chunk    from a ChunkReader, after the header
-//          columns  from map_batch_header
+// Given:   chunk     from a ChunkReader, after the header
+//          header    from the header line
 //          options, evaluate  as for run_batch
-//          before   null to run the chunk on its own, or the trace of every
-//                   evaluation before it in this run
-// Returned: the report; it stops at a bad row unless options.skip_bad
-void run_chunk(const BatchChunk &chunk, const BatchColumns &columns, const BatchOptions &options,
-               FieldEvaluator evaluate, const CacheTrace *before, ChunkReport &report);
+// Returned: the report; it stops at a bad row unless options.run.skip_bad
+void run_chunk(const BatchChunk &chunk, const BatchHeader &header, const BatchOptions &options,
+               const BlockEvaluator &evaluate, ChunkReport &report);
 
 // write_report - write a chunk's rows to out and its messages to messages,
 // and add its counts to the summary. A warning is written only for the first
 // row of the whole run that has it.
 void write_report(const ChunkReport &report, std::ostream &out, std::ostream &messages,
-                  BatchSummary &summary, ProgressBar &progress);
+                  RunSummary &summary, ProgressBar &progress);
 
 }  // namespace boussa_cli
 

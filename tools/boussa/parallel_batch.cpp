@@ -1,7 +1,6 @@
 #include "parallel_batch.h"
 
 #include <cstring>
-#include <deque>
 #include <ostream>
 #include <string_view>
 #include <type_traits>
@@ -76,8 +75,6 @@ void transfer_report(Coder &coder, Report &report) {
     coder.member(message.text);
   }
   coder.member(report.counts);
-  coder.member(report.cache);
-  coder.member(report.run_alone);
 }
 
 std::string encode(const BatchChunk &chunk) {
@@ -92,61 +89,28 @@ std::string encode(const ChunkReport &report) {
   return encoder.take();
 }
 
-// Writes reports out in order, each exactly as a run through every earlier
-// row would have made it.
-class ReportWriter {
- public:
-  ReportWriter(const BatchColumns &columns, const BatchOptions &options, FieldEvaluator evaluate,
-               std::ostream &out, std::ostream &messages, ProgressBar &progress)
-      : columns_(columns),
-        options_(options),
-        evaluate_(evaluate),
-        out_(out),
-        messages_(messages),
-        progress_(progress) {}
-
-  // Given a chunk and its report (of the chunk run on its own, or after the
-  // rows before it). Returns whether the run goes on.
-  bool write(const BatchChunk &chunk, ChunkReport &report, std::uintmax_t bytes_read) {
-    // Rare: where +0 and -0 meet the chunk's start, run it again here after
-    // setting the caches as the earlier rows left them.
-    if (report.run_alone && !same_as_after(trace_, report.cache)) {
-      run_chunk(chunk, columns_, options_, evaluate_, &trace_, report);
-    }
-    trace_ = follow(trace_, report.cache);
-    write_report(report, out_, messages_, summary_, progress_);
-    progress_.update(bytes_read, summary_.rows_written);
-    return !summary_.stopped && out_.good();
-  }
-
-  const CacheTrace &trace() const { return trace_; }
-  const BatchSummary &summary() const { return summary_; }
-
- private:
-  const BatchColumns &columns_;
-  const BatchOptions &options_;
-  FieldEvaluator evaluate_;
-  std::ostream &out_;
-  std::ostream &messages_;
-  ProgressBar &progress_;
-  CacheTrace trace_;  // of every row written out so far
-  BatchSummary summary_;
-};
-
 }  // namespace
 
-BatchSummary run_chunks(ChunkReader &chunks, const BatchColumns &columns,
-                        const BatchOptions &options, FieldEvaluator evaluate, std::ostream &out,
-                        std::ostream &messages, ProgressBar &progress) {
-  ReportWriter writer(columns, options, evaluate, out, messages, progress);
-  BatchChunk chunk;
+RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const BatchOptions &options,
+                      const BlockEvaluator &evaluate, std::ostream &out, std::ostream &messages,
+                      ProgressBar &progress) {
+  RunSummary summary;
   ChunkReport report;
+  // Writes a report out; returns whether the run goes on.
+  const auto write = [&] {
+    write_report(report, out, messages, summary, progress);
+    progress.update(chunks.bytes_read(), summary.rows_written);
+    return !summary.stopped && out.good();
+  };
+  BatchChunk chunk;
   if (options.jobs <= 1) {
     while (chunks.next(chunk)) {
-      run_chunk(chunk, columns, options, evaluate, &writer.trace(), report);
-      if (!writer.write(chunk, report, chunks.bytes_read())) break;
+      run_chunk(chunk, header, options, evaluate, report);
+      if (!write()) break;
     }
-    return writer.summary();
+    out.flush();
+    progress.clear();
+    return summary;
   }
 
   WorkerPool pool(options.jobs, [&](std::string_view request) {
@@ -154,29 +118,25 @@ BatchSummary run_chunks(ChunkReader &chunks, const BatchColumns &columns,
     Decoder decoder(request);
     transfer_chunk(decoder, given);
     ChunkReport made;
-    run_chunk(given, columns, options, evaluate, nullptr, made);
+    run_chunk(given, header, options, evaluate, made);
     return encode(made);
   });
-  std::deque<BatchChunk> awaited;  // kept for a run here, should one be needed
   const auto write_oldest = [&] {
     const std::string result = pool.next_result();
     Decoder decoder(result);
     transfer_report(decoder, report);
-    const bool going = writer.write(awaited.front(), report, chunks.bytes_read());
-    awaited.pop_front();
-    return going;
+    return write();
   };
   bool going = true;
   while (going && chunks.next(chunk)) {
     if (!pool.has_room()) going = write_oldest();
-    if (!going) break;
-    pool.submit(encode(chunk));
-    awaited.push_back(std::move(chunk));
-    chunk = {};
+    if (going) pool.submit(encode(chunk));
   }
   while (going && pool.pending() > 0) going = write_oldest();
   if (going) pool.finish();
-  return writer.summary();
+  out.flush();
+  progress.clear();
+  return summary;
 }
 
 }  // namespace boussa_cli

@@ -17,17 +17,18 @@ inline constexpr std::size_t kChunkBytes = 1 << 17;
 // run_chunks - run every chunk of the input and write the reports in order.
 //
 // Given:   chunks    the input after the header
-//          columns, options, evaluate, out, messages, progress  as for
-//                    run_batch; options.jobs 1 runs the chunks here, more in
-//                    that many worker processes (each a fork of this one, with
-//                    the model as loaded here)
-// Returned: the counts; out and messages are the same bytes whatever `jobs`
+//          header    from the header line
+//          options, evaluate, out, messages, progress  as for run_batch;
+//                    options.jobs 1 runs the chunks here, more in that many
+//                    worker processes (each a fork of this one, with the model
+//                    as loaded here)
+// Returned: the counts; out and messages are the same bytes whatever the jobs
 // Notes:   stops after the report that holds a bad row (unless
-//          options.skip_bad), or once `out` fails; workers still running are
-//          ended then. Throws ToolError when a worker fails.
-BatchSummary run_chunks(ChunkReader &chunks, const BatchColumns &columns,
-                        const BatchOptions &options, FieldEvaluator evaluate, std::ostream &out,
-                        std::ostream &messages, ProgressBar &progress);
+//          options.run.skip_bad), or once `out` fails; workers still running
+//          are ended then. Throws ToolError when a worker fails.
+RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const BatchOptions &options,
+                      const BlockEvaluator &evaluate, std::ostream &out, std::ostream &messages,
+                      ProgressBar &progress);
 
 }  // namespace boussa_cli
 

@@ -1,17 +1,20 @@
 // Rows run in chunks, here or in worker processes, give the bytes of a run
-// through every row in one piece.
+// through every row in one piece; records are found alike before and after
+// the end of the input is known.
 #include "parallel_batch.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <span>
 #include <sstream>
 #include <string>
 
 #include "csv_fields.h"
-#include "field_output.h"
+#include "row_writer.h"
 #include "tool_error.h"
 
 namespace boussa_cli {
@@ -55,29 +58,25 @@ TEST(NextCsvRecord, FindsWhereRecordsEndAndJoinsTheirLines) {
   EXPECT_EQ(record.lines, 2u);
 }
 
-// Stands in for the library with its caches: each part of the work keeps the
-// inputs it was done for until a call's inputs compare unequal to the last
-// call's (as floats: +0 equals -0, NaN equals nothing). The results show those
-// inputs, signs of zero included; below 10000 km depth there is no field.
-MagneticField caching_field(const FieldQuery &query) {
-  static bool fresh = true;
-  static float last_alt, last_lat, last_lon, last_year;
-  static float position_lat, position_alt, tables_lon, coefficients_year;
-  const auto alt = static_cast<float>(query.alt_km), lat = static_cast<float>(query.lat_deg),
-             lon = static_cast<float>(query.lon_deg), year = static_cast<float>(query.year);
-  if (fresh || alt != last_alt || lat != last_lat) {
-    position_alt = alt;
-    position_lat = lat;
-  }
-  if (fresh || lon != last_lon) tables_lon = lon;
-  if (fresh || year != last_year) coefficients_year = year;
-  fresh = false;
-  last_alt = alt;
-  last_lat = lat;
-  last_lon = lon;
-  last_year = year;
-  const float total = alt < -1e4f ? std::nanf("") : coefficients_year;
-  return {position_lat, tables_lon, total, 0.0f, true, position_alt, lat, lon, 0.0};
+// Stands in for the library: the results show the inputs (signs of zero
+// included); below 10000 km depth there is no field.
+MagneticField echo_field(const FieldQuery &query) {
+  const auto alt = static_cast<float>(query.alt_km);
+  const float total = alt < -1e4f ? std::nanf("") : static_cast<float>(query.year);
+  return {static_cast<float>(query.lat_deg),
+          static_cast<float>(query.lon_deg),
+          total,
+          0.0f,
+          true,
+          alt,
+          1.0,
+          2.0,
+          3.0};
+}
+
+void echo_block(std::span<const FieldQuery> queries, bool, std::vector<FieldResult> &results) {
+  results.clear();
+  for (const FieldQuery &query : queries) results.push_back({echo_field(query), {}});
 }
 
 bool has_children() {
@@ -85,48 +84,54 @@ bool has_children() {
 }
 
 struct BatchRun {
-  BatchSummary summary;
+  RunSummary summary;
   std::string out;
   std::string messages;
 };
 
-// The input run through in one piece, in this process.
+const ModelSpan kSpan{2025.0, 2030.0};
+
+// The input run through in one process, in one chunk.
 BatchRun run_whole(const std::string &input, const BatchOptions &options) {
   std::istringstream in(input);
   std::ostringstream out, messages;
   ProgressBar no_progress(nullptr, 0);
-  BatchRun result;
-  result.summary = run_batch(in, out, messages, options, caching_field, no_progress);
-  return {result.summary, out.str(), messages.str()};
+  const RunSummary summary = run_batch(in, out, messages, options, echo_block, no_progress);
+  return {summary, out.str(), messages.str()};
 }
 
-// The same in chunks of about chunk_bytes, in options.jobs processes.
+// The rows after the header in chunks of about chunk_bytes, in options.jobs
+// processes.
 BatchRun run_in_chunks(const std::string &input, const BatchOptions &options,
                        std::size_t chunk_bytes) {
   std::istringstream in(input);
   std::ostringstream out, messages;
   ProgressBar no_progress(nullptr, 0);
   ChunkReader chunks(in, chunk_bytes);
-  std::string header;
-  EXPECT_TRUE(chunks.next_record(header));
-  out << header << ',' << kResultColumns << '\n';
-  BatchRun result;
-  result.summary = run_chunks(chunks, map_batch_header(header), options, caching_field, out,
-                              messages, no_progress);
-  return {result.summary, out.str(), messages.str()};
+  std::string header_line;
+  EXPECT_TRUE(chunks.next_record(header_line));
+  BatchHeader header{map_batch_header(header_line), {}};
+  std::vector<std::string_view> names;
+  split_csv_fields(header_line, names);
+  for (const std::string_view name : names) header.names.emplace_back(unquote(name));
+  const RunSummary summary =
+      run_chunks(chunks, header, options, echo_block, out, messages, no_progress);
+  return {summary, out.str(), messages.str()};
 }
 
-void expect_same_run(const BatchRun &whole, const BatchRun &chunked, const std::string &what) {
-  EXPECT_EQ(chunked.out, whole.out) << what;
+// The chunked run writes the rows of the whole run, without its header line
+// (CSV has one).
+void expect_same_run(const BatchRun &whole, const BatchRun &chunked, RowFormat format,
+                     const std::string &what) {
+  const std::size_t rows = format == RowFormat::csv ? whole.out.find('\n') + 1 : 0;
+  EXPECT_TRUE(chunked.out == whole.out.substr(std::min(rows, whole.out.size()))) << what;
   EXPECT_EQ(chunked.messages, whole.messages) << what;
-  EXPECT_EQ(format_batch_summary(chunked.summary, {2025.0, 2030.0}),
-            format_batch_summary(whole.summary, {2025.0, 2030.0}))
+  EXPECT_EQ(format_run_summary(chunked.summary, kSpan), format_run_summary(whole.summary, kSpan))
       << what;
 }
 
-// Rows where the signs of zero change while inputs compare equal, with bad
-// rows, rows the model gives no field for, quoted line breaks, blank lines,
-// and warnings first met late in the input.
+// Rows with signs of zero, bad rows, rows the model gives no field for,
+// quoted line breaks, blank lines, and warnings first met late in the input.
 std::string tricky_input() {
   std::string input = "name,lat,lon,alt_km,year\n";
   const char *const zeros[] = {"0", "-0", "0.0", "-0.0", "1e-50", "-1e-50"};
@@ -147,16 +152,18 @@ std::string tricky_input() {
 
 TEST(RunChunks, WritesWhatOnePieceWritesWhateverTheChunksAndJobs) {
   const std::string input = tricky_input();
-  const BatchOptions skip{true, {2025.0, 2030.0}, false, 1};
-  const BatchRun whole = run_whole(input, skip);
-  ASSERT_GT(whole.summary.rows_skipped, 10u);
-  ASSERT_EQ(whole.summary.rows_outside_heights, 1u);
-  for (const std::size_t chunk_bytes : {1ul, 40ul, 333ul, 1ul << 20}) {
-    for (const unsigned jobs : {1u, 2u, 5u}) {
-      BatchOptions options = skip;
-      options.jobs = jobs;
-      expect_same_run(whole, run_in_chunks(input, options, chunk_bytes),
-                      std::to_string(jobs) + " jobs, chunks of " + std::to_string(chunk_bytes));
+  for (const RowFormat format : {RowFormat::csv, RowFormat::jsonl}) {
+    const BatchOptions skip{{true, kSpan, format, false}, false, 1};
+    const BatchRun whole = run_whole(input, skip);
+    ASSERT_GT(whole.summary.rows_skipped, 10u);
+    ASSERT_EQ(whole.summary.rows_outside_heights, 1u);
+    for (const std::size_t chunk_bytes : {1ul, 40ul, 333ul, 1ul << 20}) {
+      for (const unsigned jobs : {1u, 2u, 5u}) {
+        BatchOptions options = skip;
+        options.jobs = jobs;
+        expect_same_run(whole, run_in_chunks(input, options, chunk_bytes), format,
+                        std::to_string(jobs) + " jobs, chunks of " + std::to_string(chunk_bytes));
+      }
     }
   }
   EXPECT_FALSE(has_children());
@@ -164,33 +171,32 @@ TEST(RunChunks, WritesWhatOnePieceWritesWhateverTheChunksAndJobs) {
 
 TEST(RunChunks, StopsAtTheFirstBadRowAsOnePieceDoes) {
   const std::string input = tricky_input();
-  const BatchOptions stop{false, {2025.0, 2030.0}, false, 1};
+  const BatchOptions stop{{false, kSpan, RowFormat::csv, false}, false, 1};
   const BatchRun whole = run_whole(input, stop);
   ASSERT_TRUE(whole.summary.stopped);
   ASSERT_GT(whole.summary.rows_written, 0u);
   for (const unsigned jobs : {1u, 3u}) {
     BatchOptions options = stop;
     options.jobs = jobs;
-    expect_same_run(whole, run_in_chunks(input, options, 50), std::to_string(jobs) + " jobs");
+    expect_same_run(whole, run_in_chunks(input, options, 50), RowFormat::csv,
+                    std::to_string(jobs) + " jobs");
   }
   EXPECT_FALSE(has_children());
 }
 
 TEST(RunChunks, AWorkerThatFailsEndsTheRun) {
-  BatchOptions options{true, {2025.0, 2030.0}, false, 2};
+  const BatchOptions options{{true, kSpan, RowFormat::csv, false}, false, 2};
   std::istringstream in(tricky_input());
   std::ostringstream out, messages;
   ProgressBar no_progress(nullptr, 0);
-  ChunkReader chunks(in, 100);
-  std::string header;
-  ASSERT_TRUE(chunks.next_record(header));
-  const auto dies_at_row_203 = [](const FieldQuery &query) {
-    if (query.lon_deg == 203) std::abort();
-    return caching_field(query);
+  const auto dies_at_row_203 = [](std::span<const FieldQuery> queries, bool rates,
+                                  std::vector<FieldResult> &results) {
+    for (const FieldQuery &query : queries) {
+      if (query.lon_deg == 203) std::abort();
+    }
+    echo_block(queries, rates, results);
   };
-  EXPECT_THROW(run_chunks(chunks, map_batch_header(header), options, dies_at_row_203, out, messages,
-                          no_progress),
-               ToolError);
+  EXPECT_THROW(run_batch(in, out, messages, options, dies_at_row_203, no_progress), ToolError);
   EXPECT_FALSE(has_children());
 }
 
