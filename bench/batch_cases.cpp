@@ -83,7 +83,7 @@ void reading(benchmark::State &state) {
   }
 }
 
-// Writing the eight results of a row.
+// Writing the results of a row.
 void writing(benchmark::State &state) {
   std::size_t i = 0;
   std::string out;
@@ -168,7 +168,7 @@ void printBatchTable(const std::map<std::string, double> &best, const std::strin
   } parts[] = {{"the library (Boussa)", libraryCase, false},
                {"the library, and H, X, Y, Z from its results", "batch/evaluation", false},
                {"split a row and check its inputs", "batch/reading", false},
-               {"write the eight results", "batch/writing", false},
+               {"write the results", "batch/writing", false},
                {"the batch with the results looked up", "batch/resultsLookedUp", true},
                {"the batch", "batch/jobs1", true}};
   for (const auto &part : parts) {
