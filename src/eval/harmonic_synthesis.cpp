@@ -38,8 +38,8 @@ __m128d load2(const double *row) {
 
 // Legendre values and colatitude derivatives of degree n from degrees n - 1
 // and n - 2, and the position-only factors of degree n's summed terms.
-void buildPositionRow(SynthesisRows &rows, int n, double cosTheta, double sinTheta,
-                      double degreeFactor) {
+[[gnu::always_inline]] inline void buildPositionRow(SynthesisRows &rows, int n, double cosTheta,
+                                                    double sinTheta, double degreeFactor) {
   const double *p1 = rows.legendre[n];  // degree n - 1
   const double *p2 = rows.legendre[n - 1];
   const double *dp1 = rows.legendreDeriv[n];
@@ -93,7 +93,7 @@ void buildPositionRow(SynthesisRows &rows, int n, double cosTheta, double sinThe
 
 // Degree n's coefficients brought to the evaluation time (0 beyond order n,
 // and h of order 0).
-void buildTimeRow(SynthesisRows &rows, int n, double years) {
+[[gnu::always_inline]] inline void buildTimeRow(SynthesisRows &rows, int n, double years) {
   const __m128d years2 = _mm_set1_pd(years);
   for (int m = 0; m <= n; m += 2) {
     _mm_store_pd(rows.g[n] + m, storedWide2(_mm_add_pd(
@@ -107,7 +107,7 @@ void buildTimeRow(SynthesisRows &rows, int n, double years) {
 
 // Degree n's cosine and sine parts: the time-adjusted coefficients combined
 // with the longitude tables.
-void buildLongitudeRow(SynthesisRows &rows, int n) {
+[[gnu::always_inline]] inline void buildLongitudeRow(SynthesisRows &rows, int n) {
   for (int m = 0; m <= n; m += 2) {
     const __m128d cosML = load2(rows.cosML + m);
     const __m128d sinML = load2(rows.sinML + m);
@@ -125,8 +125,12 @@ void buildLongitudeRow(SynthesisRows &rows, int n) {
   }
 }
 
-// Rebuilds degree n's rows whose inputs changed.
-void prepareDegree(ModelState &state, int n, double years, const CacheMisses &misses) {
+// Rebuilds degree n's rows whose inputs changed. It and the row builders are
+// inlined into the summing loop: called, they spilled running sums around the
+// call (every vector register is the caller's to save), a store and a load on
+// those chains once a degree.
+[[gnu::always_inline]] inline void prepareDegree(ModelState &state, int n, double years,
+                                                 const CacheMisses &misses) {
   SynthesisRows &rows = state.rows;
   if (misses.position) {
     buildPositionRow(rows, n, wide(state.cosTheta), wide(state.sinTheta),
