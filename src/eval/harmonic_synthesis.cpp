@@ -174,8 +174,8 @@ void buildModelRows(ModelState &state) {
   rows.legendreDeriv[1][0] = wide(state.legendreDeriv[0][0]);
 }
 
-SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch,
-                               const CacheMisses &misses) {
+void synthesizeField(ModelState &state, float yearsSinceEpoch, const CacheMisses &misses,
+                     SphericalField &field) {
   SynthesisRows &rows = state.rows;
   const double years = wide(yearsSinceEpoch);
   const bool onAxis = state.sinTheta == 0.0f;
@@ -189,7 +189,7 @@ SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch,
 
   // Degree n + 1 is prepared before degree n is summed: the three sums are
   // chains of dependent roundings, and the preparation runs beside them.
-  SphericalField field{0.0f, 0.0f, 0.0f};
+  float bTheta = 0.0f, bPhi = 0.0f, bRad = 0.0f;
   float bPhiPole = 0.0f;
   const bool rebuild = misses.position || misses.time || misses.longitude;
   if (rebuild) prepareDegree(state, 1, years, misses);
@@ -201,14 +201,15 @@ SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch,
     const double *phiWeight = rows.phiWeight[n];
     const double *radWeight = rows.radWeight[n];
     for (int m = 0; m <= n; ++m) {
-      field.bTheta = stored(wide(field.bTheta) - cosinePart[m] * thetaWeight[m]);
-      field.bPhi = stored(wide(field.bPhi) + sinePart[m] * phiWeight[m]);
-      field.bRad = stored(wide(field.bRad) + cosinePart[m] * radWeight[m]);
+      bTheta = stored(wide(bTheta) - cosinePart[m] * thetaWeight[m]);
+      bPhi = stored(wide(bPhi) + sinePart[m] * phiWeight[m]);
+      bRad = stored(wide(bRad) + cosinePart[m] * radWeight[m]);
     }
     if (onAxis) bPhiPole = addAxisTerm(state, n, bPhiPole);
   }
-  field.bPhi = onAxis ? bPhiPole : stored(wide(field.bPhi) / wide(state.sinTheta));
-  return field;
+  field.bTheta = bTheta;
+  field.bRad = bRad;
+  field.bPhi = onAxis ? bPhiPole : stored(wide(bPhi) / wide(state.sinTheta));
 }
 
 }  // namespace boussa
