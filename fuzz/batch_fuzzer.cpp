@@ -9,9 +9,9 @@
 //    many as the rows counted as skipped; no message holds a control
 //    character or a byte outside a UTF-8 sequence, and none is longer than a
 //    few lines of a terminal, whatever the input holds;
-//  - every row written is followed by the eight result fields: declination,
+//  - every row written is followed by the nine result fields: declination,
 //    inclination and total intensity finite and in range, grid variation empty
-//    or finite, the four components finite;
+//    or finite, the four components finite, the compass zone a word;
 //  - every record after the header (its lines joined while a quote is open)
 //    that is not blank is either written, as it stands with the results
 //    appended, or reported with the number of the line it starts on, in
@@ -27,13 +27,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -41,10 +41,10 @@
 
 #include "batch.h"
 #include "boussa.h"
-#include "field_output.h"
 #include "fuzz_support.h"
 #include "magnetic_field.h"
 #include "query_checks.h"
+#include "result_rows.h"
 #include "tool_error.h"
 #include "tool_limits.h"
 
@@ -92,7 +92,7 @@ void checkMessageText(std::string_view message) {
 struct BatchRun {
   bool refused = false;  // ToolError before any row
   std::string out, messages;
-  boussa_cli::BatchSummary summary;
+  boussa_cli::RunSummary summary;
 };
 
 BatchRun runBatch(const std::string &text, bool skipBad, bool guards) {
@@ -101,9 +101,17 @@ BatchRun runBatch(const std::string &text, bool skipBad, bool guards) {
   boussa_cli::ProgressBar progress(nullptr, 0);
   BatchRun run;
   try {
-    run.summary = boussa_cli::run_batch(
-        in, out, messages, {skipBad, boussa_cli::coefficient_file_span(modelEpoch), guards},
-        boussa_cli::evaluate_field, progress);
+    const boussa_cli::BlockEvaluator evaluate = [](std::span<const boussa_cli::FieldQuery> queries,
+                                                   bool,
+                                                   std::vector<boussa_cli::FieldResult> &results) {
+      results.clear();
+      for (const auto &query : queries) results.push_back({boussa_cli::evaluate_field(query), {}});
+    };
+    run.summary = boussa_cli::run_batch(in, out, messages,
+                                        {{skipBad, boussa_cli::coefficient_file_span(modelEpoch),
+                                          boussa_cli::RowFormat::csv, false},
+                                         guards},
+                                        evaluate, progress);
   } catch (const boussa_cli::ToolError &error) {
     run.refused = true;
     run.messages = error.what();
@@ -186,12 +194,7 @@ std::optional<double> plainNumber(std::string_view field) {
 std::optional<double> dateYear(std::string_view field) {
   const auto date = boussa_fuzz::isoDate(bare(field));
   if (!date) return std::nullopt;
-  using namespace std::chrono;
-  const sys_days first = date->year() / January / 1;
-  const auto dayOfYear = (sys_days(*date) - first).count();
-  const auto daysInYear = (sys_days((date->year() + years(1)) / January / 1) - first).count();
-  return static_cast<int>(date->year()) +
-         static_cast<double>(dayOfYear) / static_cast<double>(daysInYear);
+  return boussa_fuzz::decimalYear(*date);
 }
 
 // Where the inputs stand when the header names each exactly once, in lower
@@ -233,10 +236,10 @@ float readFloat(std::string_view field, const char *what) {
   return value;
 }
 
-// Checks the eight result fields of a written row.
+// Checks the nine result fields of a written row.
 void checkResults(std::string_view results) {
   const std::vector<std::string_view> fields = splitAll(results, ',');
-  if (fields.size() != 8) fail("a row written without its eight results: " + printable(results));
+  if (fields.size() != 9) fail("a row written without its nine results: " + printable(results));
   const float dec = readFloat(fields[0], "declination");
   const float dip = readFloat(fields[1], "inclination");
   const float total = readFloat(fields[2], "total intensity");
@@ -244,6 +247,8 @@ void checkResults(std::string_view results) {
           "a result out of range");
   if (!fields[3].empty()) readFloat(fields[3], "grid variation");
   for (std::size_t k = 4; k < 8; ++k) readFloat(fields[k], "field component");
+  require(fields[8] == "ok" || fields[8] == "caution" || fields[8] == "unreliable",
+          "a compass zone that is no zone");
 }
 
 // A record of the input: lines joined while a quote is open in them.
@@ -304,7 +309,8 @@ Expectation expectationOf(std::string_view line, const Columns &columns, bool gu
     return {Expectation::kNoField, {}};
   }
   std::string results;
-  boussa_cli::append_result_fields(results, boussa_cli::derive_components(dec, dip, total, grid));
+  boussa_cli::append_result_csv(results, {boussa_cli::derive_components(dec, dip, total, grid), {}},
+                                false);
   return {Expectation::kWritten, results};
 }
 
@@ -342,7 +348,9 @@ void checkRun(const std::string &text, const BatchRun &run, bool skipBad, bool g
   if (run.refused) return;
   const std::vector<Record> records = recordsOf(text);
   require(!records.empty(), "an empty input is not refused");
-  const std::string echo = records[0].text + "," + boussa_cli::kResultColumns + "\n";
+  std::string echo = records[0].text + ",";
+  boussa_cli::append_result_names(echo, false);
+  echo += "\n";
   require(run.out.starts_with(echo), "the header is not written first with the result columns");
 
   const std::vector<Message> messages = readMessages(run.messages, split(text, '\n').size());

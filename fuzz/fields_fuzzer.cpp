@@ -9,8 +9,8 @@
 //  - what append_shortest writes reads back as the same bits (a double
 //    through parse_decimal, a float through strtof);
 //  - parse_iso_date accepts exactly the YYYY-MM-DD dates of the proleptic
-//    Gregorian calendar from year 1 (checked against std::chrono), and the
-//    decimal year of a date lies in [year, year + 1) and grows day by day;
+//    Gregorian calendar from year 1, and decimal_year gives year + (day of
+//    year - 1) / (days in that year), both checked against std::chrono;
 //  - split_csv_fields cuts a line at the commas that stand outside double
 //    quotes and nowhere else, the fields joined by commas give the line back,
 //    and it reports an open quote exactly when the line has an odd number of
@@ -117,14 +117,8 @@ void checkDate(std::string_view text) {
               date->month == static_cast<int>(static_cast<unsigned>(expected->month())) &&
               date->day == static_cast<int>(static_cast<unsigned>(expected->day())),
           "parse_iso_date reads another date");
-  const double year = boussa_cli::decimal_year(*date);
-  require(year >= date->year && year < date->year + 1, "decimal year outside its year");
-  const std::chrono::year_month_day next{std::chrono::sys_days(*expected) + std::chrono::days(1)};
-  if (next.year() <= std::chrono::year(9999)) {
-    const boussa_cli::CalendarDate following{static_cast<int>(next.year()),
-                                             static_cast<int>(static_cast<unsigned>(next.month())),
-                                             static_cast<int>(static_cast<unsigned>(next.day()))};
-    require(boussa_cli::decimal_year(following) > year, "decimal year does not grow by the day");
+  if (boussa_cli::decimal_year(*date) != boussa_fuzz::decimalYear(*expected)) {
+    fail("decimal_year of '" + printable(text) + "' is not the day's share of its year");
   }
 }
 

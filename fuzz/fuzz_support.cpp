@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,12 @@ namespace boussa_fuzz {
 namespace {
 
 std::vector<std::string> directoriesToRemove;
+
+// A target that cannot set itself up says why and stops: that is no finding.
+[[noreturn]] void cannot(const std::string &what) {
+  std::fprintf(stderr, "fuzz target setup: cannot %s: %s\n", what.c_str(), std::strerror(errno));
+  std::exit(2);
+}
 
 void removeDirectories() {
   for (const std::string &directory : directoriesToRemove) {
@@ -32,9 +39,9 @@ void fail(const std::string &what) {
 
 std::string makeTemporaryDirectory() {
   const char *tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/boussa-fuzz-XXXXXX";
-  require(mkdtemp(pattern.data()) != nullptr, "cannot create a temporary directory");
+  const std::string parent = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  std::string pattern = parent + "/boussa-fuzz-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) cannot("create a temporary directory in " + parent);
   if (directoriesToRemove.empty()) std::atexit(removeDirectories);
   directoriesToRemove.push_back(pattern);
   return pattern;
@@ -43,14 +50,13 @@ std::string makeTemporaryDirectory() {
 void writeFile(const std::string &directory, const char *name, const void *data, std::size_t size) {
   const std::string path = directory + "/" + name;
   std::FILE *file = std::fopen(path.c_str(), "wb");
-  require(file != nullptr, "cannot write a file in the temporary directory");
-  require(std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0,
-          "cannot write a file in the temporary directory");
+  if (file == nullptr) cannot("open " + path);
+  if (std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) cannot("write " + path);
 }
 
 std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) fail("cannot read " + path);
+  if (!in) cannot("read " + path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -132,6 +138,15 @@ std::optional<std::chrono::year_month_day> isoDate(std::string_view text) {
                                          std::chrono::day(static_cast<unsigned>(number(8, 2)))};
   if (!date.ok() || date.year() < std::chrono::year(1)) return std::nullopt;
   return date;
+}
+
+double decimalYear(const std::chrono::year_month_day &date) {
+  using namespace std::chrono;
+  const sys_days first = date.year() / January / 1;
+  const auto dayOfYear = (sys_days(date) - first).count();
+  const auto daysInYear = (sys_days((date.year() + years(1)) / January / 1) - first).count();
+  return static_cast<int>(date.year()) +
+         static_cast<double>(dayOfYear) / static_cast<double>(daysInYear);
 }
 
 }  // namespace boussa_fuzz

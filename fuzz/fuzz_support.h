@@ -21,13 +21,14 @@ inline void require(bool holds, const char *what) {
 }
 
 // makeTemporaryDirectory - a new directory under $TMPDIR (or /tmp), removed
-// with everything in it when the process exits.
+// with everything in it when the process exits. This and the file functions
+// below stop the process with status 2 and the reason when they cannot work.
 std::string makeTemporaryDirectory();
 
-// writeFile - write size bytes to directory/name; aborts when it cannot.
+// writeFile - write size bytes to directory/name.
 void writeFile(const std::string &directory, const char *name, const void *data, std::size_t size);
 
-// readFile - the whole content of a file; aborts when it cannot be read.
+// readFile - the whole content of a file.
 std::string readFile(const std::string &path);
 
 // loadModel - point BOUSSA_DATA at directory and load the wmm.dat there.
@@ -55,6 +56,10 @@ bool isPlainDecimal(std::string_view text);
 // isoDate - the day that text written YYYY-MM-DD names, from year 1 of the
 // proleptic Gregorian calendar (std::chrono's), or nothing.
 std::optional<std::chrono::year_month_day> isoDate(std::string_view text);
+
+// decimalYear - the start of a day as a decimal year: year + (day of year - 1)
+// / (days in that year), counted with std::chrono.
+double decimalYear(const std::chrono::year_month_day &date);
 
 }  // namespace boussa_fuzz
 

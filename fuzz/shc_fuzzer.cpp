@@ -1,8 +1,14 @@
-// libFuzzer target: every input is an SHC model, read for the epoch 2020.0
-// by read_shc_epoch and, when it reads, written by write_coefficient_file as
-// the convert-shc command does. The promises checked:
+// libFuzzer target: every input is an SHC model, read whole by
+// read_shc_model, and read for the epoch 2020.0 by read_shc_epoch and, when
+// it reads, written by write_coefficient_file as the convert-shc command does.
+// The promises checked:
 //  - no exception but ToolError escapes; a reading error names the input,
 //    with a line number that is a line of it where it names one;
+//  - a whole model holds the input's epochs, increasing, and at each of them
+//    the value of every record of degree 1..12 (read here with strtod); it is
+//    taken for SHC text; find_interval puts each epoch and each time between
+//    two in its interval, and times before, after, at the last epoch and NaN
+//    in the first or last;
 //  - a model read has the wanted epoch, a later next epoch, degrees up to 12,
 //    and for every record of degree 1..12 in the input, read here with
 //    strtod, its value at that epoch and its rate towards the next;
@@ -97,15 +103,70 @@ double number(const std::string &word) {
 
 // Reads the input again, as plainly as can be, and checks every coefficient
 // of the model against it.
-void checkModelAgainstInput(std::string_view input, const boussa_cli::EpochModel &model) {
+// The content lines of the input (neither blank nor comments), as words.
+std::vector<std::vector<std::string>> contentOf(std::string_view input) {
   std::vector<std::vector<std::string>> content;
   for (const std::string_view line : linesOf(input)) {
     std::vector<std::string> words = wordsOf(line);
     if (!words.empty() && words[0][0] != '#') content.push_back(std::move(words));
   }
   require(content.size() >= 2, "a model read from fewer than two lines");
-  const int maxDegree = std::atoi(content[0][1].c_str());
-  require(model.max_degree == std::min(maxDegree, BOUSSA_MAX_DEGREE),
+  return content;
+}
+
+// Checks every epoch of a whole model against the input, read again as
+// plainly as can be.
+void checkShcModel(std::string_view input, const boussa_cli::ShcModel &model) {
+  const std::vector<std::vector<std::string>> content = contentOf(input);
+  require(model.max_degree == std::min(std::atoi(content[0][1].c_str()), BOUSSA_MAX_DEGREE),
+          "the model keeps other degrees");
+  const std::vector<std::string> &epochs = content[1];
+  require(model.epochs.size() == epochs.size() && model.g.size() == epochs.size() &&
+              model.h.size() == epochs.size(),
+          "the model has another count of epochs");
+  for (std::size_t k = 0; k < epochs.size(); ++k) {
+    require(model.epochs[k] == number(epochs[k]), "the model's epochs are not the input's");
+    require(k == 0 || model.epochs[k] > model.epochs[k - 1], "epochs not increasing");
+  }
+  for (std::size_t i = 2; i < content.size(); ++i) {
+    const std::vector<std::string> &words = content[i];
+    const int n = std::atoi(words[0].c_str());
+    const int m = std::atoi(words[1].c_str());
+    if (n < 1 || n > BOUSSA_MAX_DEGREE) continue;
+    const auto un = static_cast<std::size_t>(n);
+    const auto um = static_cast<std::size_t>(std::abs(m));
+    for (std::size_t k = 0; k < epochs.size(); ++k) {
+      if ((m < 0 ? model.h : model.g)[k][un][um] != number(words[k + 2])) {
+        fail("the model differs from the input's record: " + printable(words[0] + " " + words[1]));
+      }
+    }
+  }
+}
+
+// Checks find_interval at and between the epochs and beyond them.
+void checkIntervals(const boussa_cli::ShcModel &model) {
+  const std::vector<double> &epochs = model.epochs;
+  const std::size_t last = epochs.size() - 2;  // the last interval
+  const auto at = [&](double year, std::size_t expected, const char *what) {
+    if (boussa_cli::find_interval(model, year) != expected) fail(what);
+  };
+  at(epochs.front() - 1, 0, "a time before the first epoch is not in the first interval");
+  at(epochs.back() + 1, last, "a time after the last epoch is not in the last interval");
+  at(std::nan(""), last, "NaN is not in the last interval");
+  at(epochs.back(), last, "the last epoch is not in the last interval");
+  for (std::size_t k = 0; k <= last; ++k) {
+    at(epochs[k], k, "an epoch is not in the interval it begins");
+    const double middle = epochs[k] + (epochs[k + 1] - epochs[k]) / 2;
+    if (middle > epochs[k] && middle < epochs[k + 1]) {
+      at(middle, k, "a time between two epochs is not in their interval");
+    }
+  }
+}
+
+// Checks the model of one epoch, read for kEpoch, against the input.
+void checkModelAgainstInput(std::string_view input, const boussa_cli::EpochModel &model) {
+  const std::vector<std::vector<std::string>> content = contentOf(input);
+  require(model.max_degree == std::min(std::atoi(content[0][1].c_str()), BOUSSA_MAX_DEGREE),
           "the model keeps other degrees");
   const std::vector<std::string> &epochs = content[1];
   std::size_t column = 0;
@@ -124,8 +185,9 @@ void checkModelAgainstInput(std::string_view input, const boussa_cli::EpochModel
     const auto um = static_cast<std::size_t>(std::abs(m));
     const bool same = m < 0 ? model.h[un][um] == value && model.h_rate[un][um] == rate
                             : model.g[un][um] == value && model.g_rate[un][um] == rate;
-    if (!same)
+    if (!same) {
       fail("the model differs from the input's record: " + printable(words[0] + " " + words[1]));
+    }
   }
 }
 
@@ -173,6 +235,16 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string input(reinterpret_cast<const char *>(data), size);
+  try {
+    std::istringstream whole(input);
+    const boussa_cli::ShcModel model = boussa_cli::read_shc_model(whole, kSource);
+    checkShcModel(input, model);
+    std::istringstream start(input);
+    require(boussa_cli::is_shc_text(start), "a model read is not taken for SHC text");
+    if (model.epochs.size() >= 2) checkIntervals(model);
+  } catch (const boussa_cli::ToolError &error) {
+    checkReadingError(error.what(), linesOf(input).size());
+  }
   std::istringstream in(input);
   boussa_cli::EpochModel model;
   try {

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-need_packages "${python_package_needs[@]}" gcc
+need_packages "${BUILD_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}"
 
 checkout=$PWD
 work=$(mktemp -d)

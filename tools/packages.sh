@@ -9,6 +9,13 @@ BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libcli11-dev)
 SANITIZER_PACKAGES=(clang-14 libclang-rt-14-dev)
 # With BUILD_PACKAGES: the install, the example consumers, the Debian package.
 PACKAGING_PACKAGES=(gcc binutils pkg-config dpkg-dev file python3)
+# With BUILD_PACKAGES: the charts rendered in headless Chromium, with the font
+# they name first.
+CHART_PACKAGES=(python3 chromium fonts-dejavu-core)
+# With BUILD_PACKAGES: the Python package (python/) built, installed into a
+# virtual environment and tested, and its benchmark.
+PYTHON_PACKAGES=(python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel
+  python3-numpy python3-pytest pybind11-dev binutils gcc)
 # With BUILD_PACKAGES: the tests on an emulated CPU, and the benchmarks.
 CPU_PATH_PACKAGES=(qemu-user libbenchmark-dev libgeographiclib-dev)
 # The cross-built Windows DLL and its tests under Wine.
@@ -38,7 +45,3 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"
 }
-
-# What building and installing the Python package needs (python/).
-python_package_needs=(cmake make g++ python3 python3-dev python3-venv python3-pip python3-setuptools
-  python3-wheel python3-numpy pybind11-dev)

@@ -5,8 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
-need_packages cmake make g++ libgtest-dev libgmock-dev libcli11-dev python3 chromium \
-  fonts-dejavu-core
+need_packages "${BUILD_PACKAGES[@]}" "${CHART_PACKAGES[@]}"
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target boussa_cli >/dev/null

@@ -109,6 +109,24 @@ expect_failure "cannot load the model $work/none/wmm.dat" \
 expect_failure "cannot open the Boussa library '$work/none/libboussa.so.1'" \
   env BOUSSA_LIBRARY="$work/none/libboussa.so.1" python3 examples/python/field_at_places.py
 
+# The installed tool, run from elsewhere as a user runs it: its manual page and
+# completion, the forms of input people write, grids, series and an SHC model.
+tool=$prefix/bin/boussa
+[ -s "$prefix/share/man/man1/boussa.1" ] || fail "manual page not installed"
+completion=$prefix/share/bash-completion/completions/boussa
+[ "$(bash -c ". '$completion'; COMP_WORDS=(boussa se); COMP_CWORD=1; _boussa; echo \${COMPREPLY[*]}")" = series ] ||
+  fail "bash completion does not complete"
+cp tools/boussa/tests/fixtures/small.shc "$work/small.shc"
+(
+  cd "$work"
+  "$tool" field --lat "45°18'N" --lon "75 42 W" --alt 350m --date 2026-05-01T12:30Z |
+    grep -q "^compass  *reliable" || fail "installed field"
+  "$tool" grid --lat 10S:10N:10 --lon 0:20:10 --year 2026 --rates -o grid.csv
+  [ "$(wc -l <grid.csv)" -eq 10 ] || fail "installed grid"
+  "$tool" series --lat 60 --lon 30 --from 2015 --to 2025 --step 2.5 --model small.shc \
+    --format jsonl | grep -c '"compass"' | grep -qx 5 || fail "installed series over an SHC model"
+)
+
 # The Debian package: the files it must hold, then its metadata and contents.
 rm -rf "$build/deb"
 cpack --preset package >/dev/null
@@ -119,7 +137,8 @@ for file in /usr/$libdir/libboussa.so.1.0.0 /usr/$libdir/libboussa.so.1 /usr/$li
   /usr/$libdir/cmake/boussa/boussaConfigVersion.cmake /usr/$libdir/pkgconfig/boussa.pc \
   /usr/share/doc/boussa/README.md /usr/share/doc/boussa/LICENSE /usr/share/doc/boussa/copyright \
   /usr/share/doc/boussa/changelog.gz /usr/bin/boussa \
-  /usr/share/boussa/wmm.dat /usr/share/boussa/coastline.txt; do
+  /usr/share/boussa/wmm.dat /usr/share/boussa/coastline.txt /usr/share/man/man1/boussa.1 \
+  /usr/share/bash-completion/completions/boussa; do
   grep -qx "$file" "$work/deb-files" || fail "$deb lacks $file"
 done
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "$deb: no dependencies from dpkg-shlibdeps"

@@ -6,7 +6,7 @@ One million random places at one time, evaluated (1) through model.field in
 one call, (2) by a C program calling Boussa one point at a time on the same
 points, and (3) through ctypes one call at a time (a sample); with --shc, also
 an SHC model at that time and at times spread over its epochs. Each figure is
-the best of a few runs in this same process or run; the ratio is what counts.
+the best of a few runs, the first two timed in turns; the ratio is what counts.
 """
 
 import argparse
@@ -57,8 +57,9 @@ def main():
     parser.add_argument("--library", required=True, help="libboussa.so.1, for ctypes")
     parser.add_argument("--data", required=True, help="directory of the bundled wmm.dat")
     parser.add_argument("--points", type=int, default=1_000_000)
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--shc", help="an SHC model (IGRF14.shc): also times spread over its epochs")
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--shc",
+                        help="an SHC model (IGRF14.shc): also times spread over its epochs")
     args = parser.parse_args()
 
     rng = np.random.default_rng(1)
@@ -70,15 +71,20 @@ def main():
     alt, lat, lon, year = (points[:, k].astype(np.float64) for k in range(4))
 
     model = boussa.Model()
-    python_ns = 1e9 * best_seconds(lambda: model.field(lat, lon, alt, year), args.runs) / args.points
+    # The two are timed in turns, so that both see the same load of the machine.
+    python_s = c_ns = float("inf")
     with tempfile.TemporaryDirectory() as work:
         path = Path(work) / "points.f32"
         points.tofile(path)
-        c_ns = float(subprocess.run(
-            [args.c_rate, str(path), str(args.runs)], check=True, capture_output=True, text=True,
-            env={**os.environ, "BOUSSA_DATA": args.data}).stdout)
+        for _ in range(args.runs):
+            python_s = min(python_s, best_seconds(lambda: model.field(lat, lon, alt, year), 1))
+            c_ns = min(c_ns, float(subprocess.run(
+                [args.c_rate, str(path), "1"], check=True, capture_output=True, text=True,
+                env={**os.environ, "BOUSSA_DATA": args.data}).stdout))
+    python_ns = 1e9 * python_s / args.points
     sample = points[:100_000]
-    ctypes_ns = 1e9 * ctypes_seconds_a_point(args.library, args.data, sample, max(1, args.runs // 2))
+    ctypes_runs = max(1, args.runs // 2)
+    ctypes_ns = 1e9 * ctypes_seconds_a_point(args.library, args.data, sample, ctypes_runs)
 
     print(f"{args.points} random places at 2026.5, best of {args.runs} runs")
     print(f"  model.field (one call)          {python_ns:7.1f} ns a point  "
@@ -94,8 +100,9 @@ def main():
         one_ns, spread_ns = (
             1e9 * best_seconds(lambda: shc.field(lat, lon, alt, times), args.runs) / args.points
             for times in (year, spread))
-        print(f"  {Path(args.shc).name + ' at 2026.5':32}{one_ns:7.1f} ns a point")
-        print(f"  {Path(args.shc).name + f', times {first:g}-{last:g}':32}{spread_ns:7.1f} ns a point")
+        name = Path(args.shc).name
+        print(f"  {name + ' at 2026.5':32}{one_ns:7.1f} ns a point")
+        print(f"  {name + f', times {first:g}-{last:g}':32}{spread_ns:7.1f} ns a point")
     return 0
 
 

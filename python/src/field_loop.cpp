@@ -45,14 +45,17 @@ std::string element_name(const std::string &input, std::size_t index,
 // The tool's problem with point i, its inputs named as elements of the
 // caller's arrays; empty if none.
 std::string query_problem(const FieldInputs &inputs, std::size_t i,
-                          const std::vector<std::size_t> &shape,
-                          const boussa_cli::ModelSpan &span, bool guards) {
+                          const std::vector<std::size_t> &shape, const boussa_cli::ModelSpan &span,
+                          bool guards) {
   const std::string texts[] = {number_text(inputs.lat_deg[i]), number_text(inputs.lon_deg[i]),
                                number_text(inputs.alt_km[i]), number_text(inputs.year[i])};
   const std::string names[] = {element_name("lat", i, shape), element_name("lon", i, shape),
                                element_name("alt_km", i, shape), element_name("time", i, shape)};
-  const boussa_cli::QueryInputs query{{names[0], texts[0]}, {names[1], texts[1]},
-                                      {names[2], texts[2]}, {names[3], texts[3]}, false};
+  const boussa_cli::QueryInputs query{{names[0], texts[0]},
+                                      {names[1], texts[1]},
+                                      {names[2], texts[2]},
+                                      {names[3], texts[3]},
+                                      false};
   return boussa_cli::check_query(query, span, guards).problem;
 }
 
@@ -67,9 +70,9 @@ bool may_be_refused(const FieldInputs &inputs, std::size_t i, const boussa_cli::
   const double lon = inputs.lon_deg[i];
   const double alt = inputs.alt_km[i];
   const double year = inputs.year[i];
-  return alt < kLowestAltitudeKm || alt > kHighestAltitudeKm ||
-         lon < -kLargestLongitudeDeg || lon > kLargestLongitudeDeg ||
-         year < span.first - kYearsBeyondSpan || year > span.last + kYearsBeyondSpan;
+  return alt < kLowestAltitudeKm || alt > kHighestAltitudeKm || lon < -kLargestLongitudeDeg ||
+         lon > kLargestLongitudeDeg || year < span.first - kYearsBeyondSpan ||
+         year > span.last + kYearsBeyondSpan;
 }
 
 }  // namespace
@@ -84,8 +87,7 @@ PointWarnings check_points(const FieldInputs &inputs, const std::vector<std::siz
       std::string problem = query_problem(inputs, i, shape, span, guards);
       if (!problem.empty()) throw PointError(i, std::move(problem));
     }
-    const FieldQuery query{inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i],
-                           inputs.year[i]};
+    const FieldQuery query{inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], inputs.year[i]};
     if ((query.alt_km < kLowestModelAltitudeKm || query.alt_km > kHighestModelAltitudeKm) &&
         warnings.heights++ == 0) {
       warnings.height = query_warning_text(kHeightOutsideModelRange, query, span);
@@ -106,9 +108,8 @@ void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
     outputs.declination[i] = field.declination_deg;
     outputs.inclination[i] = field.inclination_deg;
     outputs.total_intensity[i] = field.total_intensity;
-    outputs.grid_variation[i] = field.has_grid_variation
-                                    ? field.grid_variation_deg
-                                    : std::numeric_limits<float>::quiet_NaN();
+    outputs.grid_variation[i] = field.has_grid_variation ? field.grid_variation_deg
+                                                         : std::numeric_limits<float>::quiet_NaN();
     outputs.horizontal[i] = field.horizontal;
     outputs.north[i] = field.north;
     outputs.east[i] = field.east;
@@ -117,7 +118,8 @@ void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
   };
   const std::vector<CoefficientFile> &files = model.files();
   std::vector<std::size_t> file_of(files.size() == 1 ? 0 : inputs.count);
-  for (std::size_t i = 0; i < file_of.size(); ++i) file_of[i] = model.file_index_for(inputs.year[i]);
+  for (std::size_t i = 0; i < file_of.size(); ++i)
+    file_of[i] = model.file_index_for(inputs.year[i]);
   if (std::adjacent_find(file_of.begin(), file_of.end(), std::not_equal_to<>()) == file_of.end()) {
     load_into_library(files[file_of.empty() ? 0 : file_of.front()]);
     for (std::size_t i = 0; i < inputs.count; ++i) evaluate_one(i);

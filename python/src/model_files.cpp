@@ -3,6 +3,7 @@
 #include <boussa.h>
 #include <stdlib.h>  // mkdtemp (POSIX)
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -18,11 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The model's name in the header of its converted intervals: one word.
+// The model's name in the header of its converted intervals: one word, short
+// enough that the header stays within the piece the library reads.
 std::string header_name(const fs::path &file) {
-  const std::string stem = file.stem().string();
-  const bool one_word = !stem.empty() && stem.find_first_of(" \t\r\n") == std::string::npos;
-  return one_word ? stem : "SHC";
+  constexpr std::size_t kMaxNameChars = 24;
+  std::string name = file.stem().string().substr(0, kMaxNameChars);
+  std::replace_if(
+      name.begin(), name.end(),
+      [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }, '_');
+  return name.empty() ? "SHC" : name;
 }
 
 }  // namespace
@@ -62,8 +67,8 @@ void ModelFiles::read_coefficient_file(const fs::path &path) {
   std::error_code error;
   fs::copy_file(path, private_directory_->path() / BOUSSA_FILE_NAME, error);
   if (error) {
-    throw boussa_cli::ToolError("cannot copy model file '" + path.string() + "': " +
-                                error.message());
+    throw boussa_cli::ToolError("cannot copy model file '" + path.string() +
+                                "': " + error.message());
   }
   files_.push_back({private_directory_->path().string(), new_file_id()});
 }

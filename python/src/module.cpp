@@ -99,10 +99,11 @@ PYBIND11_MODULE(_boussa, module) {
   py::class_<ModelFiles>(module, "Model")
       .def(py::init(&open_model), py::arg("path"))
       .def_property_readonly("epoch", &ModelFiles::epoch)
-      .def_property_readonly("first_year", [](const ModelFiles &model) { return model.span().first; })
+      .def_property_readonly("first_year",
+                             [](const ModelFiles &model) { return model.span().first; })
       .def_property_readonly("last_year", [](const ModelFiles &model) { return model.span().last; })
       .def_property_readonly("name", &ModelFiles::name)
       .def_property_readonly("warning", &ModelFiles::warning)
-      .def("field", &evaluate, py::arg("lat"), py::arg("lon"), py::arg("alt_km"),
-           py::arg("year"), py::arg("shape"), py::arg("guards"));
+      .def("field", &evaluate, py::arg("lat"), py::arg("lon"), py::arg("alt_km"), py::arg("year"),
+           py::arg("shape"), py::arg("guards"));
 }

@@ -3,7 +3,8 @@
 The tests import the installed package (tools/test-python.sh installs it into a
 virtual environment). BOUSSA_LIBRARY names the C library (libboussa.so.1) the
 results are compared with and BOUSSA_TOOL the command-line tool; tests that
-need them, or ../shared, skip where they are absent, except in CI (CI=true), where its absence is a failure.
+need them, or ../shared, skip where they are absent, except in CI (CI=true),
+where their absence is a failure.
 """
 
 import ctypes

@@ -69,10 +69,12 @@ def test_the_bundled_model_is_the_last_interval_of_igrf14(igrf14):
     assert same_bits(from_shc.inclination, bundled.inclination)
 
 
-def test_an_shc_model_is_told_by_its_content(igrf14, tmp_path):
-    renamed = tmp_path / "igrf.dat"
+@pytest.mark.parametrize("name", ["igrf.dat", "a name with spaces.shc", "x" * 200 + ".shc"])
+def test_an_shc_model_is_told_by_its_content_whatever_its_name(igrf14, tmp_path, name):
+    renamed = tmp_path / name
     renamed.write_bytes(igrf14.read_bytes())
-    assert boussa.Model(renamed).span == (1900.0, 2030.0)
+    model = boussa.Model(renamed)
+    assert model.span == (1900.0, 2030.0) and " " not in model.name
 
 
 def test_a_malformed_shc_model_names_its_line(igrf14, tmp_path):

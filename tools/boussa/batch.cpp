@@ -4,7 +4,6 @@
 #include <ostream>
 
 #include "csv_fields.h"
-#include "field_output.h"
 #include "tool_error.h"
 #include "tool_limits.h"
 
@@ -13,7 +12,6 @@ namespace boussa_cli {
 namespace {
 
 constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
-constexpr std::size_t kFlushBytes = 1 << 16;
 
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -36,10 +34,6 @@ std::string separator_hint(std::string_view header) {
   return {};
 }
 
-std::string count_of(std::uint64_t count, const char *one, const char *many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 }  // namespace
 
 BatchColumns map_batch_header(std::string_view header) {
@@ -49,10 +43,11 @@ BatchColumns map_batch_header(std::string_view header) {
   }
   std::vector<std::string_view> names;
   if (!split_csv_fields(header, names)) throw ToolError("header line: a quote is left open");
-  std::size_t lat = kNoColumn, lon = kNoColumn, alt_km = kNoColumn, year = kNoColumn,
-              date = kNoColumn;
+  std::size_t lat = kNoColumn, lon = kNoColumn, alt_km = kNoColumn, alt = kNoColumn,
+              year = kNoColumn, date = kNoColumn;
   const std::pair<std::string_view, std::size_t *> wanted[] = {
-      {"lat", &lat}, {"lon", &lon}, {"alt_km", &alt_km}, {"year", &year}, {"date", &date}};
+      {"lat", &lat}, {"lon", &lon},   {"alt_km", &alt_km},
+      {"alt", &alt}, {"year", &year}, {"date", &date}};
   for (std::size_t i = 0; i < names.size(); ++i) {
     for (const auto &[name, index] : wanted) {
       if (!same_name_ignoring_case(unquote(names[i]), name)) continue;
@@ -62,33 +57,43 @@ BatchColumns map_batch_header(std::string_view header) {
       *index = i;
     }
   }
-  for (const auto &[name, index] : {wanted[0], wanted[1], wanted[2]}) {
+  for (const auto &[name, index] : {wanted[0], wanted[1]}) {
     if (*index == kNoColumn) {
       throw ToolError("header line: no '" + std::string(name) +
-                      "' column (needs lat, lon, alt_km and year or date)" +
+                      "' column (needs lat, lon, alt_km or alt, and year or date)" +
                       separator_hint(header));
     }
+  }
+  if ((alt_km == kNoColumn) == (alt == kNoColumn)) {
+    throw ToolError(alt_km == kNoColumn
+                        ? "header line: no 'alt_km' column (needs lat, lon, alt_km or alt, and "
+                          "year or date)" +
+                              separator_hint(header)
+                        : "header line: has both 'alt_km' and 'alt'; keep one");
   }
   if ((year == kNoColumn) == (date == kNoColumn)) {
     throw ToolError(year == kNoColumn ? "header line: needs a 'year' or a 'date' column"
                                       : "header line: has both 'year' and 'date'; keep one");
   }
   const bool time_is_date = date != kNoColumn;
-  return {names.size(), lat, lon, alt_km, time_is_date ? date : year, time_is_date};
+  const bool alt_has_unit = alt != kNoColumn;
+  return {names.size(), lat,         lon, alt_has_unit ? alt : alt_km, time_is_date ? date : year,
+          time_is_date, alt_has_unit};
 }
 
 QueryInputs batch_query_inputs(const std::vector<std::string_view> &fields,
                                const BatchColumns &columns) {
   return {{"lat", unquote(fields[columns.lat])},
           {"lon", unquote(fields[columns.lon])},
-          {"alt_km", unquote(fields[columns.alt_km])},
+          {columns.alt_has_unit ? "alt" : "alt_km", unquote(fields[columns.alt_km])},
           {columns.time_is_date ? "date" : "year", unquote(fields[columns.time])},
-          columns.time_is_date};
+          columns.time_is_date,
+          columns.alt_has_unit};
 }
 
-BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
-                       const BatchOptions &options, FieldEvaluator evaluate,
-                       ProgressBar &progress) {
+RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
+                     const BatchOptions &options, const BlockEvaluator &evaluate,
+                     ProgressBar &progress) {
   std::string record;
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;
@@ -96,87 +101,57 @@ BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messag
     throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
   }
   const BatchColumns columns = map_batch_header(record);
-
-  std::string buffer = record + "," + kResultColumns + "\n";
-  buffer.reserve(kFlushBytes + 1024);
   std::vector<std::string_view> fields;
-  BatchSummary summary;
-  std::uintmax_t bytes_read = bytes;
-  const auto warn = [&](std::uint64_t line_number, QueryWarning warning, const FieldQuery &query) {
-    progress.clear();
-    messages << "boussa: warning: line " << line_number << ": "
-             << query_warning_text(warning, query, options.span) << '\n';
+  std::vector<std::string> names;
+  split_csv_fields(record, fields);
+  for (const std::string_view name : fields) names.emplace_back(unquote(name));
+
+  std::vector<std::string_view> row_fields;
+  const auto no_field = [&](const PendingRow &row) {
+    split_csv_fields(row.source, row_fields);
+    return no_field_problem(batch_query_inputs(row_fields, columns), row.checked.query,
+                            options.run.span, evaluate_field);
   };
+  RowWriter writer(out, messages, options.run, evaluate, no_field, progress);
+  writer.header(record);
+  const bool json = options.run.format == RowFormat::jsonl;
+  std::uintmax_t bytes_read = bytes;
+  std::uint64_t rows_read = 0;
   for (std::uint64_t line_number = 1 + lines;
        read_csv_record(in, kMaxRecordBytes, record, lines, bytes); line_number += lines) {
     bytes_read += bytes;
-    progress.update(bytes_read, summary.rows_written);
+    progress.update(bytes_read, rows_read++);
     if (record.find_first_not_of(" \t") == std::string::npos) continue;
 
-    CheckedQuery checked;
-    MagneticField field{};
+    bool going = true;
     if (!split_csv_fields(record, fields)) {
-      checked.problem = "a quote is left open";
+      going = writer.bad_row(line_number, "a quote is left open");
     } else if (fields.size() != columns.count) {
-      checked.problem = "expected " + std::to_string(columns.count) + " fields, found " +
-                        std::to_string(fields.size());
+      going = writer.bad_row(line_number, "expected " + std::to_string(columns.count) +
+                                              " fields, found " + std::to_string(fields.size()));
     } else {
-      const QueryInputs inputs = batch_query_inputs(fields, columns);
-      checked = check_query(inputs, options.span, options.guards);
-      if (checked.problem.empty()) {
-        field = evaluate(checked.query);
-        if (!field_is_defined(field)) {
-          checked.problem = no_field_problem(inputs, checked.query, options.span, evaluate);
+      PendingRow row{
+          line_number,
+          {},
+          check_query(batch_query_inputs(fields, columns), options.run.span, options.guards),
+          {}};
+      if (!row.checked.problem.empty()) {
+        going = writer.bad_row(line_number, row.checked.problem);
+      } else {
+        if (json) {
+          for (std::size_t i = 0; i < fields.size(); ++i) {
+            append_input_member(row.input, names[i], unquote(fields[i]), true);
+          }
+        } else {
+          row.input = record;
         }
+        row.source = std::move(record);
+        going = writer.add(std::move(row));
       }
     }
-    if (!checked.problem.empty()) {
-      progress.clear();
-      messages << "boussa: line " << line_number << ": " << checked.problem
-               << (options.skip_bad ? " (skipped)" : "") << '\n';
-      if (!options.skip_bad) {
-        summary.stopped = true;
-        break;
-      }
-      ++summary.rows_skipped;
-      continue;
-    }
-    if ((checked.warnings & kTimeOutsideSpan) && summary.rows_outside_span++ == 0) {
-      warn(line_number, kTimeOutsideSpan, checked.query);
-    }
-    if ((checked.warnings & kHeightOutsideModelRange) && summary.rows_outside_heights++ == 0) {
-      warn(line_number, kHeightOutsideModelRange, checked.query);
-    }
-    buffer += record;
-    buffer += ',';
-    append_result_fields(buffer, field);
-    buffer += '\n';
-    ++summary.rows_written;
-    if (buffer.size() >= kFlushBytes) {
-      out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-      buffer.clear();
-      if (!out) break;  // nothing more can be written; the caller reports it
-    }
+    if (!going) break;
   }
-  out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  out.flush();
-  progress.clear();
-  return summary;
-}
-
-std::string format_batch_summary(const BatchSummary &summary, const ModelSpan &span) {
-  std::string text = "boussa: " + count_of(summary.rows_written, "row", "rows") + " written, " +
-                     std::to_string(summary.rows_skipped) + " skipped";
-  if (summary.rows_outside_span > 0) {
-    text += ", " + std::to_string(summary.rows_outside_span) + " outside the model's span " +
-            model_span_text(span);
-  }
-  if (summary.rows_outside_heights > 0) {
-    text += ", " + std::to_string(summary.rows_outside_heights) +
-            " outside the heights the model is meant for";
-  }
-  if (summary.stopped) text += "; stopped at a bad row (--skip-bad goes on past them)";
-  return text;
+  return writer.finish();
 }
 
 }  // namespace boussa_cli

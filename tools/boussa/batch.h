@@ -13,6 +13,7 @@
 #include "magnetic_field.h"
 #include "progress_bar.h"
 #include "query_checks.h"
+#include "row_writer.h"
 
 namespace boussa_cli {
 
@@ -21,9 +22,10 @@ struct BatchColumns {
   std::size_t count;  // fields in the header
   std::size_t lat;
   std::size_t lon;
-  std::size_t alt_km;
-  std::size_t time;   // the year or date column
-  bool time_is_date;  // date (YYYY-MM-DD) rather than decimal year
+  std::size_t alt_km;  // the alt_km or alt column
+  std::size_t time;    // the year or date column
+  bool time_is_date;   // date (any form of parse_time) rather than decimal year
+  bool alt_has_unit;   // alt (a height with its unit) rather than alt_km
 };
 
 // map_batch_header - find the input columns in the header line.
@@ -45,38 +47,31 @@ QueryInputs batch_query_inputs(const std::vector<std::string_view> &fields,
                                const BatchColumns &columns);
 
 struct BatchOptions {
-  bool skip_bad;   // report a bad row and go on, rather than stop
-  ModelSpan span;  // the model's span, for the guards and the warnings
+  RunOptions run;  // skipping bad rows, the span, the layout, the rates
   bool guards;     // apply the validity guards (see check_query)
-};
-
-struct BatchSummary {
-  std::uint64_t rows_written = 0;
-  std::uint64_t rows_skipped = 0;
-  std::uint64_t rows_outside_span = 0;
-  std::uint64_t rows_outside_heights = 0;  // outside the heights the model is meant for
-  bool stopped = false;                    // a bad row ended the run
 };
 
 // run_batch - stream a CSV file through the model.
 //
 // Given:   in        the input, header first; blank lines are passed over; a
 //                    quoted field may hold line breaks (RFC 4180)
-//          out       receives the header and every good row, each with the
-//                    result columns appended (line endings become "\n")
+//          out       receives, in CSV, the header and every good row, each with
+//                    the result columns appended (line endings become "\n");
+//                    in JSON Lines one object per good row, the input columns
+//                    as strings, the results as numbers
 //          messages  receives one line per bad row ("boussa: line N: ...", N
 //                    the line on which the row starts: a malformed row, one
 //                    the guards refuse, or one where the model gives no field)
 //                    and a warning at the first row of each kind of warning
+//          evaluate  evaluates blocks of rows (see RowWriter)
 // Returned: the counts
 // Notes:   memory does not grow with the input (a record is cut at
-//          kMaxRecordBytes). Throws ToolError for an empty input or a bad
-//          header. Stops early when `out` fails; the caller tests it.
-BatchSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
-                       const BatchOptions &options, FieldEvaluator evaluate, ProgressBar &progress);
-
-// format_batch_summary - the closing line for stderr.
-std::string format_batch_summary(const BatchSummary &summary, const ModelSpan &span);
+//          kMaxRecordBytes, rows are evaluated in blocks). Throws ToolError for
+//          an empty input or a bad header. Stops early when `out` fails; the
+//          caller tests it.
+RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
+                     const BatchOptions &options, const BlockEvaluator &evaluate,
+                     ProgressBar &progress);
 
 }  // namespace boussa_cli
 

@@ -8,6 +8,7 @@
 #include "annual_change.h"
 #include "chart.h"
 #include "coastline.h"
+#include "decimal_year.h"
 #include "compass.h"
 #include "diagram.h"
 #include "numbers.h"
@@ -34,7 +35,7 @@ void add_common_options(CLI::App &command, PictureArguments &args) {
 }
 
 // Checks the place and time as the field command does, and says how the
-// title shows the time: the date (given or today's), or the decimal year.
+// title shows the time: a date (given, or today's), else the decimal year.
 FieldQuery checked_query(const PictureArguments &args, const PictureContext &context,
                          const QueryInput &lat, const QueryInput &lon, std::string &when) {
   const bool by_year = args.year_option->count() > 0;
@@ -47,11 +48,12 @@ FieldQuery checked_query(const PictureArguments &args, const PictureContext &con
   if (checked.warnings & kTimeOutsideSpan) {
     context.warn(query_warning_text(kTimeOutsideSpan, checked.query, context.span));
   }
+  // A calendar date as given; any other form of time as its decimal year.
   when.clear();
-  if (by_year) {
-    append_fixed(when, checked.query.year, 2);
-  } else {
+  if (!by_year && parse_iso_date(time.text)) {
     when = std::string(time.text);
+  } else {
+    append_fixed(when, checked.query.year, 2);
   }
   return checked.query;
 }

@@ -38,11 +38,11 @@ std::optional<CalendarDate> parse_iso_date(std::string_view text) {
   return date;
 }
 
-double decimal_year(const CalendarDate &date) {
+double decimal_year(const CalendarDate &date, double day_fraction) {
   int day_of_year = date.day;
   for (int month = 1; month < date.month; ++month) day_of_year += days_in_month(date.year, month);
   const int days_in_year = is_leap_year(date.year) ? 366 : 365;
-  return date.year + static_cast<double>(day_of_year - 1) / days_in_year;
+  return date.year + (day_of_year - 1 + day_fraction) / days_in_year;
 }
 
 CalendarDate today_utc() {

@@ -24,12 +24,14 @@ bool is_leap_year(int year);
 //           that does not exist (2023-02-29, 2026-04-31).
 std::optional<CalendarDate> parse_iso_date(std::string_view text);
 
-// decimal_year - the time of the start of a day as a decimal year.
+// decimal_year - a time of a day as a decimal year.
 //
-// Given:   date  a valid date (see parse_iso_date)
-// Returned: year + (day of year - 1) / (days in that year), so 1 January is
-//           the whole year and 31 December of a leap year is year + 365/366.
-double decimal_year(const CalendarDate &date);
+// Given:   date          a valid date (see parse_iso_date)
+//          day_fraction  time since the start of that day (UTC), in days, 0..1
+// Returned: year + (day of year - 1 + day_fraction) / (days in that year), so
+//           the start of 1 January is the whole year and the start of 31
+//           December of a leap year is year + 365/366.
+double decimal_year(const CalendarDate &date, double day_fraction = 0.0);
 
 // today_utc - the current date in UTC, from the system clock.
 CalendarDate today_utc();

@@ -179,7 +179,10 @@ std::string render_diagram(const FieldQuery &query, const MagneticField &field,
 
   // Caption.
   std::vector<std::string> lines;
-  lines.push_back("Magnetic north (MN): " + angle_in_words(declination) + " of true north (TN)");
+  // "On 2026-07-01" for a date, "At 2026.50" for a decimal year.
+  const bool is_date = caption.when.find('-', 1) != std::string::npos;
+  lines.push_back((is_date ? "On " : "At ") + caption.when + " magnetic north (MN) is " +
+                  angle_in_words(declination) + " of true north (TN)");
   if (change.has_declination) {
     std::string rate;
     append_fixed(rate, std::fabs(change.declination_deg * 60), 1);

@@ -1,5 +1,6 @@
 // boussa - command-line tool over the library: the field at a place, a CSV
-// batch, and conversion of SHC models into coefficient files.
+// batch, grids and time series, and conversion of SHC models into coefficient
+// files.
 #include <boussa.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,15 +18,22 @@
 #include <sstream>
 #include <string>
 
+#include "angle_text.h"
 #include "batch.h"
 #include "chart_command.h"
+#include "compass.h"
 #include "decimal_year.h"
 #include "field_output.h"
+#include "grid_series.h"
 #include "magnetic_field.h"
 #include "model_location.h"
+#include "model_set.h"
+#include "numbers.h"
 #include "progress_bar.h"
 #include "query_checks.h"
+#include "row_writer.h"
 #include "shc_converter.h"
+#include "time_text.h"
 #include "tool_error.h"
 
 namespace {
@@ -35,16 +44,78 @@ using namespace boussa_cli;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+constexpr const char *kRatesHelp =
+    "the annual change of D, I, F, H, X, Y, Z (columns ending in _per_year)";
+
+// How the rates and the compass zones are found, for --help.
+std::string methods_text() {
+  std::string unreliable, caution;
+  append_fixed(unreliable, kCompassUnreliableBelowNt, 0);
+  append_fixed(caution, kCompassCautionBelowNt, 0);
+  return "Annual change: X, Y, Z are linear in time within one set of coefficients, so\n"
+         "dX = X(t+1) - X(t) (likewise Y, Z) with the set that holds t; then\n"
+         "dD = (X dY - Y dX)/H^2, dI = (H dZ - Z dH)/F^2, dH = (X dX + Y dY)/H,\n"
+         "dF = (X dX + Y dY + Z dZ)/F; dD and dH are undefined where H = 0.\n"
+         "Compass: unreliable where H < " +
+         unreliable + " nT, caution where " + unreliable + " <= H < " + caution +
+         " nT, otherwise ok.\n"
+         "An SHC model (--model IGRF14.shc) uses, for a time t, its epoch interval\n"
+         "[E(k), E(k+1)) that holds t, with rates towards E(k+1).";
+}
+
+// How a command that writes rows writes them.
+struct OutputArguments {
+  std::string output = "-", format = "csv";
+  bool rates = false;
+};
+
+// Where a command's model comes from.
+struct ModelArguments {
+  std::string model;
+  const CLI::Option *model_option = nullptr;
+  bool no_guards = false;
+};
+
+// A height: --alt with its unit, or --alt-km.
+struct HeightArguments {
+  std::string alt, alt_km = "0";
+  const CLI::Option *alt_option = nullptr;
+};
+
+// A time: --year, or --date in any form of parse_time; today when neither.
+struct TimeArguments {
+  std::string date, year;
+  CLI::Option *date_option = nullptr, *year_option = nullptr;
+};
+
 struct FieldArguments {
-  std::string lat, lon, alt_km = "0", date, year, model;
-  bool json = false, csv = false, no_guards = false;
-  const CLI::Option *date_option = nullptr, *year_option = nullptr, *model_option = nullptr;
+  std::string lat, lon;
+  HeightArguments height;
+  TimeArguments time;
+  ModelArguments model;
+  bool json = false, csv = false, rates = false;
 };
 
 struct BatchArguments {
-  std::string input = "-", model;
-  bool skip_bad = false, no_guards = false;
-  const CLI::Option *model_option = nullptr;
+  std::string input = "-";
+  bool skip_bad = false;
+  ModelArguments model;
+  OutputArguments output;
+};
+
+struct GridArguments {
+  std::string lat, lon;
+  HeightArguments height;
+  TimeArguments time;
+  ModelArguments model;
+  OutputArguments output;
+};
+
+struct SeriesArguments {
+  std::string lat, lon, from, to, step;
+  HeightArguments height;
+  ModelArguments model;
+  OutputArguments output;
 };
 
 struct ConvertArguments {
@@ -61,17 +132,18 @@ void print_warning(const std::string &warning) {
   if (!warning.empty()) std::cerr << "boussa: warning: " << warning << '\n';
 }
 
-ModelInfo load_chosen_model(const std::string &model, const CLI::Option *model_option,
-                            const char *argv0) {
+std::filesystem::path chosen_model_file(const std::string &model, const CLI::Option *model_option,
+                                        const char *argv0) {
   const std::optional<std::string> given =
       model_option->count() > 0 ? std::optional<std::string>(model) : std::nullopt;
-  ModelInfo info =
-      load_model(find_model_file(given, std::getenv("BOUSSA_DATA"), executable_directory(argv0)));
-  print_warning(info.warning);
-  return info;
+  return find_model_file(given, std::getenv("BOUSSA_DATA"), executable_directory(argv0));
 }
 
-// Today's date as YYYY-MM-DD, read as a --date would be.
+std::filesystem::path chosen_model_file(const ModelArguments &args, const char *argv0) {
+  return chosen_model_file(args.model, args.model_option, argv0);
+}
+
+// Today's date as YYYY-MM-DD, for the pictures' titles.
 std::string today_text() {
   const CalendarDate today = today_utc();
   std::array<char, 16> text{};
@@ -79,21 +151,84 @@ std::string today_text() {
   return text.data();
 }
 
+QueryInput height_input(const HeightArguments &args) {
+  return args.alt_option->count() > 0 ? QueryInput{"--alt", args.alt}
+                                      : QueryInput{"--alt-km", args.alt_km};
+}
+
+QueryInput time_input(const TimeArguments &args) {
+  if (args.year_option->count() > 0) return {"--year", args.year};
+  if (args.date_option->count() > 0) return {"--date", args.date};
+  return {"today's date", "today"};
+}
+
+// Evaluates blocks of queries with the coefficient sets of a model.
+BlockEvaluator block_evaluator(ModelSet &models) {
+  return [&models](std::span<const FieldQuery> queries, bool rates,
+                   std::vector<FieldResult> &results) {
+    evaluate_queries(models, queries, rates, results);
+  };
+}
+
+// The stream a command writes its rows to: standard output, or a file.
+class OutputStream {
+ public:
+  // Given: path    the --output value
+  //        inputs  files the run reads (its input, its model), which it must
+  //                not overwrite
+  OutputStream(const std::string &path, std::initializer_list<std::filesystem::path> inputs)
+      : path_(path) {
+    if (path_.empty()) throw ToolError("--output: the value is empty");
+    if (path_ == "-") return;
+    for (const std::filesystem::path &input : inputs) {
+      std::error_code error;
+      if (!input.empty() && std::filesystem::equivalent(input, path_, error)) {
+        throw ToolError("--output " + quote_input(path_, std::string::npos) + " would overwrite " +
+                        quote_input(input.string(), std::string::npos) +
+                        ", which the run reads; write the results elsewhere");
+      }
+    }
+    errno = 0;
+    file_.open(path_);
+    if (!file_) {
+      throw ToolError("cannot write " + quote_input(path_, std::string::npos) + ": " +
+                      system_reason(errno));
+    }
+  }
+  std::ostream &stream() { return path_ == "-" ? std::cout : file_; }
+  // check - a full disk or a closed pipe must not pass for success.
+  void check() {
+    if (path_ == "-") return check_standard_output();
+    file_.close();
+    if (!file_) throw ToolError("cannot write " + quote_input(path_, std::string::npos));
+  }
+
+ private:
+  std::string path_;
+  std::ofstream file_;
+};
+
+RunOptions run_options(const OutputArguments &output, bool skip_bad, const ModelSpan &span) {
+  return {skip_bad, span, output.format == "jsonl" ? RowFormat::jsonl : RowFormat::csv,
+          output.rates};
+}
+
 int run_field(const FieldArguments &args, const char *argv0) {
-  const ModelInfo model = load_chosen_model(args.model, args.model_option, argv0);
-  const std::string today = today_text();
-  const QueryInput time = args.year_option->count() > 0   ? QueryInput{"--year", args.year}
-                          : args.date_option->count() > 0 ? QueryInput{"--date", args.date}
-                                                          : QueryInput{"today's date", today};
+  ModelSet models(chosen_model_file(args.model, argv0));
   const QueryInputs inputs{{"--lat", args.lat},
                            {"--lon", args.lon},
-                           {"--alt-km", args.alt_km},
-                           time,
-                           args.year_option->count() == 0};
-  const CheckedQuery checked = check_query(inputs, model.span, !args.no_guards);
+                           height_input(args.height),
+                           time_input(args.time),
+                           args.time.year_option->count() == 0,
+                           args.height.alt_option->count() > 0};
+  const CheckedQuery checked = check_query(inputs, models.span(), !args.model.no_guards);
   if (!checked.problem.empty()) throw ToolError(checked.problem);
-  const MagneticField field = evaluate_field(checked.query);
-  if (!field_is_defined(field)) {
+  const ModelInfo &model = models.use(models.set_for(checked.query.year));
+  print_warning(model.warning);
+  std::vector<FieldResult> results;
+  evaluate_queries(models, std::span(&checked.query, 1), true, results);
+  const FieldResult &result = results.front();
+  if (!field_is_defined(result.field)) {
     throw ToolError(no_field_problem(inputs, checked.query, model.span, evaluate_field));
   }
   for (const QueryWarning warning : {kTimeOutsideSpan, kHeightOutsideModelRange}) {
@@ -102,11 +237,11 @@ int run_field(const FieldArguments &args, const char *argv0) {
     }
   }
   if (args.json) {
-    std::cout << format_field_json(checked.query, field, model);
+    std::cout << format_field_json(checked.query, result, model);
   } else if (args.csv) {
-    std::cout << format_field_csv(checked.query, field);
+    std::cout << format_field_csv(checked.query, result, args.rates);
   } else {
-    std::cout << format_field_table(checked.query, field, model);
+    std::cout << format_field_table(checked.query, result, model);
   }
   check_standard_output();
   return EXIT_SUCCESS;
@@ -142,14 +277,181 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
     std::error_code ignored;
     total_bytes = std::filesystem::file_size(args.input, ignored);
   }
-  const ModelInfo model = load_chosen_model(args.model, args.model_option, argv0);
+  const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
+  ModelSet models(model_file);
+  if (!models.is_shc()) print_warning(models.use(0).warning);
+  const std::filesystem::path input = args.input == "-" ? std::string() : args.input;
+  OutputStream output(args.output.output, {input, model_file});
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
-  const BatchSummary summary =
-      run_batch(args.input == "-" ? std::cin : file, std::cout, std::cerr,
-                {args.skip_bad, model.span, !args.no_guards}, evaluate_field, progress);
-  check_standard_output();
-  std::cerr << format_batch_summary(summary, model.span) << '\n';
+  const RunSummary summary =
+      run_batch(args.input == "-" ? std::cin : file, output.stream(), std::cerr,
+                {run_options(args.output, args.skip_bad, models.span()), !args.model.no_guards},
+                block_evaluator(models), progress);
+  output.check();
+  std::cerr << format_run_summary(summary, models.span()) << '\n';
   return summary.stopped ? kExitFailure : EXIT_SUCCESS;
+}
+
+// Points of a grid or a series stop the run at the first the checks refuse,
+// named by its number.
+RunOptions point_options(const OutputArguments &output, const ModelSpan &span) {
+  RunOptions options = run_options(output, false, span);
+  options.row_name = "point";
+  return options;
+}
+
+// Writes the points of a grid or a series, each a query whose inputs are the
+// numbers of the point, as the other commands would read them.
+class PointRun {
+ public:
+  // Given: height, alt_has_unit  the height every point shares
+  //        time_name             how messages name the time ("--date", "time")
+  //        time_is_date          whether the time's text is a date form
+  PointRun(const ModelArguments &model, const OutputArguments &output, std::uint64_t points,
+           QueryInput height, bool alt_has_unit, std::string_view time_name, bool time_is_date,
+           const char *argv0)
+      : model_file_(chosen_model_file(model, argv0)),
+        models_(model_file_),
+        guards_(!model.no_guards),
+        height_(height),
+        alt_has_unit_(alt_has_unit),
+        time_name_(time_name),
+        time_is_date_(time_is_date),
+        output_(output.output, {model_file_}),
+        progress_(isatty(STDERR_FILENO) ? stderr : nullptr, points),
+        options_(point_options(output, models_.span())),
+        writer_(
+            output_.stream(), std::cerr, options_, block_evaluator(models_),
+            [this](const PendingRow &row) { return no_field_reason(row); }, progress_) {
+    if (!models_.is_shc()) print_warning(models_.use(0).warning);
+    writer_.header("lat,lon,alt_km,year");
+  }
+
+  const ModelSpan &span() const { return options_.span; }
+
+  // add - one point, its latitude, longitude and time as text. Returns false
+  // when the run stops (a point the checks refuse, or output that fails).
+  bool add(const std::string &lat, const std::string &lon, std::string_view time) {
+    CheckedQuery checked = check_query(inputs_of(lat, lon, time), span(), guards_);
+    if (!checked.problem.empty()) return writer_.bad_row(++points_, checked.problem);
+    PendingRow row{++points_, {}, checked, lat + '\n' + lon + '\n' + std::string(time)};
+    const FieldQuery &query = row.checked.query;
+    const double values[] = {query.lat_deg, query.lon_deg, query.alt_km, query.year};
+    const char *const names[] = {"lat", "lon", "alt_km", "year"};
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::string number;
+      append_shortest(number, values[i]);
+      if (options_.format == RowFormat::jsonl) {
+        append_input_member(row.input, names[i], number, false);
+      } else {
+        if (i > 0) row.input += ',';
+        row.input += number;
+      }
+    }
+    progress_.update(points_, points_);
+    return writer_.add(std::move(row));
+  }
+
+  // finish - write the rest and report; returns the exit status.
+  int finish() {
+    const RunSummary &summary = writer_.finish();
+    output_.check();
+    if (summary.rows_outside_span + summary.rows_outside_heights > 0) {
+      std::cerr << format_run_summary(summary, span()) << '\n';
+    }
+    return summary.stopped ? kExitFailure : EXIT_SUCCESS;
+  }
+
+ private:
+  QueryInputs inputs_of(std::string_view lat, std::string_view lon, std::string_view time) const {
+    return {{"--lat", lat},     {"--lon", lon}, height_,
+            {time_name_, time}, time_is_date_,  alt_has_unit_};
+  }
+
+  // Only for a point the model gives no field: its texts are in its source.
+  std::string no_field_reason(const PendingRow &row) const {
+    const std::string_view source = row.source;
+    const std::size_t first = source.find('\n');
+    const std::size_t second = source.find('\n', first + 1);
+    return no_field_problem(
+        inputs_of(source.substr(0, first), source.substr(first + 1, second - first - 1),
+                  source.substr(second + 1)),
+        row.checked.query, span(), evaluate_field);
+  }
+
+  std::filesystem::path model_file_;
+  ModelSet models_;
+  bool guards_;
+  QueryInput height_;
+  bool alt_has_unit_;
+  std::string_view time_name_;
+  bool time_is_date_;
+  OutputStream output_;
+  ProgressBar progress_;
+  RunOptions options_;
+  RowWriter writer_;
+  std::uint64_t points_ = 0;
+};
+
+Steps angle_steps(const char *option, const std::string &text, AngleAxis axis) {
+  std::string problem;
+  const std::optional<Steps> steps = parse_angle_steps(text, axis, problem);
+  if (!steps) throw ToolError(std::string(option) + ": " + quote_input(text) + " " + problem);
+  return *steps;
+}
+
+std::string number_text(double value) {
+  std::string text;
+  append_shortest(text, value);
+  return text;
+}
+
+int run_grid(const GridArguments &args, const char *argv0) {
+  const Steps lats = angle_steps("--lat", args.lat, AngleAxis::latitude);
+  const Steps lons = angle_steps("--lon", args.lon, AngleAxis::longitude);
+  if (lats.count > kMaxSteps / lons.count) {
+    throw ToolError("the grid has more than " + std::to_string(kMaxSteps) + " points");
+  }
+  const QueryInput time = time_input(args.time);
+  PointRun run(args.model, args.output, lats.count * lons.count, height_input(args.height),
+               args.height.alt_option->count() > 0, time.name, args.time.year_option->count() == 0,
+               argv0);
+  // A parallel of latitude at a time: the library then recomputes only the
+  // longitude terms from one point to the next.
+  for (std::uint64_t i = 0; i < lats.count; ++i) {
+    const std::string lat = number_text(lats[i]);
+    for (std::uint64_t j = 0; j < lons.count; ++j) {
+      if (!run.add(lat, number_text(lons[j]), time.text)) return run.finish();
+    }
+  }
+  return run.finish();
+}
+
+int run_series(const SeriesArguments &args, const char *argv0) {
+  const auto now = std::chrono::system_clock::now();
+  const auto time_of = [now](const char *option, const std::string &text) {
+    std::string problem;
+    const std::optional<double> year = parse_time(text, now, problem);
+    if (!year) throw ToolError(std::string(option) + ": " + quote_input(text) + " " + problem);
+    return *year;
+  };
+  const double from = time_of("--from", args.from);
+  const double to = time_of("--to", args.to);
+  std::string problem;
+  const std::optional<double> step = parse_decimal(args.step);
+  if (!step) throw ToolError("--step: " + quote_input(args.step) + " is not a number of years");
+  const std::optional<Steps> times = make_steps(from, to, *step, problem);
+  if (!times) {
+    throw ToolError("--from " + quote_input(args.from) + " --to " + quote_input(args.to) +
+                    " --step " + quote_input(args.step) + ": the series " + problem);
+  }
+  PointRun run(args.model, args.output, times->count, height_input(args.height),
+               args.height.alt_option->count() > 0, "time", false, argv0);
+  // One place at a time: the library then recomputes only the time terms.
+  for (std::uint64_t i = 0; i < times->count; ++i) {
+    if (!run.add(args.lat, args.lon, number_text((*times)[i]))) break;
+  }
+  return run.finish();
 }
 
 int run_convert(const ConvertArguments &args) {
@@ -197,18 +499,72 @@ int run_convert(const ConvertArguments &args) {
   return EXIT_SUCCESS;
 }
 
-const CLI::Option *add_model_option(CLI::App &command, std::string &model) {
-  return command
-      .add_option("--model", model,
-                  "Coefficient file, or a directory holding " BOUSSA_FILE_NAME
-                  " (default: $BOUSSA_DATA, else the bundled model)")
-      ->type_name("PATH");
-}
-
-void add_no_guards_flag(CLI::App &command, bool &no_guards) {
+void add_model_options(CLI::App &command, std::string &model, const CLI::Option *&model_option,
+                       bool &no_guards) {
+  model_option =
+      command
+          .add_option("--model", model,
+                      "Coefficient file, a directory holding " BOUSSA_FILE_NAME
+                      ", or an SHC model such as IGRF14.shc, whose epoch intervals are used "
+                      "directly (default: $BOUSSA_DATA, else the bundled model)")
+          ->type_name("PATH");
   command.add_flag("--no-guards", no_guards,
                    "Evaluate even far outside the heights, times and longitudes where the "
                    "model has meaning");
+}
+
+void add_model_options(CLI::App &command, ModelArguments &args) {
+  add_model_options(command, args.model, args.model_option, args.no_guards);
+}
+
+// --lat and --lon of one place.
+void add_place_options(CLI::App &command, std::string &lat, std::string &lon) {
+  command
+      .add_option("--lat", lat, "Geodetic latitude: -45.3, 45°18'S, 45:18:00S or 45 18 S (-90..90)")
+      ->type_name("ANGLE")
+      ->required();
+  command.add_option("--lon", lon, "Longitude, east positive: -75.7, 75°42'W, 75 42 W")
+      ->type_name("ANGLE")
+      ->required();
+}
+
+void add_height_options(CLI::App &command, HeightArguments &args) {
+  CLI::Option *alt_km =
+      command.add_option("--alt-km", args.alt_km, "Height above the WGS 84 ellipsoid, km")
+          ->type_name("KM")
+          ->capture_default_str();
+  args.alt_option = command
+                        .add_option("--alt", args.alt,
+                                    "Height above the WGS 84 ellipsoid with its unit: 350m, "
+                                    "1200ft (0.3048 m), 0.35km")
+                        ->type_name("HEIGHT")
+                        ->excludes(alt_km);
+}
+
+void add_time_options(CLI::App &command, TimeArguments &args) {
+  args.date_option = command
+                         .add_option("--date", args.date,
+                                     "Date 2026-05-01, month 2026-05 (its first day), UTC "
+                                     "date-time 2026-05-01T12:30Z, today or now (default: today)")
+                         ->type_name("TIME");
+  args.year_option =
+      command.add_option("--year", args.year, "Time as a decimal year, e.g. 2026.33")
+          ->type_name("YEAR")
+          ->excludes(args.date_option);
+}
+
+void add_output_options(CLI::App &command, OutputArguments &args) {
+  command.add_option("-o,--output", args.output, "Output file, or - for standard output")
+      ->type_name("FILE")
+      ->capture_default_str();
+  command
+      .add_option("--format", args.format,
+                  "csv (a header line, then one row per point) or jsonl (one JSON object "
+                  "per line)")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"csv", "jsonl"}))
+      ->capture_default_str();
+  command.add_flag("--rates", args.rates, std::string("Add ") + kRatesHelp);
 }
 
 // The first argument the parse left unplaced, as a sentence naming it; empty
@@ -234,48 +590,74 @@ std::string unknown_argument(CLI::App &app) {
 
 // Sets up the commands, parses the arguments and runs the chosen command.
 int run_tool(int argc, char **argv) {
-  const std::string description = "The Earth's main magnetic field from a spherical-harmonic "
-                                  "model of degree " +
-                                  std::to_string(BOUSSA_MAX_DEGREE) + ".";
+  const std::string description =
+      "The Earth's main magnetic field from a spherical-harmonic "
+      "model of degree " +
+      std::to_string(BOUSSA_MAX_DEGREE) + ".";
   CLI::App app{description, "boussa"};
   app.set_version_flag("--version", "boussa " BOUSSA_CLI_VERSION);
   app.require_subcommand(1);
+  app.footer(methods_text());
 
   FieldArguments field_args;
-  CLI::App *field = app.add_subcommand("field", "The field at one place and time");
-  field->add_option("--lat", field_args.lat, "Geodetic latitude, degrees north (-90..90)")
-      ->type_name("DEG")
-      ->required();
-  field->add_option("--lon", field_args.lon, "Longitude, degrees east")
-      ->type_name("DEG")
-      ->required();
-  field->add_option("--alt-km", field_args.alt_km, "Height above the WGS 84 ellipsoid, km")
-      ->type_name("KM")
-      ->capture_default_str();
-  CLI::Option *date = field->add_option("--date", field_args.date, "Date (default: today, UTC)")
-                          ->type_name("YYYY-MM-DD");
-  field_args.date_option = date;
-  field_args.year_option =
-      field->add_option("--year", field_args.year, "Time as a decimal year, e.g. 2026.33")
-          ->type_name("YEAR")
-          ->excludes(date);
+  CLI::App *field = app.add_subcommand(
+      "field",
+      "The field at one place and time, its annual change and what it means for a "
+      "compass");
+  add_place_options(*field, field_args.lat, field_args.lon);
+  add_height_options(*field, field_args.height);
+  add_time_options(*field, field_args.time);
   CLI::Option *json = field->add_flag("--json", field_args.json, "Write a JSON object");
-  field->add_flag("--csv", field_args.csv, "Write a CSV header and row")->excludes(json);
-  field_args.model_option = add_model_option(*field, field_args.model);
-  add_no_guards_flag(*field, field_args.no_guards);
+  CLI::Option *csv =
+      field->add_flag("--csv", field_args.csv, "Write a CSV header and row")->excludes(json);
+  field->add_flag("--rates", field_args.rates, std::string("With --csv, add ") + kRatesHelp)
+      ->needs(csv);
+  add_model_options(*field, field_args.model);
 
   BatchArguments batch_args;
   CLI::App *batch = app.add_subcommand(
       "batch",
-      "CSV in (header lat,lon,alt_km,year or lat,lon,alt_km,date; other columns are kept), "
-      "CSV out with the field appended");
+      "CSV in (header lat,lon,alt_km,year; alt with a unit instead of alt_km, date instead of "
+      "year; other columns are kept), the field appended to each row");
   batch->add_option("file", batch_args.input, "Input CSV, or - for standard input")
       ->type_name("FILE|-")
       ->capture_default_str();
   batch->add_flag("--skip-bad", batch_args.skip_bad,
                   "Report a malformed row and go on (default: stop at it)");
-  batch_args.model_option = add_model_option(*batch, batch_args.model);
-  add_no_guards_flag(*batch, batch_args.no_guards);
+  add_output_options(*batch, batch_args.output);
+  add_model_options(*batch, batch_args.model);
+
+  GridArguments grid_args;
+  CLI::App *grid =
+      app.add_subcommand("grid", "The field on a grid of places, a parallel of latitude at a time");
+  grid->add_option("--lat", grid_args.lat, "Latitudes FROM:TO:STEP, e.g. -60:60:5 or 10S:10N:0.5")
+      ->type_name("RANGE")
+      ->required();
+  grid->add_option("--lon", grid_args.lon, "Longitudes FROM:TO:STEP, e.g. -180:180:1")
+      ->type_name("RANGE")
+      ->required();
+  add_height_options(*grid, grid_args.height);
+  add_time_options(*grid, grid_args.time);
+  add_output_options(*grid, grid_args.output);
+  add_model_options(*grid, grid_args.model);
+
+  SeriesArguments series_args;
+  CLI::App *series = app.add_subcommand(
+      "series", "The field at one place over time: FROM, FROM + STEP, ... up to TO");
+  add_place_options(*series, series_args.lat, series_args.lon);
+  add_height_options(*series, series_args.height);
+  series->add_option("--from", series_args.from, "First time (a decimal year or as --date)")
+      ->type_name("TIME")
+      ->required();
+  series
+      ->add_option("--to", series_args.to, "Last time; kept when within 1e-9 of a step of a point")
+      ->type_name("TIME")
+      ->required();
+  series->add_option("--step", series_args.step, "Years between points, e.g. 0.5")
+      ->type_name("YEARS")
+      ->required();
+  add_output_options(*series, series_args.output);
+  add_model_options(*series, series_args.model);
 
   ConvertArguments convert_args;
   CLI::App *convert =
@@ -298,8 +680,7 @@ int run_tool(int argc, char **argv) {
   CLI::App *chart = add_chart_command(app, chart_args);
   CLI::App *diagram = add_diagram_command(app, diagram_args);
   for (auto [command, args] : {std::pair{chart, &chart_args}, {diagram, &diagram_args}}) {
-    args->model_option = add_model_option(*command, args->model);
-    add_no_guards_flag(*command, args->no_guards);
+    add_model_options(*command, args->model, args->model_option, args->no_guards);
   }
 
   try {
@@ -315,11 +696,16 @@ int run_tool(int argc, char **argv) {
 
   if (*field) return run_field(field_args, argv[0]);
   if (*batch) return run_batch_command(batch_args, argv[0]);
+  if (*grid) return run_grid(grid_args, argv[0]);
+  if (*series) return run_series(series_args, argv[0]);
   if (*chart || *diagram) {
     const PictureArguments &args = *chart ? chart_args : diagram_args;
-    const ModelInfo model = load_chosen_model(args.model, args.model_option, argv[0]);
-    const PictureContext context{model.span, [&model](double) -> const ModelInfo & { return model; },
-                                 today_text(), print_warning, executable_directory(argv[0])};
+    ModelSet models(chosen_model_file(args.model, args.model_option, argv[0]));
+    if (!models.is_shc()) print_warning(models.use(0).warning);
+    const PictureContext context{
+        models.span(),
+        [&models](double year) -> const ModelInfo & { return models.use(models.set_for(year)); },
+        today_text(), print_warning, executable_directory(argv[0])};
     return *chart ? run_chart(args, context) : run_diagram(args, context);
   }
   return run_convert(convert_args);

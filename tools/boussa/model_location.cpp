@@ -57,62 +57,6 @@ int write_file(const fs::path &path, std::string_view bytes) {
   return close(descriptor) == 0 ? 0 : errno;
 }
 
-// A directory of our own holding the model as BOUSSA_FILE_NAME, removed when
-// the object goes: a copy of a regular file, or bytes already read.
-class TemporaryModelDir {
- public:
-  TemporaryModelDir() {
-    // $TMPDIR when it is usable and short enough for the library, else /tmp.
-    const char *tmpdir = std::getenv("TMPDIR");
-    std::string problem;
-    if (tmpdir != nullptr && *tmpdir != '\0') {
-      const std::string pattern = std::string(tmpdir) + "/boussa-XXXXXX";
-      if (pattern.size() > BOUSSA_MAX_DATA_DIR) {
-        problem = "TMPDIR " + quoted(tmpdir) + " is longer than the library takes; ";
-      } else {
-        path_ = make_directory(pattern);
-        if (path_.empty()) {
-          const int error = errno;
-          problem = "TMPDIR " + quoted(tmpdir) + ": " + system_reason(error) + "; ";
-        }
-      }
-    }
-    if (path_.empty()) path_ = make_directory("/tmp/boussa-XXXXXX");
-    if (path_.empty()) {
-      const int error = errno;
-      throw ToolError("cannot make a temporary directory for the model (" + problem +
-                      "'/tmp': " + system_reason(error) + ")");
-    }
-  }
-  TemporaryModelDir(const TemporaryModelDir &) = delete;
-  TemporaryModelDir &operator=(const TemporaryModelDir &) = delete;
-  ~TemporaryModelDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-
-  void copy_from(const fs::path &model_file) const {
-    std::error_code error;
-    fs::copy_file(model_file, path_ / BOUSSA_FILE_NAME, error);
-    if (error) {
-      throw ToolError("cannot copy model file " + quoted(model_file) + ": " + error.message());
-    }
-  }
-
-  void write(std::string_view bytes) const {
-    const int error = write_file(path_ / BOUSSA_FILE_NAME, bytes);
-    if (error != 0) {
-      throw ToolError("cannot write the model's copy in " + quoted(path_) + ": " +
-                      system_reason(error));
-    }
-  }
-
-  const fs::path &path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // Reads at most `limit` bytes of a file; more are left unread. Sets `more`
 // when the file holds more than that.
 std::string read_bounded(const fs::path &file, std::size_t limit, bool &more) {
@@ -176,6 +120,51 @@ int load_from_directory(const std::string &directory, float &epoch) {
 }
 
 }  // namespace
+
+TemporaryModelDir::TemporaryModelDir() {
+  // $TMPDIR when it is usable and short enough for the library, else /tmp.
+  const char *tmpdir = std::getenv("TMPDIR");
+  std::string problem;
+  if (tmpdir != nullptr && *tmpdir != '\0') {
+    const std::string pattern = std::string(tmpdir) + "/boussa-XXXXXX";
+    if (pattern.size() > BOUSSA_MAX_DATA_DIR) {
+      problem = "TMPDIR " + quoted(tmpdir) + " is longer than the library takes; ";
+    } else {
+      path_ = make_directory(pattern);
+      if (path_.empty()) {
+        const int error = errno;
+        problem = "TMPDIR " + quoted(tmpdir) + ": " + system_reason(error) + "; ";
+      }
+    }
+  }
+  if (path_.empty()) path_ = make_directory("/tmp/boussa-XXXXXX");
+  if (path_.empty()) {
+    const int error = errno;
+    throw ToolError("cannot make a temporary directory for the model (" + problem +
+                    "'/tmp': " + system_reason(error) + ")");
+  }
+}
+
+TemporaryModelDir::~TemporaryModelDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void TemporaryModelDir::copy_from(const fs::path &model_file) const {
+  std::error_code error;
+  fs::copy_file(model_file, path_ / BOUSSA_FILE_NAME, error);
+  if (error) {
+    throw ToolError("cannot copy model file " + quoted(model_file) + ": " + error.message());
+  }
+}
+
+void TemporaryModelDir::write(std::string_view bytes) const {
+  const int error = write_file(path_ / BOUSSA_FILE_NAME, bytes);
+  if (error != 0) {
+    throw ToolError("cannot write the model's copy in " + quoted(path_) + ": " +
+                    system_reason(error));
+  }
+}
 
 fs::path executable_directory(const char *argv0) {
   std::error_code error;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "query_checks.h"
 
@@ -18,6 +19,27 @@ struct ModelInfo {
   ModelSpan span;              // the times its coefficients hold for
   std::string name;            // second word of the header line (may be empty)
   std::string warning;         // empty, or what is odd about the model
+};
+
+// A directory of our own, removed with its contents when the object goes, for
+// a model the library is to load as BOUSSA_FILE_NAME: under $TMPDIR when that
+// is usable and short enough for the library (BOUSSA_MAX_DATA_DIR), else /tmp.
+class TemporaryModelDir {
+ public:
+  TemporaryModelDir();  // throws ToolError when no directory can be made
+  ~TemporaryModelDir();
+  TemporaryModelDir(const TemporaryModelDir &) = delete;
+  TemporaryModelDir &operator=(const TemporaryModelDir &) = delete;
+
+  // copy_from, write - put the model in it: a copy of a regular file, or bytes
+  // already read. Throw ToolError naming the file when that fails.
+  void copy_from(const std::filesystem::path &model_file) const;
+  void write(std::string_view bytes) const;
+
+  const std::filesystem::path &path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
 };
 
 // executable_directory - the directory of the running executable.

@@ -4,11 +4,14 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
-#include "decimal_year.h"
+#include "angle_text.h"
+#include "height_text.h"
 #include "numbers.h"
+#include "time_text.h"
 #include "tool_limits.h"
 
 namespace boussa_cli {
@@ -26,8 +29,8 @@ std::string shortest(double value) {
 // A limit for a message, never in exponent form (100000, not 1e+05).
 std::string limit_text(double value) {
   std::array<char, 64> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                     std::chars_format::fixed);
+  const auto written =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
   return std::string(buffer.data(), written.ptr);
 }
 
@@ -37,6 +40,7 @@ std::string about(const QueryInput &input) {
 }
 
 constexpr const char *kNotALatitude = "is not between -90 and 90";
+constexpr const char *kOutOfRange = "is out of range";
 
 // Reads one number; on failure says why in `problem`, with `out_of_range`
 // for a number beyond binary32.
@@ -60,18 +64,46 @@ std::optional<double> read_number(const QueryInput &input, const char *out_of_ra
   return std::nullopt;
 }
 
-std::optional<double> read_time(const QueryInput &input, bool is_date, std::string &problem) {
-  if (!is_date) return read_input_number(input, problem);
-  if (input.text.empty()) {
+// Reads one input with `parse` (a parser of angle_text.h, height_text.h or
+// time_text.h), after the checks every input shares: not empty, and not a
+// number beyond binary32 (then the problem is `out_of_range`).
+template <typename Parse>
+std::optional<double> read_input(const QueryInput &input, const char *out_of_range,
+                                 std::string &problem, Parse &&parse) {
+  if (input.text.find_first_not_of(" \t") == std::string_view::npos) {
     problem = std::string(input.name) + ": the value is empty";
     return std::nullopt;
   }
-  const std::optional<CalendarDate> date = parse_iso_date(input.text);
-  if (!date) {
-    problem = about(input) + "is not a date (YYYY-MM-DD)";
+  double value = 0;
+  if (read_decimal(input.text, value) == DecimalProblem::kOutOfRange) {
+    problem = about(input) + out_of_range;
     return std::nullopt;
   }
-  return decimal_year(*date);
+  std::string reason;
+  const std::optional<double> result = parse(input.text, reason);
+  if (!result) problem = about(input) + reason;
+  return result;
+}
+
+std::optional<double> read_angle(const QueryInput &input, AngleAxis axis, const char *out_of_range,
+                                 std::string &problem) {
+  return read_input(input, out_of_range, problem,
+                    [axis](std::string_view text, std::string &reason) {
+                      return parse_angle(text, axis, reason);
+                    });
+}
+
+std::optional<double> read_height(const QueryInput &input, bool has_unit, std::string &problem) {
+  if (!has_unit) return read_input_number(input, problem);
+  return read_input(input, kOutOfRange, problem, parse_height);
+}
+
+std::optional<double> read_time(const QueryInput &input, bool is_date, std::string &problem) {
+  if (!is_date) return read_input_number(input, problem);
+  const auto now = std::chrono::system_clock::now();
+  return read_input(input, kOutOfRange, problem, [now](std::string_view text, std::string &reason) {
+    return parse_time(text, now, reason);
+  });
 }
 
 // The guards; empty when the query passes them.
@@ -143,7 +175,7 @@ std::size_t append_escaped_char(std::string &out, std::string_view text, std::si
 }  // namespace
 
 std::optional<double> read_input_number(const QueryInput &input, std::string &problem) {
-  return read_number(input, "is out of range", problem);
+  return read_number(input, kOutOfRange, problem);
 }
 
 ModelSpan coefficient_file_span(float epoch) {
@@ -154,15 +186,17 @@ CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool 
   CheckedQuery checked;
   std::string &problem = checked.problem;
   // A latitude beyond binary32 is, above all, not between -90 and 90.
-  const std::optional<double> lat = read_number(inputs.lat, kNotALatitude, problem);
+  const std::optional<double> lat =
+      read_angle(inputs.lat, AngleAxis::latitude, kNotALatitude, problem);
   if (!lat) return checked;
   if (*lat < -90.0 || *lat > 90.0) {
     problem = about(inputs.lat) + kNotALatitude;
     return checked;
   }
-  const std::optional<double> lon = read_input_number(inputs.lon, problem);
+  const std::optional<double> lon =
+      read_angle(inputs.lon, AngleAxis::longitude, kOutOfRange, problem);
   if (!lon) return checked;
-  const std::optional<double> alt_km = read_input_number(inputs.alt_km, problem);
+  const std::optional<double> alt_km = read_height(inputs.alt_km, inputs.alt_has_unit, problem);
   if (!alt_km) return checked;
   const std::optional<double> year = read_time(inputs.time, inputs.time_is_date, problem);
   if (!year) return checked;

@@ -43,11 +43,12 @@ struct QueryInput {
 
 // The inputs of one query.
 struct QueryInputs {
-  QueryInput lat;
-  QueryInput lon;
-  QueryInput alt_km;
-  QueryInput time;    // a decimal year, or a date when time_is_date
-  bool time_is_date;  // time is YYYY-MM-DD (start of that day, UTC)
+  QueryInput lat;             // an angle (see parse_angle: -75.7, 45°18'N, 45:18:00N)
+  QueryInput lon;             // likewise
+  QueryInput alt_km;          // kilometres, or a height with its unit when alt_has_unit
+  QueryInput time;            // a decimal year, or any time form when time_is_date
+  bool time_is_date;          // time is a date, month, UTC date-time, today or now (see parse_time)
+  bool alt_has_unit = false;  // alt_km is a height with its unit (see parse_height)
 };
 
 // Warnings a query may carry, as bits of CheckedQuery::warnings.
@@ -77,9 +78,9 @@ std::optional<double> read_input_number(const QueryInput &input, std::string &pr
 //          guards  whether the validity guards apply (false with --no-guards)
 // Returned: the query, or the problem with the first input at fault, named as
 //           the user named it ("--lat: '91' is not between -90 and 90")
-// Notes:   1. An empty value, text that is not a number or date, a number out
-//             of binary32 range, and a latitude outside -90..90 are always
-//             problems.
+// Notes:   1. An empty value, text that is not a number, angle, height or time
+//             of the form expected, a number out of binary32 range, and a
+//             latitude outside -90..90 are always problems.
 //          2. The guards (tool_limits.h) refuse an altitude below -100 km or
 //             above 100,000 km, a time more than 50 years before span.first or
 //             after span.last, and a longitude outside -360..360.

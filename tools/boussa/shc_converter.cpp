@@ -146,8 +146,7 @@ std::vector<double> read_epochs(ShcLines &lines, std::size_t epoch_count) {
 }
 
 // Index of the wanted epoch, which must have a later one after it.
-std::size_t find_epoch(const std::string &source, const std::vector<double> &epochs,
-                       double epoch) {
+std::size_t find_epoch(const std::string &source, const std::vector<double> &epochs, double epoch) {
   const auto fault = [&source](const std::string &what) { return ToolError(source + ": " + what); };
   const auto found = std::find_if(epochs.begin(), epochs.end(), [epoch](double candidate) {
     return std::fabs(candidate - epoch) <= kEpochTolerance;
@@ -197,13 +196,14 @@ ShcModel read_shc_model(std::istream &in, const std::string &source) {
   while (lines.next()) {
     const std::vector<std::string_view> &words = lines.words();
     if (words.size() != model.epochs.size() + 2) {
-      throw lines.fault("expected " + std::to_string(model.epochs.size() + 2) +
-                        " numbers, found " + std::to_string(words.size()));
+      throw lines.fault("expected " + std::to_string(model.epochs.size() + 2) + " numbers, found " +
+                        std::to_string(words.size()));
     }
     const std::optional<int> n = parse_integer(words[0]);
     const std::optional<int> signed_m = parse_integer(words[1]);
+    // |m| <= n without std::abs, which overflows for the most negative int.
     if (!n || !signed_m || *n < header.min_degree || *n > header.max_degree ||
-        std::abs(*signed_m) > *n) {
+        *signed_m < -*n || *signed_m > *n) {
       throw lines.fault("'" + std::string(words[0]) + " " + std::string(words[1]) +
                         "' is not a degree and order of this model");
     }

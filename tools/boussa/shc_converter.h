@@ -29,9 +29,9 @@ struct EpochModel {
 
 // Every epoch of an SHC model, the field taken as linear in time between them.
 struct ShcModel {
-  std::vector<double> epochs;       // increasing
-  int max_degree;                   // highest degree kept, at most kMaxDegree
-  std::vector<int> decimals;        // per epoch: most digits after the point
+  std::vector<double> epochs;        // increasing
+  int max_degree;                    // highest degree kept, at most kMaxDegree
+  std::vector<int> decimals;         // per epoch: most digits after the point
   std::vector<EpochModel::Table> g;  // per epoch, indexed [n][m]
   std::vector<EpochModel::Table> h;  // per epoch, indexed [n][m]; zero for m = 0
 };

@@ -1,5 +1,7 @@
 // Annual change through the library against a binary64 finite difference of
 // the same coefficients, and the compass zones of the horizontal intensity.
+#include "annual_change.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,16 +9,15 @@
 #include <iostream>
 #include <numbers>
 
-#include "annual_change.h"
 #include "compass.h"
 #include "model_location.h"
 #include "reference_field.h"
 
 namespace {
 
+using boussa::test::ReferenceField;
 using boussa_cli::AnnualChange;
 using boussa_cli::FieldQuery;
-using boussa::test::ReferenceField;
 
 const std::filesystem::path kBundledModel =
     std::filesystem::path(BOUSSA_SOURCE_DIR) / "data" / "wmm.dat";
@@ -33,14 +34,10 @@ AnnualChange referenceChange(const boussa::test::ReferenceModel &model, const Fi
   double declination_step = after.declinationDeg - before.declinationDeg;
   if (declination_step > 180) declination_step -= 360;
   if (declination_step < -180) declination_step += 360;
-  return {declination_step / (2 * kStep),
-          rate(before.inclinationDeg, after.inclinationDeg),
-          rate(before.total, after.total),
-          rate(before.horizontal, after.horizontal),
-          rate(before.north, after.north),
-          rate(before.east, after.east),
-          rate(before.down, after.down),
-          true};
+  return {declination_step / (2 * kStep),  rate(before.inclinationDeg, after.inclinationDeg),
+          rate(before.total, after.total), rate(before.horizontal, after.horizontal),
+          rate(before.north, after.north), rate(before.east, after.east),
+          rate(before.down, after.down),   true};
 }
 
 // The largest difference from the reference seen for each rate.
@@ -71,15 +68,14 @@ TEST(AnnualChange, AgreesWithTheFiniteDifferenceAcrossTheGlobe) {
           ASSERT_TRUE(got.has_declination);
           const bool weak = boussa::test::referenceField(model, alt_km, lat, lon, year).horizontal <
                             boussa_cli::kCompassUnreliableBelowNt;
-          const double differences[] = {
-              weak ? 0.0 : got.declination_deg - want.declination_deg,
-              got.inclination_deg - want.inclination_deg,
-              got.total - want.total,
-              got.horizontal - want.horizontal,
-              got.north - want.north,
-              got.east - want.east,
-              got.down - want.down,
-              weak ? got.declination_deg - want.declination_deg : 0.0};
+          const double differences[] = {weak ? 0.0 : got.declination_deg - want.declination_deg,
+                                        got.inclination_deg - want.inclination_deg,
+                                        got.total - want.total,
+                                        got.horizontal - want.horizontal,
+                                        got.north - want.north,
+                                        got.east - want.east,
+                                        got.down - want.down,
+                                        weak ? got.declination_deg - want.declination_deg : 0.0};
           for (std::size_t i = 0; i < std::size(worst); ++i) {
             worst[i].seen = std::fmax(worst[i].seen, std::fabs(differences[i]));
           }

@@ -53,6 +53,24 @@ TEST(MapBatchHeader, FindsTheInputColumnsInAnyOrder) {
   EXPECT_EQ(mixed.alt_km, 2u);
   EXPECT_EQ(mixed.time, 1u);
   EXPECT_TRUE(mixed.time_is_date);
+  EXPECT_FALSE(mixed.alt_has_unit);
+
+  // A height with its unit in an alt column instead of alt_km.
+  const BatchColumns with_unit = map_batch_header("lat,lon,Alt,date");
+  EXPECT_EQ(with_unit.alt_km, 2u);
+  EXPECT_TRUE(with_unit.alt_has_unit);
+  std::vector<std::string_view> fields;
+  split_csv_fields("\"45°18'N\",75 42 W,1200ft,2026-05", fields);
+  const CheckedQuery checked =
+      check_query(batch_query_inputs(fields, with_unit), {2025.0, 2030.0}, true);
+  EXPECT_EQ(checked.problem, "");
+  EXPECT_DOUBLE_EQ(checked.query.lat_deg, 45.3);
+  EXPECT_DOUBLE_EQ(checked.query.lon_deg, -75.7);
+  EXPECT_DOUBLE_EQ(checked.query.alt_km, 0.36576);
+  EXPECT_DOUBLE_EQ(checked.query.year, 2026 + 120 / 365.0);
+  split_csv_fields("1,2,350,2026", fields);
+  EXPECT_EQ(check_query(batch_query_inputs(fields, with_unit), {2025.0, 2030.0}, true).problem,
+            "alt: '350' has no unit; write it with m, km or ft (350m, 1200ft, 0.35km)");
 }
 
 TEST(MapBatchHeader, SaysWhatIsWrongWithAHeader) {
@@ -65,10 +83,12 @@ TEST(MapBatchHeader, SaysWhatIsWrongWithAHeader) {
       {"latitude,lon,alt_km,year", "no 'lat' column"},
       {"lat,lon,alt_km", "needs a 'year' or a 'date'"},
       {"lat,lon,alt_km,year,date", "both 'year' and 'date'"},
+      {"lat,lon,alt_km,alt,year", "both 'alt_km' and 'alt'"},
       {"lat,lon,lat,alt_km,year", "'lat' appears twice"},
       {"lat,lon,alt_km,\"year", "quote is left open"},
-      {"lat;lon;alt_km;year", "no 'lat' column (needs lat, lon, alt_km and year or date); "
-                              "columns are separated by commas, and this header has semicolons"},
+      {"lat;lon;alt_km;year",
+       "no 'lat' column (needs lat, lon, alt_km or alt, and year or date); "
+       "columns are separated by commas, and this header has semicolons"},
       {"lat\tlon\talt_km\tyear", "columns are separated by commas, and this header has tabs"},
   };
   for (const Case &c : cases) {
@@ -108,11 +128,12 @@ TEST(BatchQueryInputs, ReadsGoodRowsAndNamesTheFaultInBadOnes) {
   };
   const Case cases[] = {
       {"90.0001,0,0,2026", &by_year, "lat: '90.0001' is not between -90 and 90"},
-      {"x,0,0,2026", &by_year, "lat: 'x' is not a number"},
+      {"x,0,0,2026", &by_year, "lat: 'x' is not a number or an angle (e.g. -75.7, 75°42'W)"},
       {"0,,0,2026", &by_year, "lon: the value is empty"},
       {"0,0,nan,2026", &by_year, "alt_km: 'nan' is not a number"},
       {"0,0,0,2026-05-01", &by_year, "year: '2026-05-01' is not a number"},
-      {"0,0,0,2026-02-29", &by_date, "date: '2026-02-29' is not a date (YYYY-MM-DD)"},
+      {"0,0,0,2026-02-29", &by_date,
+       "date: '2026-02-29' is not a date of the calendar (no such month or day)"},
       {"0,0,0,\"\"", &by_date, "date: the value is empty"},
   };
   for (const Case &c : cases) {
@@ -140,7 +161,7 @@ MagneticField echo_field(const FieldQuery &query) {
 const ModelSpan kSpan{2025.0, 2030.0};
 
 struct BatchRun {
-  BatchSummary summary;
+  RunSummary summary;
   std::string out;
   std::string messages;
 };
@@ -151,7 +172,13 @@ BatchRun run(const std::string &input, bool skip_bad, bool guards = true) {
   std::ostringstream messages;
   ProgressBar no_progress(nullptr, 0);
   BatchRun result;
-  result.summary = run_batch(in, out, messages, {skip_bad, kSpan, guards}, echo_field, no_progress);
+  const BlockEvaluator evaluate = [](std::span<const FieldQuery> queries, bool,
+                                     std::vector<FieldResult> &results) {
+    results.clear();
+    for (const FieldQuery &query : queries) results.push_back({echo_field(query), {}});
+  };
+  result.summary = run_batch(in, out, messages, {{skip_bad, kSpan, RowFormat::csv, false}, guards},
+                             evaluate, no_progress);
   result.out = out.str();
   result.messages = messages.str();
   return result;
@@ -170,8 +197,8 @@ TEST(RunBatch, StopsAtTheFirstBadRowByDefault) {
   EXPECT_EQ(result.summary.rows_written, 1u);
   EXPECT_EQ(result.out,
             "name,lat,lon,alt_km,year,declination_deg,inclination_deg,total_intensity_nt,"
-            "grid_variation_deg,horizontal_intensity_nt,north_nt,east_nt,down_nt\n"
-            "\"Ottawa, ON\",45.5,-75.5,0,2026.5,45.5,-75.5,2026.5,,1,2,3,4\n");
+            "grid_variation_deg,horizontal_intensity_nt,north_nt,east_nt,down_nt,compass\n"
+            "\"Ottawa, ON\",45.5,-75.5,0,2026.5,45.5,-75.5,2026.5,,1,2,3,4,unreliable\n");
   EXPECT_EQ(result.messages, "boussa: line 4: lat: '95' is not between -90 and 90\n");
 }
 
@@ -183,14 +210,15 @@ TEST(RunBatch, SkipsBadRowsWhenAskedAndCountsThem) {
   EXPECT_FALSE(result.summary.stopped);
   EXPECT_EQ(result.summary.rows_written, 2u);
   EXPECT_EQ(result.summary.rows_skipped, 4u);
-  EXPECT_NE(result.out.find("\nlast,-10,20,1,2027,-10,20,2027,,1,2,3,4\n"), std::string::npos);
+  EXPECT_NE(result.out.find("\nlast,-10,20,1,2027,-10,20,2027,,1,2,3,4,unreliable\n"),
+            std::string::npos);
   EXPECT_EQ(result.messages,
             "boussa: line 4: lat: '95' is not between -90 and 90 (skipped)\n"
             "boussa: line 6: expected 5 fields, found 3 (skipped)\n"
             "boussa: line 7: alt_km: '-1e30': the model gives no field at that altitude "
             "(skipped)\n"
             "boussa: line 8: a quote is left open (skipped)\n");
-  EXPECT_EQ(format_batch_summary(result.summary, kSpan), "boussa: 2 rows written, 4 skipped");
+  EXPECT_EQ(format_run_summary(result.summary, kSpan), "boussa: 2 rows written, 4 skipped");
 }
 
 TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
@@ -201,22 +229,25 @@ TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
   EXPECT_EQ(result.messages,
             "boussa: warning: line 2: time 2024.9000 is outside the model's span 2025.0 to 2030.0; "
             "results are extrapolated\n");
-  EXPECT_EQ(format_batch_summary(result.summary, kSpan),
+  EXPECT_EQ(format_run_summary(result.summary, kSpan),
             "boussa: 4 rows written, 0 skipped, 3 outside the model's span 2025.0 to 2030.0");
 }
 
 TEST(RunBatch, ReadsQuotedLineBreaksAndCountsLinesFromWhereARowStarts) {
-  const BatchRun result = run(
-      "name,lat,lon,alt_km,year\r\n"
-      "\"two\r\nlines\",1,2,0,2026\r\n"
-      "\"three\n\nlines\",x,0,0,2026\n"
-      "last,3,4,0,2026\n",
-      true);
+  const BatchRun result =
+      run("name,lat,lon,alt_km,year\r\n"
+          "\"two\r\nlines\",1,2,0,2026\r\n"
+          "\"three\n\nlines\",x,0,0,2026\n"
+          "last,3,4,0,2026\n",
+          true);
   EXPECT_EQ(result.summary.rows_written, 2u);
-  EXPECT_NE(result.out.find("\n\"two\nlines\",1,2,0,2026,1,2,2026,,1,2,3,4\n"), std::string::npos)
+  EXPECT_NE(result.out.find("\n\"two\nlines\",1,2,0,2026,1,2,2026,,1,2,3,4,unreliable\n"),
+            std::string::npos)
       << result.out;
-  EXPECT_EQ(result.messages, "boussa: line 4: lat: 'x' is not a number (skipped)\n");
-  EXPECT_EQ(format_batch_summary(run("lat,lon,alt_km,year\n1,2,0,2026\n", false).summary, kSpan),
+  EXPECT_EQ(
+      result.messages,
+      "boussa: line 4: lat: 'x' is not a number or an angle (e.g. -75.7, 75°42'W) (skipped)\n");
+  EXPECT_EQ(format_run_summary(run("lat,lon,alt_km,year\n1,2,0,2026\n", false).summary, kSpan),
             "boussa: 1 row written, 0 skipped");
 }
 
@@ -234,23 +265,30 @@ TEST(RunBatch, AQuoteLeftOpenTakesInOneRecordOfBoundedSize) {
 
 TEST(RunBatch, QuotesHostileFieldsSafelyAndBriefly) {
   const std::string long_field(100000, '7');
-  const BatchRun result = run("lat,lon,alt_km,year\n"
-                              "\x1b]0;owned\x07\x1b[2J,0,0,2026\n"
-                              "0," + long_field + "x,0,2026\n"
-                              "0,0,1\r2,2026\n",
-                              true);
+  const BatchRun result =
+      run("lat,lon,alt_km,year\n"
+          "\x1b]0;owned\x07\x1b[2J,0,0,2026\n"
+          "0," +
+              long_field +
+              "x,0,2026\n"
+              "0,0,1\r2,2026\n",
+          true);
   EXPECT_EQ(result.messages,
-            "boussa: line 2: lat: '\\x1B]0;owned\\x07\\x1B[2J' is not a number (skipped)\n"
-            "boussa: line 3: lon: '" + std::string(40, '7') +
-                "'... (100001 characters in all) is not a number (skipped)\n"
-            "boussa: line 4: alt_km: '1\\r2' is not a number (skipped)\n");
+            "boussa: line 2: lat: '\\x1B]0;owned\\x07\\x1B[2J' is not a number or an angle (e.g. "
+            "-75.7, 75°42'W) (skipped)\n"
+            "boussa: line 3: lon: '" +
+                std::string(40, '7') +
+                "'... (100001 characters in all) is not a number or an angle (e.g. -75.7, 75°42'W) "
+                "(skipped)\n"
+                "boussa: line 4: alt_km: '1\\r2' is not a number (skipped)\n");
 }
 
 TEST(RunBatch, AppliesTheGuardsPerRowAndWarnsOnceForEachKind) {
-  const BatchRun result = run("lat,lon,alt_km,year\n"
-                              "0,0,-100,2026\n0,0,-100.5,2026\n0,361,0,2026\n"
-                              "0,0,900,2026\n0,0,1000,2026\n",
-                              true);
+  const BatchRun result =
+      run("lat,lon,alt_km,year\n"
+          "0,0,-100,2026\n0,0,-100.5,2026\n0,361,0,2026\n"
+          "0,0,900,2026\n0,0,1000,2026\n",
+          true);
   EXPECT_EQ(result.summary.rows_written, 3u);
   EXPECT_EQ(result.summary.rows_outside_heights, 3u);
   EXPECT_EQ(result.messages,
@@ -260,8 +298,7 @@ TEST(RunBatch, AppliesTheGuardsPerRowAndWarnsOnceForEachKind) {
             "meaning (--no-guards evaluates it anyway) (skipped)\n"
             "boussa: line 4: lon: '361' is not between -360 and 360 (--no-guards evaluates it "
             "anyway) (skipped)\n");
-  EXPECT_EQ(run("lat,lon,alt_km,year\n0,361,-100.5,2026\n", false, false).summary.rows_written,
-            1u);
+  EXPECT_EQ(run("lat,lon,alt_km,year\n0,361,-100.5,2026\n", false, false).summary.rows_written, 1u);
 }
 
 TEST(RunBatch, RejectsAnEmptyInput) {

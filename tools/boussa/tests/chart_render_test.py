@@ -110,13 +110,26 @@ def check_chart(name, interval, column, svg_file, boussa, work):
     check(ninetieth < 0.25 * interval, f"{name}: 90th percentile {ninetieth} off the level")
 
 
-def check_diagram(name, lat, svg_file):
+def check_diagram(name, lat, lon, svg_file, boussa, work):
     root = ET.parse(svg_file).getroot()
     arrows = {g.get("data-name"): float(g.get("data-angle"))
               for g in root.iter(SVG + "g") if g.get("class") == "arrow"}
-    expected = {"true north", "magnetic north"} | ({"grid north"} if abs(float(lat)) >= 55 else set())
+    polar = abs(float(lat)) >= 55
+    expected = {"true north", "magnetic north"} | ({"grid north"} if polar else set())
     check(set(arrows) == expected, f"{name}: arrows {sorted(arrows)}")
     check(arrows.get("true north") == 0, f"{name}: true north at 0")
+    # Magnetic north at the declination batch gives; grid north, at
+    # declination - grid variation, is where the polar grid's meridian runs:
+    # the longitude east of true north in the north, west of it in the south.
+    result = run(boussa, "batch", "-", input=f"lat,lon,alt_km,date\n{lat},{lon},0,{DATE}\n",
+                 cwd=work)
+    row = next(csv.DictReader(io.StringIO(result.stdout)))
+    check(abs(arrows.get("magnetic north", 1e9) - float(row["declination_deg"])) < 1e-4,
+          f"{name}: magnetic north at the declination {row['declination_deg']}")
+    if polar:
+        convergence = float(lon) if float(lat) > 0 else -float(lon)
+        check(abs(arrows.get("grid north", 1e9) - convergence) < 1e-3,
+              f"{name}: grid north at {arrows.get('grid north')}, not {convergence}")
     caption = " ".join(t.text for g in root.iter(SVG + "g") if g.get("class") == "caption"
                        for t in g.iter(SVG + "text"))
     check("Annual change" in caption and "Compass" in caption, f"{name}: caption")
@@ -236,7 +249,7 @@ def main():
             svg_file = os.path.join(work, name + ".svg")
             run(boussa, "diagram", "--lat", lat, "--lon", lon, "--date", DATE, "-o", svg_file,
                 cwd=work)
-            check_diagram(name, lat, svg_file)
+            check_diagram(name, lat, lon, svg_file, boussa, work)
             pictures.append(svg_file)
         for svg_file in pictures:
             png_file = svg_file[:-4] + ".png"

@@ -62,10 +62,10 @@ LibraryField library_field(const fs::path &model_dir, double lat, double lon, do
   return {result.decDeg, result.dipDeg, result.totalIntensity, result.gridVarDeg};
 }
 
-// Checks the eight result fields of a CSV row (from `first` on) against the library.
+// Checks the nine result fields of a CSV row (from `first` on) against the library.
 void expect_results_match(const std::vector<std::string> &row, std::size_t first,
                           const LibraryField &expected) {
-  ASSERT_EQ(row.size(), first + 8);
+  ASSERT_EQ(row.size(), first + 9);
   EXPECT_EQ(std::strtof(row[first].c_str(), nullptr), expected.declination_deg);
   EXPECT_EQ(std::strtof(row[first + 1].c_str(), nullptr), expected.inclination_deg);
   EXPECT_EQ(std::strtof(row[first + 2].c_str(), nullptr), expected.total_intensity);
@@ -79,12 +79,13 @@ void expect_results_match(const std::vector<std::string> &row, std::size_t first
   const double h = f * std::cos(expected.inclination_deg * to_rad);
   const double tolerance = 1e-9 * f;
   EXPECT_NEAR(std::strtod(row[first + 4].c_str(), nullptr), h, tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr), h * std::cos(expected.declination_deg * to_rad),
-              tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr), h * std::sin(expected.declination_deg * to_rad),
-              tolerance);
-  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr), f * std::sin(expected.inclination_deg * to_rad),
-              tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 5].c_str(), nullptr),
+              h * std::cos(expected.declination_deg * to_rad), tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 6].c_str(), nullptr),
+              h * std::sin(expected.declination_deg * to_rad), tolerance);
+  EXPECT_NEAR(std::strtod(row[first + 7].c_str(), nullptr),
+              f * std::sin(expected.inclination_deg * to_rad), tolerance);
+  EXPECT_EQ(row[first + 8], h < 2000 ? "unreliable" : h < 6000 ? "caution" : "ok");
 }
 
 const fs::path kBundledDir = BOUSSA_CLI_BUNDLED_MODEL_DIR;
@@ -147,7 +148,7 @@ TEST_F(Cli, FieldMatchesTheLibraryAcrossTheGlobe) {
         field_row({"--lat", std::to_string(p.lat), "--lon", std::to_string(p.lon), "--alt-km",
                    std::to_string(p.alt_km), "--year", std::to_string(p.year)});
     SCOPED_TRACE(std::to_string(p.lat) + " " + std::to_string(p.lon));
-    ASSERT_EQ(row.size(), 12u);
+    ASSERT_EQ(row.size(), 13u);
     EXPECT_EQ(std::strtod(row[0].c_str(), nullptr), p.lat);
     EXPECT_EQ(std::strtod(row[3].c_str(), nullptr), p.year);
     expect_results_match(row, 4, library_field(kBundledDir, p.lat, p.lon, p.alt_km, p.year));
@@ -187,13 +188,13 @@ TEST_F(Cli, DatesBecomeDecimalYearsOfTheirOwnYear) {
   for (const Case &c : cases) {
     const std::vector<std::string> by_date =
         field_row({"--lat", "50", "--lon", "5", "--date", c.date});
-    ASSERT_EQ(by_date.size(), 12u) << c.date;
+    ASSERT_EQ(by_date.size(), 13u) << c.date;
     EXPECT_EQ(std::strtod(by_date[3].c_str(), nullptr), c.year) << c.date;
     expect_results_match(by_date, 4, library_field(kBundledDir, 50, 5, 0, c.year));
   }
   // Without a date the time is today's.
   const std::vector<std::string> today = field_row({"--lat", "50", "--lon", "5"});
-  ASSERT_EQ(today.size(), 12u);
+  ASSERT_EQ(today.size(), 13u);
   const std::time_t now = std::time(nullptr);
   const int this_year = std::gmtime(&now)->tm_year + 1900;
   EXPECT_EQ(std::floor(std::strtod(today[3].c_str(), nullptr)), this_year);
@@ -226,7 +227,7 @@ TEST_F(Cli, BatchStopsAtABadRowUnlessToldToSkip) {
   ASSERT_EQ(stopped_lines.size(), 3u) << stopped.out;  // header, one row, end
   EXPECT_EQ(stopped_lines[0],
             "name,date,lat,lon,alt_km,declination_deg,inclination_deg,total_intensity_nt,"
-            "grid_variation_deg,horizontal_intensity_nt,north_nt,east_nt,down_nt");
+            "grid_variation_deg,horizontal_intensity_nt,north_nt,east_nt,down_nt,compass");
 
   const ToolRun skipped = run({"batch", "--skip-bad", "-"}, "", dir_ / "in.csv");
   EXPECT_EQ(skipped.status, 0) << skipped.err;
@@ -239,7 +240,7 @@ TEST_F(Cli, BatchStopsAtABadRowUnlessToldToSkip) {
   ASSERT_EQ(lines.size(), 4u) << skipped.out;
   EXPECT_EQ(lines[1].substr(0, 39), "\"Ottawa, ON\",2026-05-01,45.3,-75.7,0.1,");
   EXPECT_EQ(stopped_lines[1], lines[1]);
-  // The quoted name holds a comma: the results start at field 6 of 14 pieces.
+  // The quoted name holds a comma: the results start at field 6 of 15 pieces.
   expect_results_match(split(lines[1], ','), 6,
                        library_field(kBundledDir, 45.3, -75.7, 0.1, 2026.0 + 120.0 / 365.0));
   expect_results_match(split(lines[2], ','), 5,
@@ -268,9 +269,9 @@ TEST_F(Cli, ConvertsIgrf14IntoTheBundledModel) {
   EXPECT_EQ(convert.out, read_file(kBundledDir / "wmm.dat"));
 }
 
-// An independent calculator's IGRF-13 on a 1-degree grid: the converter, the
-// batch and the derived X, Y, Z together. The differences come from the
-// degree-13 terms that a degree-12 model leaves out.
+// An independent calculator's IGRF-13 on a 1-degree grid: the converter (or
+// the SHC model read directly), the batch and the derived X, Y, Z together. The differences come
+// from the degree-13 terms that a degree-12 model leaves out.
 TEST_F(Cli, BatchReproducesTheIgrf13Grid) {
   if (!fs::exists(kSharedData / "IGRF13.shc")) GTEST_SKIP() << "no " << kSharedData;
   const ToolRun convert = run({"convert-shc", (kSharedData / "IGRF13.shc").string(), "--epoch",
@@ -286,13 +287,18 @@ TEST_F(Cli, BatchReproducesTheIgrf13Grid) {
 
   const ToolRun batch = run({"batch", "grid.csv", "--model", "igrf13.dat"});
   ASSERT_EQ(batch.status, 0) << batch.err;
+  // The SHC model read directly takes the same interval, 2020 to 2025.
+  const ToolRun direct =
+      run({"batch", "grid.csv", "--model", (kSharedData / "IGRF13.shc").string()});
+  ASSERT_EQ(direct.status, 0) << direct.err;
+  EXPECT_TRUE(direct.out == batch.out);
   std::istringstream rows(batch.out);
   std::getline(rows, line);
   double max_difference[3] = {0, 0, 0};
   long count = 0;
   while (std::getline(rows, line)) {
     const std::vector<std::string> row = split(line, ',');
-    ASSERT_EQ(row.size(), 15u) << line;
+    ASSERT_EQ(row.size(), 16u) << line;
     for (std::size_t i = 0; i < 3; ++i) {
       const double difference =
           std::strtod(row[12 + i].c_str(), nullptr) - std::strtod(row[4 + i].c_str(), nullptr);
@@ -344,6 +350,8 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
   temp_.write("no-epoch.dat", "IGRF14\n  1  0 -29350.0 0.0 12.6 0.0\n9999\n");
   temp_.write("bad-header.csv", "lat,lon,year\n1,2,2026\n");
   temp_.write("same.shc", read_file(kFixtures / "small.shc"));
+  temp_.write("unclosed.dat", "2020.0 T\n  1  0 -29000.0 0.0 0.0 0.0\n");
+  temp_.write("cubic.shc", "1 1 2 4 3\n2020 2025\n1 0 1 2\n1 1 3 4\n1 -1 5 6\n");
   struct Case {
     std::vector<std::string> args;
     std::string settings;
@@ -371,10 +379,14 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        "BOUSSA_DATA=nowhere",
        1,
        "no model file 'nowhere/wmm.dat' (from BOUSSA_DATA)"},
-      {{"field", "--lat", "1", "--lon", "0", "--model", small},
+      {{"field", "--lat", "1", "--lon", "0", "--model", "unclosed.dat"},
        "",
        1,
        "is not a complete coefficient file"},
+      {{"field", "--lat", "1", "--lon", "0", "--model", "cubic.shc"},
+       "",
+       1,
+       "cubic.shc:1: spline order (the header's fourth number) is '4'"},
       {{"field", "--lat", "1", "--lon", "0", "--model", "no-epoch.dat"}, "", 1, "has no epoch"},
       {{"convert-shc", "broken.shc", "--epoch", "2020"},
        "",
@@ -389,12 +401,20 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        "cannot write 'no/such/dir/wmm.dat'"},
       {{"batch", "missing.csv"}, "", 1, "cannot open 'missing.csv'"},
       {{"batch", "bad-header.csv"}, "", 1, "header line: no 'alt_km' column"},
+      {{"batch", "bad-header.csv", "-o", "./bad-header.csv"},
+       "",
+       1,
+       "--output './bad-header.csv' would overwrite 'bad-header.csv', which the run reads"},
+      {{"grid", "--lat", "0", "--lon", "0", "--model", "same.shc", "-o", "same.shc"},
+       "",
+       1,
+       "--output 'same.shc' would overwrite 'same.shc', which the run reads"},
       {{"field", "--lat", "1", "--lon", "0", "--date", "2026-01-01", "--year", "2026"},
        "",
        2,
        "excludes"},
       {{"field", "--lon", "0"}, "", 2, "--lat is required"},
-      {{"compass"}, "", 2, "unknown command 'compass' (commands: field, batch, convert-shc"},
+      {{"compass"}, "", 2, "unknown command 'compass' (commands: field, batch, grid, series"},
       {{"field", "--bogus"}, "", 2, "field: unknown option '--bogus'"},
       {{"batch", "a.csv", "b.csv"}, "", 2, "batch: unknown argument 'b.csv'"},
       {{}, "", 2, "subcommand"},
@@ -439,16 +459,20 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
     EXPECT_EQ(result.err.rfind("boussa: ", 0), 0u) << call << result.err;
     EXPECT_EQ(result.out, "") << call;
   }
-  EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));  // the failed conversions wrote nothing
+  EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));
+  // Nothing the runs read was overwritten.
+  EXPECT_EQ(read_file(dir_ / "bad-header.csv"), "lat,lon,year\n1,2,2026\n");
+  EXPECT_EQ(read_file(dir_ / "same.shc"),
+            read_file(kFixtures / "small.shc"));  // the failed conversions wrote nothing
   EXPECT_EQ(read_file(dir_ / "same.shc"), read_file(kFixtures / "small.shc"));
 }
 
 TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
   const std::vector<std::string> bundled = field_row({"--lat", "70", "--lon", "-20"});
-  ASSERT_EQ(bundled.size(), 12u);
+  ASSERT_EQ(bundled.size(), 13u);
   const std::string model = (kBundledDir / "wmm.dat").string();
-  const std::vector<std::string> args = {"field", "--lat", "70", "--lon", "-20", "--csv",
-                                         "--model", "/dev/stdin"};
+  const std::vector<std::string> args = {"field", "--lat", "70",      "--lon",
+                                         "-20",   "--csv", "--model", "/dev/stdin"};
   const ToolRun piped = run_piped("cat '" + model + "'", args);
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.err, "");
@@ -463,9 +487,9 @@ TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
 
   // A copy is needed for a file of another name; an unusable TMPDIR is passed over.
   fs::copy_file(model, dir_ / "igrf14.dat");
-  EXPECT_EQ(field_row({"--lat", "70", "--lon", "-20", "--model", "igrf14.dat"},
-                      "TMPDIR=/nonexistent"),
-            bundled);
+  EXPECT_EQ(
+      field_row({"--lat", "70", "--lon", "-20", "--model", "igrf14.dat"}, "TMPDIR=/nonexistent"),
+      bundled);
 }
 
 TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
@@ -486,6 +510,147 @@ TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
             "everywhere\n");
 }
 
+// The rows of a CSV output after its header, split into fields.
+std::vector<std::vector<std::string>> csv_rows(const std::string &out) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> lines = split(out, '\n');
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (!lines[i].empty()) rows.push_back(split(lines[i], ','));
+  }
+  return rows;
+}
+
+TEST_F(Cli, GridsWalkAParallelAtATimeAndSeriesOnePlace) {
+  const ToolRun grid =
+      run({"grid", "--lat", "50:60:5", "--lon", "10W:10E:10", "--alt", "1200ft", "--year", "2026"});
+  ASSERT_EQ(grid.status, 0) << grid.err;
+  EXPECT_EQ(grid.err, "");
+  EXPECT_EQ(grid.out.substr(0, grid.out.find('\n')),
+            "lat,lon,alt_km,year,declination_deg,inclination_deg,total_intensity_nt,"
+            "grid_variation_deg,horizontal_intensity_nt,north_nt,east_nt,down_nt,compass");
+  const auto grid_rows = csv_rows(grid.out);
+  ASSERT_EQ(grid_rows.size(), 9u) << grid.out;
+  for (std::size_t i = 0; i < 9; ++i) {
+    const double lat = 50 + 5.0 * static_cast<double>(i / 3);
+    const double lon = -10 + 10.0 * static_cast<double>(i % 3);
+    EXPECT_EQ(std::strtod(grid_rows[i][0].c_str(), nullptr), lat);
+    EXPECT_EQ(std::strtod(grid_rows[i][1].c_str(), nullptr), lon);
+    EXPECT_EQ(grid_rows[i][2], "0.36576");
+    expect_results_match(grid_rows[i], 4, library_field(kBundledDir, lat, lon, 0.36576, 2026));
+  }
+
+  // A point the checks refuse stops the run there, named by its number.
+  const ToolRun beyond = run({"grid", "--lat", "85:95:5", "--lon", "0", "--year", "2026"});
+  EXPECT_EQ(beyond.status, 1);
+  EXPECT_EQ(beyond.err, "boussa: point 3: --lat: '95' is not between -90 and 90\n");
+  EXPECT_EQ(csv_rows(beyond.out).size(), 2u) << beyond.out;
+
+  // 2025, 2025.1, ... 2026: the end kept though ten steps of 0.1 fall short of it.
+  const ToolRun series = run({"series", "--lat", "45:18:00N", "--lon", "75 42 W", "--from", "2025",
+                              "--to", "2026-01", "--step", "0.1"});
+  ASSERT_EQ(series.status, 0) << series.err;
+  const auto series_rows = csv_rows(series.out);
+  ASSERT_EQ(series_rows.size(), 11u) << series.out;
+  for (std::size_t i = 0; i < series_rows.size(); ++i) {
+    const double year = 2025 + static_cast<double>(i) * 0.1;
+    EXPECT_EQ(std::strtod(series_rows[i][3].c_str(), nullptr), year);
+    expect_results_match(series_rows[i], 4, library_field(kBundledDir, 45.3, -75.7, 0, year));
+  }
+}
+
+// An SHC model used directly: each time takes the interval that holds it, as
+// convert-shc would write it, up to and from the epoch between two intervals;
+// the rates come from that same interval.
+TEST_F(Cli, SeriesOverAnShcModelTakesEachTimesInterval) {
+  for (const char *epoch : {"2015", "2020"}) {
+    const ToolRun convert = run({"convert-shc", (kFixtures / "small.shc").string(), "--epoch",
+                                 epoch, "-o", std::string("small-") + epoch + ".dat"});
+    ASSERT_EQ(convert.status, 0) << convert.err;
+  }
+  const ToolRun series =
+      run({"series", "--lat", "60", "--lon", "30", "--from", "2019", "--to", "2021", "--step",
+           "0.5", "--rates", "--model", (kFixtures / "small.shc").string()});
+  ASSERT_EQ(series.status, 0) << series.err;
+  EXPECT_EQ(series.err, "");
+  const auto rows = csv_rows(series.out);
+  ASSERT_EQ(rows.size(), 5u) << series.out;
+  for (const auto &row : rows) {
+    const double year = std::strtod(row[3].c_str(), nullptr);
+    const std::string converted = year < 2020 ? "small-2015.dat" : "small-2020.dat";
+    const std::vector<std::string> expected = field_row(
+        {"--lat", "60", "--lon", "30", "--year", row[3], "--rates", "--model", converted});
+    EXPECT_EQ(row, expected) << year;
+  }
+  // Outside its epochs the nearest interval serves, with a warning.
+  const ToolRun late = run({"field", "--lat", "60", "--lon", "30", "--year", "2026", "--csv",
+                            "--model", (kFixtures / "small.shc").string()});
+  EXPECT_EQ(late.status, 0);
+  EXPECT_NE(late.err.find("time 2026.0000 is outside the model's span 2015.0 to 2025.0"),
+            std::string::npos)
+      << late.err;
+  EXPECT_EQ(split(late.out, '\n')[1], split(run({"field", "--lat", "60", "--lon", "30", "--year",
+                                                 "2026", "--csv", "--model", "small-2020.dat"})
+                                                .out,
+                                            '\n')[1]);
+}
+
+TEST_F(Cli, BatchWritesJsonLinesToAFileWithTheRates) {
+  temp_.write("in.csv", "name,lat,alt,date\n\"Ottawa, ON\",45.3,350m,2026-05-01T12:00Z\n");
+  const ToolRun missing = run({"batch", "in.csv"});
+  EXPECT_NE(missing.err.find("header line: no 'lon' column"), std::string::npos) << missing.err;
+  temp_.write("in.csv",
+              "name,lat,lon,alt,date\n\"Ottawa, ON\",45.3,-75.7,350m,2026-05-01T12:00Z\n"
+              "pole,90,0,0km,2026\n");
+  const ToolRun csv = run({"batch", "in.csv", "--rates"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const ToolRun json = run({"batch", "in.csv", "--rates", "--format", "jsonl", "-o", "out.jsonl"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out, "");
+  EXPECT_NE(json.err.find("2 rows written"), std::string::npos) << json.err;
+  const std::vector<std::string> lines = split(read_file(dir_ / "out.jsonl"), '\n');
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].rfind("{\"name\": \"Ottawa, ON\", \"lat\": \"45.3\", \"lon\": \"-75.7\", "
+                           "\"alt\": \"350m\", \"date\": \"2026-05-01T12:00Z\", "
+                           "\"declination_deg\": ",
+                           0),
+            0u)
+      << lines[0];
+  EXPECT_NE(lines[1].find("\"compass\": \"unreliable\""), std::string::npos) << lines[1];
+  // The same numbers as the CSV, in the same order.
+  const auto csv_values = csv_rows(csv.out);
+  ASSERT_EQ(csv_values.size(), 2u);
+  ASSERT_EQ(csv_values[0].size(), 6u + 9 + 7);  // the quoted name holds a comma
+  for (std::size_t i = 6; i < csv_values[0].size(); ++i) {
+    const std::string &value = csv_values[0][i];
+    EXPECT_NE(lines[0].find(": " + (value == "ok" ? "\"ok\"" : value)), std::string::npos) << value;
+  }
+  expect_results_match({csv_values[0].begin(), csv_values[0].begin() + 15}, 6,
+                       library_field(kBundledDir, 45.3, -75.7, 0.35, 2026 + 120.5 / 365));
+}
+
+TEST_F(Cli, FieldTellsTheCompassAndTheDeclinationInDegreesAndMinutes) {
+  struct Case {
+    const char *lat, *lon;
+    const char *compass;
+  };
+  const Case cases[] = {{"45.3", "-75.7", "compass                 reliable\n"},
+                        {"85", "0", "compass                 use with caution: H is below 6000 nT"},
+                        {"90", "0", "compass                 unreliable: H is below 2000 nT"}};
+  for (const Case &c : cases) {
+    const ToolRun table = run({"field", "--lat", c.lat, "--lon", c.lon, "--year", "2026"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find(c.compass), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("annual change of D"), std::string::npos) << table.out;
+  }
+  const ToolRun ottawa = run({"field", "--lat", "45.3", "--lon", "-75.7", "--year", "2026.33"});
+  const LibraryField expected = library_field(kBundledDir, 45.3, -75.7, 0, 2026.33);
+  const long minutes = std::lround(std::fabs(expected.declination_deg) * 60);
+  char dm[48];
+  std::snprintf(dm, sizeof dm, "deg (%ld° %02ld′ W)\n", minutes / 60, minutes % 60);
+  EXPECT_LT(expected.declination_deg, 0);
+  EXPECT_NE(ottawa.out.find(dm), std::string::npos) << dm << "\n" << ottawa.out;
+}
+
 TEST_F(Cli, AFullDiskIsAFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   temp_.write("in.csv", "lat,lon,alt_km,year\n1,2,0,2026\n");
@@ -501,7 +666,7 @@ TEST_F(Cli, AFullDiskIsAFailure) {
 }
 
 TEST_F(Cli, EveryCommandHasHelpAndTheToolAVersion) {
-  for (const char *command : {"field", "batch", "convert-shc"}) {
+  for (const char *command : {"field", "batch", "grid", "series", "convert-shc"}) {
     const ToolRun help = run({command, "--help"});
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_NE(help.out.find("Usage: boussa " + std::string(command)), std::string::npos)

@@ -30,8 +30,9 @@ TEST(CheckQuery, GuardsRefuseBeyondTheirLimitsAndLetTheLimitsThrough) {
       {"0", "0", "100000.01", "2026", "--alt-km: '100000.01' is above 100000 km"},
       {"0", "0", "1e30", "2026", "--alt-km: '1e30' is above 100000 km"},
       {"0", "0", "0", "1975", ""},
-      {"0", "0", "0", "1974.99", "--year: '1974.99' is more than 50 years outside the model's "
-                                 "span 2025.0 to 2030.0"},
+      {"0", "0", "0", "1974.99",
+       "--year: '1974.99' is more than 50 years outside the model's "
+       "span 2025.0 to 2030.0"},
       {"0", "0", "0", "2080", ""},
       {"0", "0", "0", "2080.01", "--year: '2080.01' is more than 50 years outside"},
       {"0", "0", "0", "1e10", "--year: '1e10' is more than 50 years outside"},
@@ -84,16 +85,44 @@ TEST(CheckQuery, WarnsOutsideTheModelsHeightsAndSpan) {
             "altitude 900 km is outside -1 to 850 km, the heights a main-field model is meant for");
 }
 
+// Angles, heights and times in the forms of angle_text.h, height_text.h and
+// time_text.h reach the query as numbers.
+TEST(CheckQuery, ReadsTheFormsPeopleWrite) {
+  const QueryInputs inputs{{"lat", "45°18'N"},
+                           {"lon", "75 42 W"},
+                           {"alt", "1200ft"},
+                           {"date", "2026-05-01T12:00Z"},
+                           true,
+                           true};
+  const CheckedQuery checked = check_query(inputs, kSpan, true);
+  EXPECT_EQ(checked.problem, "");
+  EXPECT_DOUBLE_EQ(checked.query.lat_deg, 45.3);
+  EXPECT_DOUBLE_EQ(checked.query.lon_deg, -75.7);
+  EXPECT_DOUBLE_EQ(checked.query.alt_km, 0.36576);
+  EXPECT_DOUBLE_EQ(checked.query.year, 2026 + 120.5 / 365);
+  // The guards and warnings see the converted values.
+  const QueryInputs deep{{"lat", "0"},     {"lon", "0"}, {"alt", "-200000m"},
+                         {"year", "2026"}, false,        true};
+  EXPECT_EQ(check_query(deep, kSpan, true).problem.rfind("alt: '-200000m' is below -100 km", 0),
+            0u);
+  const QueryInputs high{{"lat", "0"},      {"lon", "0"}, {"alt", "3000000ft"},
+                         {"date", "today"}, true,         true};
+  EXPECT_EQ(check_query(high, kSpan, true).warnings & kHeightOutsideModelRange,
+            kHeightOutsideModelRange);
+}
+
 TEST(CheckQuery, NamesTheInputAtFaultAndWhy) {
   struct Case {
     QueryInputs inputs;
     const char *problem;
   };
   const Case cases[] = {
-      {inputs_of("north", "0", "0", "2026"), "--lat: 'north' is not a number"},
+      {inputs_of("north", "0", "0", "2026"),
+       "--lat: 'north' is not a number or an angle (e.g. -75.7, 75°42'W)"},
       {inputs_of("1e40", "0", "0", "2026"), "--lat: '1e40' is not between -90 and 90"},
       {inputs_of("-90.5", "0", "0", "2026"), "--lat: '-90.5' is not between -90 and 90"},
-      {inputs_of("0", "inf", "0", "2026"), "--lon: 'inf' is not a number"},
+      {inputs_of("0", "inf", "0", "2026"),
+       "--lon: 'inf' is not a number or an angle (e.g. -75.7, 75°42'W)"},
       {inputs_of("0", "1e39", "0", "2026"), "--lon: '1e39' is out of range"},
       {inputs_of("0", "0", "-1e400", "2026"), "--alt-km: '-1e400' is out of range"},
       {inputs_of("0", "0", "0", "1e40"), "--year: '1e40' is out of range"},
@@ -102,7 +131,26 @@ TEST(CheckQuery, NamesTheInputAtFaultAndWhy) {
       {{{"lat", "0"}, {"lon", "0"}, {"alt_km", "0"}, {"date", ""}, true},
        "date: the value is empty"},
       {{{"lat", "0"}, {"lon", "0"}, {"alt_km", "0"}, {"date", "2026-02-30"}, true},
-       "date: '2026-02-30' is not a date (YYYY-MM-DD)"},
+       "date: '2026-02-30' is not a date of the calendar (no such month or day)"},
+      {inputs_of("45N", "0", "0", "2026-05-01"), "--year: '2026-05-01' is not a number"},
+      {inputs_of("-45N", "0", "0", "2026"),
+       "--lat: '-45N' has both a sign and a hemisphere letter; give one of them"},
+      {inputs_of("95N", "0", "0", "2026"), "--lat: '95N' is not between -90 and 90"},
+      {inputs_of("0", "10N", "0", "2026"),
+       "--lon: '10N' has 'N', a letter of latitude; a longitude takes E or W"},
+      {{{"--lat", "0"}, {"--lon", "0"}, {"--alt", "350"}, {"--year", "2026"}, false, true},
+       "--alt: '350' has no unit; write it with m, km or ft (350m, 1200ft, 0.35km)"},
+      {{{"--lat", "0"}, {"--lon", "0"}, {"--alt", "1e40m"}, {"--year", "2026"}, false, true},
+       "--alt: '1e40m' is not a height (write it e.g. 350m, 1200ft or 0.35km)"},
+      {{{"--lat", "0"}, {"--lon", "0"}, {"--alt-km", "350m"}, {"--year", "2026"}, false, false},
+       "--alt-km: '350m' is not a number"},
+      {{{"--lat", "0"},
+        {"--lon", "0"},
+        {"--alt-km", "0"},
+        {"--date", "2026-05-01T12:00+01:00"},
+        true},
+       "--date: '2026-05-01T12:00+01:00' has a UTC offset; give the time in UTC, ending in Z "
+       "(e.g. 2026-05-01T10:30Z)"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(check_query(c.inputs, kSpan, false).problem, c.problem);
@@ -138,9 +186,11 @@ TEST(QuoteInput, EscapesWhatATerminalWouldActOnAndCutsLongText) {
       {"\x1b[2J\x07", "'\\x1B[2J\\x07'"},
       {std::string("a\0b", 3), "'a\\x00b'"},
       {"tab\there\\", "'tab\\there\\\\'"},
-      {"Z\xC3\xBCrich", "'Z\xC3\xBCrich'"},          // UTF-8 stays as it is
-      {"\xC2\x9B" "31m", "'\\xC2\\x9B31m'"},         // a C1 control is escaped
-      {"\xFF\xC3", "'\\xFF\\xC3'"},                  // bytes that are not UTF-8
+      {"Z\xC3\xBCrich", "'Z\xC3\xBCrich'"},  // UTF-8 stays as it is
+      {"\xC2\x9B"
+       "31m",
+       "'\\xC2\\x9B31m'"},           // a C1 control is escaped
+      {"\xFF\xC3", "'\\xFF\\xC3'"},  // bytes that are not UTF-8
       {std::string(100000, '9'), "'" + std::string(40, '9') + "'... (100000 characters in all)"},
   };
   for (const Case &c : cases) EXPECT_EQ(quote_input(c.text), c.quoted);

@@ -85,6 +85,8 @@ TEST(ReadShcEpoch, NamesTheLineAndFaultOfAMalformedFile) {
       {head + "1 0 1 2x\n", 2020, "model.shc:4: '2x' is not a number"},
       {head + "1 2 1 2\n", 2020, "model.shc:4: '1 2' is not a degree and order"},
       {head + "2 0 1 2\n", 2020, "model.shc:4: '2 0' is not a degree and order"},
+      {head + "1 -2147483648 1 2\n", 2020,
+       "model.shc:4: '1 -2147483648' is not a degree and order"},
       {head + body + "1 -1 5 6\n", 2020, "model.shc:7: degree 1, order -1 appears twice"},
       {head + "1 0 1 2\n1 1 3 4\n", 2020, "model.shc: no line for degree 1, order -1"},
       {head + body, 2019.5,
@@ -126,9 +128,9 @@ TEST(FindInterval, HalfOpenIntervalsTheLastClosedAndTheNearestOutside) {
     double year;
     std::size_t interval;
   };
-  const Case cases[] = {{1900, 0},    {2014.999, 0}, {2015, 0},         {2019.9999, 0}, {2020, 1},
-                        {2024.9, 1},  {2025, 1},     {2030, 1},         {-1e30, 0},     {1e30, 1},
-                        {std::nan(""), 1}};
+  const Case cases[] = {{1900, 0},  {2014.999, 0}, {2015, 0},        {2019.9999, 0},
+                        {2020, 1},  {2024.9, 1},   {2025, 1},        {2030, 1},
+                        {-1e30, 0}, {1e30, 1},     {std::nan(""), 1}};
   for (const Case &c : cases) EXPECT_EQ(find_interval(model, c.year), c.interval) << c.year;
 }
 

@@ -1,0 +1,142 @@
+#include "model_set.h"
+
+#include <boussa.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "numbers.h"
+#include "query_checks.h"
+#include "tool_error.h"
+
+namespace boussa_cli {
+
+namespace fs = std::filesystem;
+
+// The coefficient files of the SHC intervals used so far, each in a private
+// temporary directory removed at the end of the run.
+class ModelSet::ConvertedSets {
+ public:
+  ConvertedSets(const ShcModel &model, std::string source, std::string name)
+      : model_(model),
+        source_(std::move(source)),
+        name_(std::move(name)),
+        directories_(model.epochs.size() - 1) {}
+
+  // The coefficient file of interval k, written on first use.
+  fs::path file(std::size_t k) {
+    if (!directories_[k]) {
+      std::ostringstream text;
+      try {
+        write_coefficient_file(text, interval_model(model_, k), name_);
+      } catch (const ToolError &error) {
+        std::string epochs;
+        append_shortest(epochs, model_.epochs[k]);
+        epochs += " to ";
+        append_shortest(epochs, model_.epochs[k + 1]);
+        throw ToolError(source_ + ": the interval " + epochs +
+                        " cannot be written as a coefficient file: " + error.what());
+      }
+      auto directory = std::make_unique<TemporaryModelDir>();
+      directory->write(text.str());
+      directories_[k] = std::move(directory);
+    }
+    return directories_[k]->path() / BOUSSA_FILE_NAME;
+  }
+
+ private:
+  const ShcModel &model_;
+  const std::string source_;
+  const std::string name_;
+  std::vector<std::unique_ptr<TemporaryModelDir>> directories_;
+};
+
+namespace {
+
+// One word for the header line of a converted interval: the file's name.
+std::string model_name(const fs::path &file) {
+  constexpr std::size_t kMaxNameChars = 24;
+  std::string name = file.stem().string().substr(0, kMaxNameChars);
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; }, '_');
+  return name.empty() ? "SHC" : name;
+}
+
+}  // namespace
+
+ModelSet::ModelSet(const fs::path &file) {
+  // A pipe or device can be read only once: it is taken as a coefficient file.
+  std::error_code error;
+  std::ifstream in;
+  if (fs::is_regular_file(file, error)) {
+    errno = 0;
+    in.open(file);
+    if (!in) {
+      throw ToolError("cannot read model file " + quote_input(file.string(), std::string::npos) +
+                      ": " + system_reason(errno));
+    }
+  }
+  if (!in.is_open() || !is_shc_text(in)) {
+    loaded_ = load_model(file);
+    loaded_any_ = true;
+    return;
+  }
+  in.clear();
+  in.seekg(0);
+  shc_ = std::make_unique<ShcModel>(read_shc_model(in, file.string()));
+  if (shc_->epochs.size() < 2) {
+    throw ToolError(file.string() +
+                    ": the model has one epoch; a time-dependent model needs two or more");
+  }
+  converted_ = std::make_unique<ConvertedSets>(*shc_, file.string(), model_name(file));
+}
+
+ModelSet::~ModelSet() = default;
+
+ModelSpan ModelSet::span() const {
+  return shc_ ? ModelSpan{shc_->epochs.front(), shc_->epochs.back()} : loaded_.span;
+}
+
+std::size_t ModelSet::set_for(double year) const {
+  return shc_ ? find_interval(*shc_, year) : 0;
+}
+
+const ModelInfo &ModelSet::use(std::size_t index) {
+  if (shc_ && (!loaded_any_ || index != loaded_index_)) {
+    loaded_ = load_model(converted_->file(index));
+    loaded_.span = span();
+    loaded_index_ = index;
+    loaded_any_ = true;
+  }
+  return loaded_;
+}
+
+void evaluate_queries(ModelSet &models, std::span<const FieldQuery> queries, bool rates,
+                      std::vector<FieldResult> &results) {
+  results.resize(queries.size());
+  const auto evaluate_one = [&](std::size_t i) {
+    results[i].field = evaluate_field(queries[i]);
+    if (!rates) return;
+    FieldQuery next = queries[i];
+    next.year += 1.0;
+    results[i].change = annual_change(results[i].field, evaluate_field(next));
+  };
+  if (!models.is_shc()) {
+    for (std::size_t i = 0; i < queries.size(); ++i) evaluate_one(i);
+    return;
+  }
+  // Query indices ordered by set, stable within each set.
+  std::vector<std::pair<std::size_t, std::size_t>> order(queries.size());
+  for (std::size_t i = 0; i < queries.size(); ++i) order[i] = {models.set_for(queries[i].year), i};
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  for (const auto &[set, i] : order) {
+    models.use(set);
+    evaluate_one(i);
+  }
+}
+
+}  // namespace boussa_cli
