@@ -22,7 +22,9 @@ std::size_t after_last_record(std::string_view text, bool at_end) {
   if (at_end) return text.size();
   if (text.find('"') == std::string_view::npos) {  // then every line is a record
     const std::size_t feed = text.rfind('\n');
-    return feed == std::string_view::npos ? 0 : feed + 1;
+    const std::size_t cut = feed == std::string_view::npos ? 0 : feed + 1;
+    // A line that has gone on past the longest record is one (next_csv_record).
+    return text.size() - cut >= kMaxRecordBytes ? text.size() : cut;
   }
   std::string joined;
   CsvRecord record{};

@@ -36,7 +36,9 @@ bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes, 
     }
     std::size_t feed = text.find('\n', at);
     if (feed == std::string_view::npos) {
-      if (!at_end) return false;
+      // A line that has gone on past the longest record is not waited for:
+      // a device or a pipe may never end it.
+      if (!at_end && size + (lines > 0 ? 1 : 0) + (text.size() - at) < max_bytes) return false;
       feed = text.size();
     }
     std::string_view line = text.substr(at, feed - at);

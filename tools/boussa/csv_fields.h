@@ -34,7 +34,9 @@ struct CsvRecord {
 // Given:   text       CSV text that starts where a record starts
 //          at_end     whether the input ends with text
 //          max_bytes  the record is not extended beyond this size (a quote
-//                     left open then shows in split_csv_fields)
+//                     left open then shows in split_csv_fields), nor waited
+//                     for: a line without its end that reaches this size is
+//                     a record
 // Returned: record    the record; its text is a view into text, or into
 //                     joined when lines had to be joined anew
 //           result    false when text holds no whole record (more of the

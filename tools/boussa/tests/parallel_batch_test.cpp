@@ -16,6 +16,7 @@
 #include "csv_fields.h"
 #include "row_writer.h"
 #include "tool_error.h"
+#include "tool_limits.h"
 
 namespace boussa_cli {
 namespace {
@@ -55,6 +56,14 @@ TEST(NextCsvRecord, FindsWhereRecordsEndAndJoinsTheirLines) {
   CsvRecord record{};
   ASSERT_TRUE(next_csv_record("\"12345\n789\nlast\n", false, 8, joined, record));
   EXPECT_EQ(record.text, "\"12345\n789");
+  EXPECT_EQ(record.lines, 2u);
+  // So does a line that has no end yet (a device that never gives a line
+  // feed): the longest record is not waited for beyond its size.
+  ASSERT_TRUE(next_csv_record("123456789", false, 8, joined, record));
+  EXPECT_EQ(record.text, "123456789");
+  EXPECT_EQ(record.length, 9u);
+  EXPECT_FALSE(next_csv_record("1234567", false, 8, joined, record));
+  ASSERT_TRUE(next_csv_record("\"1\n234567", false, 8, joined, record));
   EXPECT_EQ(record.lines, 2u);
 }
 
@@ -167,6 +176,49 @@ TEST(RunChunks, WritesWhatOnePieceWritesWhateverTheChunksAndJobs) {
     }
   }
   EXPECT_FALSE(has_children());
+}
+
+// An input that begins with `start` and goes on with a line that does not end
+// (as a device may), up to `limit` bytes.
+class EndlessLine : public std::streambuf {
+ public:
+  EndlessLine(std::string start, std::size_t limit)
+      : buffer_(std::move(start)), left_(limit - buffer_.size()) {
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+  }
+
+ private:
+  int_type underflow() override {
+    if (left_ == 0) return traits_type::eof();
+    buffer_.assign(std::min<std::size_t>(left_, 1u << 16), 'x');
+    left_ -= buffer_.size();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+    return traits_type::to_int_type(buffer_[0]);
+  }
+  std::string buffer_;
+  std::size_t left_;
+};
+
+// A line that does not end, as the header or as a row, is taken once it is
+// longer than a record can be, rather than read on and held.
+TEST(ChunkReaderTest, TakesALineThatDoesNotEndAtTheLongestRecord) {
+  const std::size_t limit = 16 * kMaxRecordBytes;
+  for (const char *start : {"", "lat,lon,alt_km,year\n"}) {
+    EndlessLine source(start, limit);
+    std::istream in(&source);
+    ChunkReader chunks(in, 1u << 16);
+    std::string header;
+    ASSERT_TRUE(chunks.next_record(header));
+    if (*start == '\0') {
+      EXPECT_GE(header.size(), kMaxRecordBytes);
+    } else {
+      BatchChunk chunk;
+      ASSERT_TRUE(chunks.next(chunk));
+      EXPECT_GE(chunk.text.size(), kMaxRecordBytes);
+      EXPECT_EQ(chunk.first_line, 2u);
+    }
+    EXPECT_LT(chunks.bytes_read(), 2 * kMaxRecordBytes) << start;
+  }
 }
 
 TEST(RunChunks, StopsAtTheFirstBadRowAsOnePieceDoes) {
