@@ -12,7 +12,6 @@
 #include "magnetic_field.h"
 #include "numbers.h"
 #include "query_checks.h"
-#include "tool_limits.h"
 
 namespace boussa_python {
 
@@ -59,20 +58,16 @@ std::string query_problem(const FieldInputs &inputs, std::size_t i,
   return boussa_cli::check_query(query, span, guards).problem;
 }
 
-// Whether the tool could refuse point i: a quick test of the numbers against
-// the tool's limits, passing NaN, so that only such points are put into words.
+// Whether the tool could refuse point i: its numbers against the latitude
+// range and the guards, passing NaN, so that only such points are put into
+// words.
 bool may_be_refused(const FieldInputs &inputs, std::size_t i, const boussa_cli::ModelSpan &span,
                     bool guards) {
   using namespace boussa_cli;
-  const double lat = inputs.lat_deg[i];
-  if (lat < -90.0 || lat > 90.0) return true;
-  if (!guards) return false;
-  const double lon = inputs.lon_deg[i];
-  const double alt = inputs.alt_km[i];
-  const double year = inputs.year[i];
-  return alt < kLowestAltitudeKm || alt > kHighestAltitudeKm || lon < -kLargestLongitudeDeg ||
-         lon > kLargestLongitudeDeg || year < span.first - kYearsBeyondSpan ||
-         year > span.last + kYearsBeyondSpan;
+  if (beyond_the_poles(inputs.lat_deg[i])) return true;
+  return guards &&
+         broken_guard({inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], inputs.year[i]},
+                      span) != Guard::none;
 }
 
 }  // namespace
@@ -88,8 +83,7 @@ PointWarnings check_points(const FieldInputs &inputs, const std::vector<std::siz
       if (!problem.empty()) throw PointError(i, std::move(problem));
     }
     const FieldQuery query{inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], inputs.year[i]};
-    if ((query.alt_km < kLowestModelAltitudeKm || query.alt_km > kHighestModelAltitudeKm) &&
-        warnings.heights++ == 0) {
+    if (outside_model_heights(query.alt_km) && warnings.heights++ == 0) {
       warnings.height = query_warning_text(kHeightOutsideModelRange, query, span);
     }
     if (outside_model_span(query.year, span) && warnings.times++ == 0) {

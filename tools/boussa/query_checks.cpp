@@ -109,21 +109,21 @@ std::optional<double> read_time(const QueryInput &input, bool is_date, std::stri
 // The guards; empty when the query passes them.
 std::string guard_problem(const QueryInputs &inputs, const FieldQuery &query,
                           const ModelSpan &span) {
-  if (query.alt_km < kLowestAltitudeKm) {
-    return about(inputs.alt_km) + "is below " + limit_text(kLowestAltitudeKm) +
-           " km, where the model has no physical meaning" + kNoGuardsHint;
-  }
-  if (query.alt_km > kHighestAltitudeKm) {
-    return about(inputs.alt_km) + "is above " + limit_text(kHighestAltitudeKm) +
-           " km, where the model has no physical meaning" + kNoGuardsHint;
-  }
-  if (query.year < span.first - kYearsBeyondSpan || query.year > span.last + kYearsBeyondSpan) {
-    return about(inputs.time) + "is more than " + limit_text(kYearsBeyondSpan) +
-           " years outside the model's span " + model_span_text(span) + kNoGuardsHint;
-  }
-  if (query.lon_deg < -kLargestLongitudeDeg || query.lon_deg > kLargestLongitudeDeg) {
-    return about(inputs.lon) + "is not between " + limit_text(-kLargestLongitudeDeg) + " and " +
-           limit_text(kLargestLongitudeDeg) + kNoGuardsHint;
+  switch (broken_guard(query, span)) {
+    case Guard::none:
+      return {};
+    case Guard::lowest_altitude:
+      return about(inputs.alt_km) + "is below " + limit_text(kLowestAltitudeKm) +
+             " km, where the model has no physical meaning" + kNoGuardsHint;
+    case Guard::highest_altitude:
+      return about(inputs.alt_km) + "is above " + limit_text(kHighestAltitudeKm) +
+             " km, where the model has no physical meaning" + kNoGuardsHint;
+    case Guard::years_beyond_span:
+      return about(inputs.time) + "is more than " + limit_text(kYearsBeyondSpan) +
+             " years outside the model's span " + model_span_text(span) + kNoGuardsHint;
+    case Guard::longitude:
+      return about(inputs.lon) + "is not between " + limit_text(-kLargestLongitudeDeg) + " and " +
+             limit_text(kLargestLongitudeDeg) + kNoGuardsHint;
   }
   return {};
 }
@@ -182,6 +182,24 @@ ModelSpan coefficient_file_span(float epoch) {
   return {epoch, static_cast<double>(epoch) + static_cast<double>(BOUSSA_SPAN_YEARS)};
 }
 
+bool outside_model_heights(double alt_km) {
+  return alt_km < kLowestModelAltitudeKm || alt_km > kHighestModelAltitudeKm;
+}
+
+bool beyond_the_poles(double lat_deg) { return lat_deg < -90.0 || lat_deg > 90.0; }
+
+Guard broken_guard(const FieldQuery &query, const ModelSpan &span) {
+  if (query.alt_km < kLowestAltitudeKm) return Guard::lowest_altitude;
+  if (query.alt_km > kHighestAltitudeKm) return Guard::highest_altitude;
+  if (query.year < span.first - kYearsBeyondSpan || query.year > span.last + kYearsBeyondSpan) {
+    return Guard::years_beyond_span;
+  }
+  if (query.lon_deg < -kLargestLongitudeDeg || query.lon_deg > kLargestLongitudeDeg) {
+    return Guard::longitude;
+  }
+  return Guard::none;
+}
+
 CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool guards) {
   CheckedQuery checked;
   std::string &problem = checked.problem;
@@ -189,7 +207,7 @@ CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool 
   const std::optional<double> lat =
       read_angle(inputs.lat, AngleAxis::latitude, kNotALatitude, problem);
   if (!lat) return checked;
-  if (*lat < -90.0 || *lat > 90.0) {
+  if (beyond_the_poles(*lat)) {
     problem = about(inputs.lat) + kNotALatitude;
     return checked;
   }
@@ -205,9 +223,7 @@ CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool 
     problem = guard_problem(inputs, checked.query, span);
     if (!problem.empty()) return checked;
   }
-  if (*alt_km < kLowestModelAltitudeKm || *alt_km > kHighestModelAltitudeKm) {
-    checked.warnings |= kHeightOutsideModelRange;
-  }
+  if (outside_model_heights(*alt_km)) checked.warnings |= kHeightOutsideModelRange;
   if (outside_model_span(*year, span)) checked.warnings |= kTimeOutsideSpan;
   return checked;
 }

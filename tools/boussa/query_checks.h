@@ -71,6 +71,28 @@ struct CheckedQuery {
 //           result   the number (see parse_decimal)
 std::optional<double> read_input_number(const QueryInput &input, std::string &problem);
 
+// beyond_the_poles - whether a latitude lies outside -90..90 (NaN does not).
+bool beyond_the_poles(double lat_deg);
+
+// The validity guards, in the order they are checked.
+enum class Guard {
+  none,
+  lowest_altitude,    // below kLowestAltitudeKm
+  highest_altitude,   // above kHighestAltitudeKm
+  years_beyond_span,  // more than kYearsBeyondSpan before span.first or after span.last
+  longitude,          // outside -kLargestLongitudeDeg..kLargestLongitudeDeg
+};
+
+// broken_guard - the first guard a query breaks, on its numbers alone.
+//
+// Given:   query  a place and time (its latitude is not looked at)
+//          span   the model's span
+// Returned: the guard, or Guard::none; NaN breaks none
+// Notes:   check_query words the guard for the user; a front end that holds
+//          numbers can test them here first and ask check_query for the words
+//          only where a guard or the latitude refuses.
+Guard broken_guard(const FieldQuery &query, const ModelSpan &span);
+
 // check_query - read and check the inputs of one query.
 //
 // Given:   inputs  the four inputs as text
@@ -96,6 +118,10 @@ std::string query_warning_text(QueryWarning warning, const FieldQuery &query,
 
 // model_span_text - a span for messages, e.g. "2025.0 to 2030.0".
 std::string model_span_text(const ModelSpan &span);
+
+// outside_model_heights - whether a height lies outside the heights a
+// main-field model is meant for (kLowestModelAltitudeKm..kHighestModelAltitudeKm).
+bool outside_model_heights(double alt_km);
 
 // outside_model_span - whether a time, rounded to binary32 as the library
 // takes it, lies outside the span.

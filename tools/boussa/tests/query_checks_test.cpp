@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "numbers.h"
@@ -52,7 +53,17 @@ TEST(CheckQuery, GuardsRefuseBeyondTheirLimitsAndLetTheLimitsThrough) {
     }
     // Without the guards every one of them is evaluated.
     EXPECT_EQ(check_query(inputs, kSpan, false).problem, "") << problem;
+    // The test on numbers alone refuses the same queries.
+    const FieldQuery numbers{std::strtod(c.lat, nullptr), std::strtod(c.lon, nullptr),
+                             std::strtod(c.alt_km, nullptr), std::strtod(c.year, nullptr)};
+    EXPECT_EQ(broken_guard(numbers, kSpan) != Guard::none, *c.problem != '\0') << problem;
   }
+  // NaN breaks no guard and no latitude range: the library answers it.
+  const double nan = std::nan("");
+  EXPECT_EQ(broken_guard({nan, nan, nan, nan}, kSpan), Guard::none);
+  EXPECT_FALSE(beyond_the_poles(nan));
+  EXPECT_TRUE(beyond_the_poles(-90.001));
+  EXPECT_FALSE(beyond_the_poles(90.0));
   // The time guard counts from the span's own ends (a model of several epochs).
   EXPECT_EQ(check_query(inputs_of("0", "0", "0", "1850"), {1900.0, 2025.0}, true).problem, "");
   EXPECT_NE(check_query(inputs_of("0", "0", "0", "1849"), {1900.0, 2025.0}, true).problem, "");
