@@ -21,7 +21,8 @@ std::optional<Steps> make_steps(double from, double to, double step, std::string
   }
   const double intervals = (to - from) / step;
   if (intervals < 0) {
-    problem = "has a step that leads away from its end (use a negative step to go down)";
+    problem = std::string("has a step that leads away from its end (use a ") +
+              (step < 0 ? "positive step to go up)" : "negative step to go down)");
     return std::nullopt;
   }
   const double last = std::floor(intervals + kEndTolerance);

@@ -42,8 +42,8 @@ TEST(MakeSteps, RefusesStepsThatDoNotReachTheEnd) {
     const char *problem;
   };
   const Case cases[] = {{0, 1, 0, "has a step of zero"},
-                        {0, 1, -0.1, "leads away from its end"},
-                        {1, 0, 0.1, "leads away from its end"},
+                        {0, 1, -0.1, "leads away from its end (use a positive step to go up)"},
+                        {1, 0, 0.1, "leads away from its end (use a negative step to go down)"},
                         {0, 1, std::nan(""), "has a step of zero"},
                         {-90, 90, 1e-7, "has more than 100000000 values"}};
   for (const Case &c : cases) {
