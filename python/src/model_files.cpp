@@ -17,20 +17,6 @@ namespace boussa_python {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The model's name in the header of its converted intervals: one word, short
-// enough that the header stays within the piece the library reads.
-std::string header_name(const fs::path &file) {
-  constexpr std::size_t kMaxNameChars = 24;
-  std::string name = file.stem().string().substr(0, kMaxNameChars);
-  std::replace_if(
-      name.begin(), name.end(),
-      [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }, '_');
-  return name.empty() ? "SHC" : name;
-}
-
-}  // namespace
 
 ModelFiles::ModelFiles(const fs::path &path) {
   std::error_code error;
@@ -82,7 +68,7 @@ void ModelFiles::read_shc(std::istream &in, const fs::path &path) {
   }
   epoch_ = static_cast<float>(epochs.front());
   span_ = {epochs.front(), epochs.back()};
-  name_ = header_name(path);
+  name_ = boussa_cli::header_model_name(path);
   private_directory_ = std::make_unique<PrivateDirectory>();
   // Interval k is k/wmm.dat.
   for (std::size_t k = 0; k + 1 < epochs.size(); ++k) {

@@ -504,7 +504,10 @@ int run_convert(const ConvertArguments &args) {
                     system_reason(open_error));
   }
   const std::string name =
-      args.name.empty() ? std::filesystem::path(args.input).stem().string() : args.name;
+      args.name.empty()
+          ? header_model_name(is_stream_file(args.input) ? std::filesystem::path()
+                                                         : std::filesystem::path(args.input))
+          : args.name;
   std::ostringstream text;
   const EpochModel model = read_shc_epoch(in, args.input, *epoch);
   write_coefficient_file(text, model, name);

@@ -54,19 +54,6 @@ class ModelSet::ConvertedSets {
   std::vector<std::unique_ptr<TemporaryModelDir>> directories_;
 };
 
-namespace {
-
-// One word for the header line of a converted interval: the file's name,
-// else SHC.
-std::string model_name(const fs::path &file) {
-  constexpr std::size_t kMaxNameChars = 24;
-  std::string name = file.stem().string().substr(0, kMaxNameChars);
-  std::replace_if(
-      name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; }, '_');
-  return name.empty() ? "SHC" : name;
-}
-
-}  // namespace
 
 ModelSet::ModelSet(const fs::path &file) {
   // A pipe or device can be read only once: its bytes are read first and
@@ -101,7 +88,7 @@ ModelSet::ModelSet(const fs::path &file) {
   }
   // A pipe's name (/dev/fd/63) says nothing of the model.
   converted_ = std::make_unique<ConvertedSets>(*shc_, file.string(),
-                                               model_name(stream ? fs::path() : file));
+                                               header_model_name(stream ? fs::path() : file));
 }
 
 ModelSet::~ModelSet() = default;

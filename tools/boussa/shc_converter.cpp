@@ -237,6 +237,15 @@ ShcModel read_shc_model(std::istream &in, const std::string &source) {
   return model;
 }
 
+std::string header_model_name(const std::filesystem::path &file) {
+  constexpr std::size_t kMaxNameChars = 24;
+  std::string name = file.stem().string().substr(0, kMaxNameChars);
+  std::replace_if(
+      name.begin(), name.end(),
+      [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }, '_');
+  return name.empty() ? "SHC" : name;
+}
+
 bool is_shc_text(std::istream &in) {
   std::string line;
   while (std::getline(in, line)) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -83,6 +84,16 @@ EpochModel interval_model(const ShcModel &model, std::size_t interval);
 // Returned: interval_model of the interval that begins at that epoch
 // Notes:   throws ToolError also for an epoch not in the file.
 EpochModel read_shc_epoch(std::istream &in, const std::string &source, double epoch);
+
+// header_model_name - the name a converted model's header gives it when none
+// is chosen.
+//
+// Given:   file  the model's file; empty for a pipe or device, whose name
+//                (/dev/fd/63) says nothing of the model
+// Returned: the file's name without its extension, cut to 24 characters,
+//           blanks made '_', so that it is one word and the header stays within
+//           the piece the library reads; "SHC" when that leaves nothing.
+std::string header_model_name(const std::filesystem::path &file);
 
 // write_coefficient_file - write a model in the library's layout.
 //

@@ -260,6 +260,28 @@ TEST_F(Cli, ConvertsTheSmallFixtureIntoAFileTheLibraryReads) {
   expect_results_match(row, 4, library_field(dir_ / "direct", 60, 30, 0, 2021));
 }
 
+// Without --name the header takes one word from the file's name, whatever the
+// name holds; a pipe's name (/dev/fd/N) says nothing, so it is "SHC".
+TEST_F(Cli, ConvertedHeadersNameTheModelInOneShortWord) {
+  const std::string small = read_file(kFixtures / "small.shc");
+  const std::string long_name(60, 'x');
+  temp_.write("my model.shc", small);
+  temp_.write(long_name + ".shc", small);
+  const std::pair<std::string, std::string> cases[] = {
+      {"my model.shc", "2015.0 my_model "},
+      {long_name + ".shc", "2015.0 " + long_name.substr(0, 24) + " "},
+  };
+  for (const auto &[file, header] : cases) {
+    const ToolRun convert = run({"convert-shc", file, "--epoch", "2015", "-o", "-"});
+    EXPECT_EQ(convert.status, 0) << convert.err;
+    EXPECT_EQ(convert.out.rfind(header, 0), 0u) << convert.out.substr(0, 80);
+  }
+  const ToolRun piped =
+      run_piped("cat 'my model.shc'", {"convert-shc", "/dev/stdin", "--epoch", "2015", "-o", "-"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out.rfind("2015.0 SHC ", 0), 0u) << piped.out.substr(0, 80);
+}
+
 TEST_F(Cli, ConvertsIgrf14IntoTheBundledModel) {
   const auto igrf14 = boussa::test::referenceDataFile("IGRF14.shc");
   if (!igrf14) GTEST_SKIP() << "no IGRF14.shc";
