@@ -1,15 +1,10 @@
 #include "model_files.h"
 
 #include <boussa.h>
-#include <stdlib.h>  // mkdtemp (POSIX)
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <system_error>
 
-#include "model_location.h"
 #include "shc_converter.h"
 #include "tool_error.h"
 
@@ -49,13 +44,8 @@ void ModelFiles::read_coefficient_file(const fs::path &path) {
   span_ = info.span;
   name_ = info.name;
   warning_ = info.warning;
-  private_directory_ = std::make_unique<PrivateDirectory>();
-  std::error_code error;
-  fs::copy_file(path, private_directory_->path() / BOUSSA_FILE_NAME, error);
-  if (error) {
-    throw boussa_cli::ToolError("cannot copy model file '" + path.string() +
-                                "': " + error.message());
-  }
+  private_directory_ = std::make_unique<boussa_cli::TemporaryModelDir>();
+  private_directory_->copy_from(path);
   files_.push_back({private_directory_->path().string(), new_file_id()});
 }
 
@@ -69,8 +59,9 @@ void ModelFiles::read_shc(std::istream &in, const fs::path &path) {
   epoch_ = static_cast<float>(epochs.front());
   span_ = {epochs.front(), epochs.back()};
   name_ = boussa_cli::header_model_name(path);
-  private_directory_ = std::make_unique<PrivateDirectory>();
   // Interval k is k/wmm.dat.
+  private_directory_ = std::make_unique<boussa_cli::TemporaryModelDir>(
+      1 + std::to_string(epochs.size() - 2).size());
   for (std::size_t k = 0; k + 1 < epochs.size(); ++k) {
     const fs::path directory = private_directory_->path() / std::to_string(k);
     std::error_code error;
@@ -84,22 +75,6 @@ void ModelFiles::read_shc(std::istream &in, const fs::path &path) {
     }
     files_.push_back({directory.string(), new_file_id()});
   }
-}
-
-// Short enough for BOUSSA_DATA, with the names of the files and folders in it.
-ModelFiles::PrivateDirectory::PrivateDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "boussa-python-XXXXXX").string();
-  if (pattern.size() + 4 > BOUSSA_MAX_DATA_DIR) pattern = "/tmp/boussa-python-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw boussa_cli::ToolError("cannot make a temporary directory for the model: " +
-                                std::string(std::strerror(errno)));
-  }
-  path_ = pattern;
-}
-
-ModelFiles::PrivateDirectory::~PrivateDirectory() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
 }
 
 std::size_t ModelFiles::file_index_for(double year) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library_access.h"
+#include "model_location.h"
 #include "query_checks.h"
 #include "shc_converter.h"
 
@@ -48,25 +49,11 @@ class ModelFiles {
   const std::string &warning() const { return warning_; }
 
  private:
-  // A directory of our own, removed with its contents when the object goes
-  // (also when the constructor fails after making it).
-  class PrivateDirectory {
-   public:
-    PrivateDirectory();
-    ~PrivateDirectory();
-    PrivateDirectory(const PrivateDirectory &) = delete;
-    PrivateDirectory &operator=(const PrivateDirectory &) = delete;
-    const std::filesystem::path &path() const { return path_; }
-
-   private:
-    std::filesystem::path path_;
-  };
-
   void read_coefficient_file(const std::filesystem::path &path);
   void read_shc(std::istream &in, const std::filesystem::path &path);
 
   std::unique_ptr<boussa_cli::ShcModel> shc_;
-  std::unique_ptr<PrivateDirectory> private_directory_;
+  std::unique_ptr<boussa_cli::TemporaryModelDir> private_directory_;
   std::vector<CoefficientFile> files_;
   float epoch_ = 0;
   boussa_cli::ModelSpan span_{};

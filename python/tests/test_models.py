@@ -108,3 +108,13 @@ def test_paths_longer_than_the_library_takes(tmp_path, monkeypatch):
     monkeypatch.setenv("TMPDIR", str(deep))
     model = boussa.Model(deep / "wmm.dat")
     assert same_bits(evaluate(model, points(4)), evaluate(boussa.Model(DIPOLE), points(4)))
+
+
+@pytest.mark.parametrize(
+    "source", [DIPOLE, CHECKOUT / "tools" / "boussa" / "tests" / "fixtures" / "small.shc"]
+)
+def test_a_temporary_folder_that_is_not_there_is_passed_over(source, monkeypatch):
+    # As the tool does: the copy goes to /tmp instead.
+    expected = evaluate(boussa.Model(source), points(5))
+    monkeypatch.setenv("TMPDIR", "/nonexistent/folder")
+    assert same_bits(evaluate(boussa.Model(source), points(5)), expected)

@@ -121,13 +121,13 @@ int load_from_directory(const std::string &directory, float &epoch) {
 
 }  // namespace
 
-TemporaryModelDir::TemporaryModelDir() {
+TemporaryModelDir::TemporaryModelDir(std::size_t room) {
   // $TMPDIR when it is usable and short enough for the library, else /tmp.
   const char *tmpdir = std::getenv("TMPDIR");
   std::string problem;
   if (tmpdir != nullptr && *tmpdir != '\0') {
     const std::string pattern = std::string(tmpdir) + "/boussa-XXXXXX";
-    if (pattern.size() > BOUSSA_MAX_DATA_DIR) {
+    if (pattern.size() + room > BOUSSA_MAX_DATA_DIR) {
       problem = "TMPDIR " + quoted(tmpdir) + " is longer than the library takes; ";
     } else {
       path_ = make_directory(pattern);

@@ -23,10 +23,12 @@ struct ModelInfo {
 
 // A directory of our own, removed with its contents when the object goes, for
 // a model the library is to load as BOUSSA_FILE_NAME: under $TMPDIR when that
-// is usable and short enough for the library (BOUSSA_MAX_DATA_DIR), else /tmp.
+// is usable and short enough for the library (BOUSSA_MAX_DATA_DIR, less
+// `room` bytes kept for subdirectories), else /tmp.
 class TemporaryModelDir {
  public:
-  TemporaryModelDir();  // throws ToolError when no directory can be made
+  // Throws ToolError when no directory can be made.
+  explicit TemporaryModelDir(std::size_t room = 0);
   ~TemporaryModelDir();
   TemporaryModelDir(const TemporaryModelDir &) = delete;
   TemporaryModelDir &operator=(const TemporaryModelDir &) = delete;
