@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace boussa_cli {
@@ -47,8 +48,15 @@ DecimalProblem read_decimal(std::string_view text, double &value) {
   double parsed = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (end != text.data() + text.size()) return DecimalProblem::kNotANumber;
-  if (error == std::errc::result_out_of_range) return DecimalProblem::kOutOfRange;
-  if (error != std::errc{}) return DecimalProblem::kNotANumber;
+  if (error == std::errc::result_out_of_range) {
+    // Too small for a double is no fault: the nearest double is a subnormal
+    // or zero (with its sign), as the nearest float of 1e-50 is zero.
+    const double rounded = std::strtod(std::string(text).c_str(), nullptr);
+    if (!(std::fabs(rounded) < 1.0)) return DecimalProblem::kOutOfRange;
+    parsed = rounded;
+  } else if (error != std::errc{}) {
+    return DecimalProblem::kNotANumber;
+  }
   if (!(std::fabs(parsed) <= std::numeric_limits<float>::max())) return DecimalProblem::kOutOfRange;
   value = parsed;
   return DecimalProblem::kNone;

@@ -12,9 +12,10 @@ namespace boussa_cli {
 //
 // Given:   text  a decimal number (optional sign, digits, optional fraction and
 //                exponent), with spaces or tabs allowed around it
-// Returned: the nearest double, or nothing when the text is empty, has anything
-//           else in it, or names infinity, NaN or a value beyond the range of
-//           binary32 (the library takes every input as a float).
+// Returned: the nearest double (zero, with its sign, for one too small for a
+//           double), or nothing when the text is empty, has anything else in
+//           it, or names infinity, NaN or a value beyond the range of binary32
+//           (the library takes every input as a float).
 std::optional<double> parse_decimal(std::string_view text);
 
 // read_decimal - parse_decimal, saying why the text gives no number.

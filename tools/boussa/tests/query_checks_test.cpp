@@ -218,6 +218,15 @@ TEST(ReadDecimal, TellsOutOfRangeFromNotANumber) {
   }
   EXPECT_EQ(read_decimal("3.4e38", value), DecimalProblem::kNone);
   EXPECT_EQ(value, 3.4e38);
+  // Too small for a double is a number all the same: zero or a subnormal.
+  const std::pair<const char *, double> tiny[] = {
+      {"1e-400", 0.0}, {"-1e-400", -0.0}, {"4e-320", 4e-320}, {"  1e-99999 ", 0.0}};
+  for (const auto &[text, expected] : tiny) {
+    ASSERT_EQ(read_decimal(text, value), DecimalProblem::kNone) << text;
+    EXPECT_EQ(value, expected) << text;
+    EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+  }
+  EXPECT_EQ(check_query(inputs_of("1e-400", "0", "0", "2026"), kSpan, true).problem, "");
 }
 
 }  // namespace
