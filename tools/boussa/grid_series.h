@@ -25,7 +25,7 @@ inline constexpr std::uint64_t kMaxSteps = 100'000'000;
 // Points in a chunk of a grid or a series run in pieces (see chunk_points):
 // enough that handing one to a worker costs little beside evaluating it, few
 // enough that the output held back for ordering stays small.
-inline constexpr std::uint64_t kChunkPoints = 4096;
+inline constexpr std::uint64_t kChunkPoints = 8192;
 
 // chunk_points - points in each chunk of a run whose points come in rows.
 //

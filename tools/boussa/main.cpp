@@ -370,7 +370,7 @@ class PointRun {
   // chunk_points), the texts of point i being point_at(i); returns the exit
   // status. The run stops at the first point the checks refuse.
   int run(std::uint64_t points, std::uint64_t row_length,
-          const std::function<PointTexts(std::uint64_t)> &point_at) {
+          const std::function<const PointTexts &(std::uint64_t)> &point_at) {
     ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, points);
     RowWriter header_writer(output_.stream(), std::cerr, options_, block_evaluator(models_), {},
                             progress);
@@ -473,9 +473,15 @@ int run_grid(const GridArguments &args, const char *argv0) {
                argv0);
   // A parallel of latitude after another: the library then recomputes only
   // the longitude terms from one point to the next.
-  return run.run(lats.count * lons.count, lons.count, [&](std::uint64_t i) {
-    return PointTexts{number_text(lats[i / lons.count]), number_text(lons[i % lons.count]),
-                      std::string(time.text)};
+  PointTexts point{"", "", std::string(time.text)};
+  std::uint64_t point_row = lats.count;  // the parallel point.lat is written for
+  return run.run(lats.count * lons.count, lons.count, [&](std::uint64_t i) -> const PointTexts & {
+    if (i / lons.count != point_row) {
+      point_row = i / lons.count;
+      point.lat = number_text(lats[point_row]);
+    }
+    point.lon = number_text(lons[i % lons.count]);
+    return point;
   });
 }
 
@@ -500,8 +506,10 @@ int run_series(const SeriesArguments &args, const char *argv0) {
   PointRun run(args.model, args.output, worker_count(args.jobs), height_input(args.height),
                args.height.alt_option->count() > 0, "time", false, argv0);
   // One place at all times: the library then recomputes only the time terms.
-  return run.run(times->count, 1, [&](std::uint64_t i) {
-    return PointTexts{args.lat, args.lon, number_text((*times)[i])};
+  PointTexts point{args.lat, args.lon, ""};
+  return run.run(times->count, 1, [&](std::uint64_t i) -> const PointTexts & {
+    point.time = number_text((*times)[i]);
+    return point;
   });
 }
 
