@@ -387,9 +387,8 @@ class PointRun {
           },
           report);
     };
-    const RunSummary summary =
-        run_point_chunks(points, chunk_points(row_length), jobs_, run_chunk, output_.stream(),
-                         std::cerr, progress);
+    const RunSummary summary = run_point_chunks(points, chunk_points(row_length), jobs_, run_chunk,
+                                                output_.stream(), std::cerr, progress);
     output_.check();
     if (summary.rows_outside_span + summary.rows_outside_heights > 0) {
       std::cerr << format_run_summary(summary, span()) << '\n';
@@ -401,20 +400,21 @@ class PointRun {
   // add - point number `number` (from 1). Returns false when the run stops (a
   // point the checks refuse, or output that fails).
   bool add(RowWriter &writer, std::uint64_t number, const PointTexts &point) const {
-    CheckedQuery checked = check_query(inputs_of(point.lat, point.lon, point.time), span(), guards_);
+    CheckedQuery checked =
+        check_query(inputs_of(point.lat, point.lon, point.time), span(), guards_);
     if (!checked.problem.empty()) return writer.bad_row(number, checked.problem);
     PendingRow row{number, {}, checked, point.lat + '\n' + point.lon + '\n' + point.time};
     const FieldQuery &query = row.checked.query;
     const double values[] = {query.lat_deg, query.lon_deg, query.alt_km, query.year};
     const char *const names[] = {"lat", "lon", "alt_km", "year"};
     for (std::size_t i = 0; i < 4; ++i) {
-      std::string number_text;
-      append_shortest(number_text, values[i]);
+      std::string value_text;
+      append_shortest(value_text, values[i]);
       if (options_.format == RowFormat::jsonl) {
-        append_input_member(row.input, names[i], number_text, false);
+        append_input_member(row.input, names[i], value_text, false);
       } else {
         if (i > 0) row.input += ',';
-        row.input += number_text;
+        row.input += value_text;
       }
     }
     return writer.add(std::move(row));
