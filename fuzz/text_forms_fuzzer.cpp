@@ -37,7 +37,6 @@ namespace {
 using boussa_cli::AngleAxis;
 using boussa_fuzz::fail;
 using boussa_fuzz::printable;
-using boussa_fuzz::require;
 using boussa_fuzz::withoutBlanks;
 
 // A fixed instant, so that "today" and "now" read alike in every run.
@@ -59,15 +58,20 @@ bool closeTo(double a, double b) {
   return std::fabs(a - b) <= 1e-15 * std::fabs(b);
 }
 
-std::optional<double> angle(std::string_view text, AngleAxis axis) {
-  std::string problem;
-  const std::optional<double> value = boussa_cli::parse_angle(text, axis, problem);
-  if (value) {
-    if (!std::isfinite(*value)) fail("an angle not finite: " + printable(text));
-  } else if (problem.empty()) {
-    fail("an angle refused without a reason: " + printable(text));
+// What a parser gave for text, checked: a value read is finite, a refusal
+// says why.
+std::optional<double> checked(const std::optional<double> &value, const std::string &problem,
+                              const char *what, std::string_view text) {
+  if (value ? !std::isfinite(*value) : problem.empty()) {
+    fail(std::string(what) + (value ? " not finite: " : " refused without a reason: ") +
+         printable(text));
   }
   return value;
+}
+
+std::optional<double> angle(std::string_view text, AngleAxis axis) {
+  std::string problem;
+  return checked(boussa_cli::parse_angle(text, axis, problem), problem, "an angle", text);
 }
 
 // D:M:S or D:M with whole degrees and minutes, an optional sign and decimal
@@ -150,12 +154,9 @@ void checkAngle(std::string_view text, AngleAxis axis) {
 
 void checkHeight(std::string_view text) {
   std::string problem;
-  const std::optional<double> km = boussa_cli::parse_height(text, problem);
-  if (!km) {
-    require(!problem.empty(), "a height refused without a reason");
-    return;
-  }
-  if (!std::isfinite(*km)) fail("a height not finite: " + printable(text));
+  const std::optional<double> km =
+      checked(boussa_cli::parse_height(text, problem), problem, "a height", text);
+  if (!km) return;
   const std::string_view bare = withoutBlanks(text);
   const std::size_t unit = bare.find_last_not_of("abcdefghijklmnopqrstuvwxyz");
   if (unit == std::string_view::npos || unit + 1 == bare.size()) {
@@ -173,13 +174,7 @@ void checkHeight(std::string_view text) {
 
 std::optional<double> time(std::string_view text) {
   std::string problem;
-  const std::optional<double> year = boussa_cli::parse_time(text, kNow, problem);
-  if (year) {
-    if (!std::isfinite(*year)) fail("a time not finite: " + printable(text));
-  } else if (problem.empty()) {
-    fail("a time refused without a reason: " + printable(text));
-  }
-  return year;
+  return checked(boussa_cli::parse_time(text, kNow, problem), problem, "a time", text);
 }
 
 void checkTime(std::string_view text) {
