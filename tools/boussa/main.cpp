@@ -517,6 +517,17 @@ void add_model_options(CLI::App &command, ModelArguments &args) {
   add_model_options(command, args.model, args.model_option, args.no_guards);
 }
 
+// --lat and --lon of one place.
+void add_place_options(CLI::App &command, std::string &lat, std::string &lon) {
+  command
+      .add_option("--lat", lat, "Geodetic latitude: -45.3, 45°18'S, 45:18:00S or 45 18 S (-90..90)")
+      ->type_name("ANGLE")
+      ->required();
+  command.add_option("--lon", lon, "Longitude, east positive: -75.7, 75°42'W, 75 42 W")
+      ->type_name("ANGLE")
+      ->required();
+}
+
 void add_height_options(CLI::App &command, HeightArguments &args) {
   CLI::Option *alt_km =
       command.add_option("--alt-km", args.alt_km, "Height above the WGS 84 ellipsoid, km")
@@ -593,14 +604,7 @@ int run_tool(int argc, char **argv) {
       "field",
       "The field at one place and time, its annual change and what it means for a "
       "compass");
-  field
-      ->add_option("--lat", field_args.lat,
-                   "Geodetic latitude: -45.3, 45°18'S, 45:18:00S or 45 18 S (-90..90)")
-      ->type_name("ANGLE")
-      ->required();
-  field->add_option("--lon", field_args.lon, "Longitude, east positive: -75.7, 75°42'W, 75 42 W")
-      ->type_name("ANGLE")
-      ->required();
+  add_place_options(*field, field_args.lat, field_args.lon);
   add_height_options(*field, field_args.height);
   add_time_options(*field, field_args.time);
   CLI::Option *json = field->add_flag("--json", field_args.json, "Write a JSON object");
@@ -640,12 +644,7 @@ int run_tool(int argc, char **argv) {
   SeriesArguments series_args;
   CLI::App *series = app.add_subcommand(
       "series", "The field at one place over time: FROM, FROM + STEP, ... up to TO");
-  series->add_option("--lat", series_args.lat, "Geodetic latitude (as for field)")
-      ->type_name("ANGLE")
-      ->required();
-  series->add_option("--lon", series_args.lon, "Longitude (as for field)")
-      ->type_name("ANGLE")
-      ->required();
+  add_place_options(*series, series_args.lat, series_args.lon);
   add_height_options(*series, series_args.height);
   series->add_option("--from", series_args.from, "First time (a decimal year or as --date)")
       ->type_name("TIME")

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -77,34 +76,47 @@ std::set<std::string> options_in_help(const std::string &command) {
   return options;
 }
 
-// Options with a .TP entry in the man page's section for a command.
+// Text with roff's escaped hyphens ("\-") as plain ones.
+std::string without_escapes(std::string text) {
+  for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+// Options with a .TP entry in the man page's section for a command: the bold
+// words (\fB...\fR) that begin with a hyphen on the line after each .TP.
 std::set<std::string> options_in_man_page(const std::string &man, const std::string &command) {
-  std::string escaped = std::regex_replace(command, std::regex("-"), "\\-");
-  const std::string title = ".SS \"boussa " + escaped + "\"\n";
+  const std::string title = ".SS \"boussa " + command + "\"";
   std::set<std::string> options;
-  const std::size_t start = man.find(title);
-  if (start == std::string::npos) return options;
-  std::istringstream in(man.substr(start + title.size()));
-  const std::regex bold_option(R"(\\fB(\\-[^\\ ]*(?:\\-[^\\ ]*)*)\\fR)");
-  bool after_tp = false;
+  std::istringstream in(without_escapes(man));
+  bool inside = false, after_tp = false;
   for (std::string line; std::getline(in, line);) {
+    if (line == title) {
+      inside = true;
+      continue;
+    }
+    if (!inside) continue;
     if (line.starts_with(".SS") || line.starts_with(".SH") || line.starts_with(".PP")) break;
-    if (after_tp) {
-      for (std::sregex_iterator it(line.begin(), line.end(), bold_option), end; it != end; ++it) {
-        options.insert(std::regex_replace((*it)[1].str(), std::regex(R"(\\-)"), "-"));
-      }
+    for (std::size_t at = 0; after_tp && (at = line.find("\\fB-", at)) != std::string::npos;) {
+      const std::size_t end = line.find("\\fR", at);
+      options.insert(line.substr(at + 3, end - at - 3));
+      at = end;
     }
     after_tp = line == ".TP";
   }
   return options;
 }
 
+// The words of each "COMMAND) options="..."" line of the completion script.
 std::map<std::string, std::set<std::string>> options_in_completion(const std::string &script) {
   std::map<std::string, std::set<std::string>> options;
-  const std::regex entry(R"(\n\s*([a-z-]+)\) options="([^"]*)\")");
-  for (std::sregex_iterator it(script.begin(), script.end(), entry), end; it != end; ++it) {
-    std::istringstream words((*it)[2].str());
-    for (std::string word; words >> word;) options[(*it)[1].str()].insert(word);
+  std::istringstream in(script);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t mark = line.find(") options=\"");
+    if (mark == std::string::npos) continue;
+    const std::size_t start = line.find_first_not_of(' ');
+    const std::size_t words_start = mark + 11;
+    std::istringstream words(line.substr(words_start, line.find('"', words_start) - words_start));
+    for (std::string word; words >> word;) options[line.substr(start, mark - start)].insert(word);
   }
   return options;
 }
@@ -129,8 +141,7 @@ TEST(HelpPages, ManPageAndCompletionListEveryCommandAndOptionOfTheHelp) {
     SCOPED_TRACE(command);
     std::set<std::string> help = options_in_help(command);
     ASSERT_TRUE(help.contains("--help"));
-    EXPECT_EQ(completion.count(command) ? completion.at(command) : std::set<std::string>{},
-              help);
+    EXPECT_EQ(completion.count(command) ? completion.at(command) : std::set<std::string>{}, help);
     // The man page says once that every command takes -h, --help.
     help.erase("-h");
     help.erase("--help");
@@ -143,9 +154,8 @@ TEST(HelpPages, CompletionOffersTheOptionsOfTheCommandBeingTyped) {
   if (output_of("command -v bash").empty()) GTEST_SKIP() << "no bash";
   const std::string script = (kSourceDir / "boussa.bash-completion").string();
   const auto complete = [&script](const std::string &words, int current) {
-    return output_of("bash -c 'source \"" + script + "\"; COMP_WORDS=(" + words +
-                     "); COMP_CWORD=" + std::to_string(current) +
-                     "; _boussa; printf \"%s \" \"${COMPREPLY[@]}\"'");
+    return output_of("bash -c 'source \"" + script + "\"; COMP_WORDS=(" + words + "); COMP_CWORD=" +
+                     std::to_string(current) + "; _boussa; printf \"%s \" \"${COMPREPLY[@]}\"'");
   };
   EXPECT_EQ(complete("boussa se", 1), "series ");
   EXPECT_EQ(complete("boussa series --f", 2), "--from --format ");
