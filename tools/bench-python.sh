@@ -4,18 +4,11 @@
 # environment and runs python/bench/field_rate.py. Arguments go to it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. tools/packages.sh
-need_packages "${BUILD_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}"
-
-checkout=$PWD
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. tools/python-package.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target boussa >/dev/null
 cc -std=c99 -O2 -Wall -Wextra -I include -o "$work/c_rate" python/bench/c_rate.c \
   -L build/release -lboussa -Wl,-rpath,"$checkout/build/release"
-/usr/bin/python3 -m venv --system-site-packages "$work/venv"
-"$work/venv/bin/pip" install --quiet --no-index --no-build-isolation ./python
 cd "$work"
-"$work/venv/bin/python" "$checkout/python/bench/field_rate.py" --c-rate "$work/c_rate" \
+"$python" "$checkout/python/bench/field_rate.py" --c-rate "$work/c_rate" \
   --library "$checkout/build/release/libboussa.so.1" --data "$checkout/data" "$@"

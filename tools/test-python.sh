@@ -4,17 +4,7 @@
 # extension exports and runs the package's tests against the C library.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. tools/packages.sh
-need_packages "${BUILD_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}"
-
-checkout=$PWD
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# Debian's interpreter, whatever else is first on PATH: its site packages hold
-# numpy and pytest.
-/usr/bin/python3 -m venv --system-site-packages "$work/venv"
-"$work/venv/bin/pip" install --quiet --no-index --no-build-isolation "$checkout/python"
+. tools/python-package.sh
 
 # The C library the results are compared with, and the tool that converts SHC
 # models for it.
@@ -32,4 +22,4 @@ fi
 cd "$work"
 BOUSSA_LIBRARY=$checkout/build/release/libboussa.so.1 \
   BOUSSA_TOOL=$checkout/build/release/tools/boussa/boussa PYTHONDONTWRITEBYTECODE=1 \
-  "$work/venv/bin/python" -m pytest -q -p no:cacheprovider "$checkout/python/tests"
+  "$python" -m pytest -q -p no:cacheprovider "$checkout/python/tests"
