@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "baseline.h"
+#include "batch_cases.h"
 #include "boussa.h"
 #include "floor.h"
 #include "load/coefficient_file.h"
@@ -130,6 +131,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   figure(based, based ? ns / base->second : 0.0, "%.2f").c_str(),
                   figure(floored, ns / floorNs, "%.2f").c_str());
     }
+    printBatchTable(best_, "boussa/" + scenarios.front().name);
   }
 
  private:
@@ -172,8 +174,11 @@ int main(int argc, char **argv) {
     cases.push_back(
         benchmark::RegisterBenchmark(("baseline/" + s.name).c_str(), evaluateBaseline, &s));
   }
-  // Batch scenarios (the command-line tool end to end) are registered here,
-  // beside the library's "every input changes" rate they are compared with.
+  // The batch command end to end, beside the library's "every input changes"
+  // rate it is compared with.
+  for (benchmark::internal::Benchmark *c : registerBatchCases(scenarios.front(), epoch)) {
+    cases.push_back(c);
+  }
   cases.push_back(benchmark::RegisterBenchmark("floor", floorChains));
   cases.push_back(benchmark::RegisterBenchmark("clock", clockChain));
   for (benchmark::internal::Benchmark *c : cases) {

@@ -15,9 +15,11 @@
 //    quotes and nowhere else, the fields joined by commas give the line back,
 //    and it reports an open quote exactly when the line has an odd number of
 //    quotes; unquote takes off blanks and one pair of enclosing quotes;
-//  - read_csv_record, reading the input as a file, gives back every line (its
+//  - next_csv_record, reading the input as a file, gives back every line (its
 //    last carriage return dropped) and every byte, ends a record only where
-//    its quotes are closed or the record has reached its bound;
+//    its quotes are closed or the record has reached its bound, and finds
+//    the same record before the end of the input is known, or none when the
+//    record runs to the end;
 //  - quote_input shows at most its bound of characters, holds no control
 //    character, and what it shows reads back (\r \n \t \\ \xNN) as the
 //    start of the text.
@@ -31,7 +33,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -171,31 +172,38 @@ void checkRecords(std::string_view text) {
   // A small bound, so that short inputs reach it.
   constexpr std::size_t kMaxBytes = 64;
   const std::vector<std::string> lines = fileLines(text);
-  std::istringstream in{std::string(text)};
-  std::string record = "left over";
-  std::uint64_t lineCount = 0, byteCount = 0;
-  std::size_t line = 0, bytes = 0;
-  while (boussa_cli::read_csv_record(in, kMaxBytes, record, lineCount, byteCount)) {
+  std::string joined, joined_early;
+  boussa_cli::CsvRecord record{}, early{};
+  std::size_t line = 0, at = 0;
+  while (boussa_cli::next_csv_record(text.substr(at), true, kMaxBytes, joined, record)) {
+    const std::uint64_t lineCount = record.lines;
     require(lineCount >= 1 && line + lineCount <= lines.size(), "a record of no line or too many");
-    std::string joined = lines[line];
-    for (std::size_t k = 1; k < lineCount; ++k) joined += "\n" + lines[line + k];
-    if (record != joined) fail("a record is not its lines: " + printable(record));
-    const bool open = std::count(record.begin(), record.end(), '"') % 2 != 0;
-    if (open && line + lineCount < lines.size() && record.size() < kMaxBytes) {
-      fail("a record ends inside quotes: " + printable(record));
+    std::string whole = lines[line];
+    for (std::size_t k = 1; k < lineCount; ++k) whole += "\n" + lines[line + k];
+    if (record.text != whole) fail("a record is not its lines: " + printable(record.text));
+    const bool open = std::count(record.text.begin(), record.text.end(), '"') % 2 != 0;
+    if (open && line + lineCount < lines.size() && record.text.size() < kMaxBytes) {
+      fail("a record ends inside quotes: " + printable(record.text));
     }
     if (lineCount > 1) {
-      const std::size_t before = record.size() - lines[line + lineCount - 1].size() - 1;
-      const std::string_view start(record.data(), before);
+      const std::size_t before = record.text.size() - lines[line + lineCount - 1].size() - 1;
+      const std::string_view start(record.text.data(), before);
       require(std::count(start.begin(), start.end(), '"') % 2 != 0 && before < kMaxBytes,
               "a record goes on past closed quotes or its bound");
     }
+    if (boussa_cli::next_csv_record(text.substr(at), false, kMaxBytes, joined_early, early)) {
+      require(early.text == record.text && early.length == record.length &&
+                  early.lines == record.lines,
+              "a record read before the end of the input is known differs");
+    } else {
+      require(at + record.length == text.size(),
+              "a whole record is not found before the end of the input is known");
+    }
     line += lineCount;
-    bytes += byteCount;
+    at += record.length;
   }
   require(line == lines.size(), "lines are lost between records");
-  const std::size_t unterminated = !text.empty() && text.back() != '\n' ? 1 : 0;
-  require(bytes == text.size() + unterminated, "the bytes of the records are not the input's");
+  require(at == text.size(), "the bytes of the records are not the input's");
 }
 
 // Undoes quote_input's escapes.

@@ -135,8 +135,8 @@ BOUSSA_API int BOUSSA_CALL BoussaInit(float *epochOut);
  *     time-adjusted coefficients are cached: a call whose altitude and latitude
  *     (or longitude, or time) equal the previous call's skips that work. Inputs
  *     compare as floats do, so +0 equals -0 and NaN never matches. On one core
- *     of an AMD EPYC (Zen 3) an evaluation takes about 0.70 us when every
- *     input changes, 0.46 us when only the longitude changes, 0.43 us when only
+ *     of an AMD EPYC (Zen 3) an evaluation takes about 0.68 us when every
+ *     input changes, 0.44 us when only the longitude changes, 0.41 us when only
  *     the time changes and 0.32 us when nothing does (bench/README.md).
  *  6. NaN or infinite inputs give NaN outputs where they are undefined; the next
  *     call with ordinary inputs is exact.

@@ -23,6 +23,13 @@ using test::evaluate;
 
 constexpr CacheMisses kNoMisses{false, false, false};
 
+// synthesizeField's result as a value.
+SphericalField summedField(ModelState &state, float years, const CacheMisses &misses) {
+  SphericalField field{};
+  synthesizeField(state, years, misses, field);
+  return field;
+}
+
 // The field summed as the formulas read, one term at a time, from the model
 // tables and the last evaluation's position and longitude tables: every
 // Legendre value, time-adjusted coefficient and longitude combination made
@@ -80,7 +87,7 @@ TEST(HarmonicSynthesis, AxialDipoleMatchesItsClosedForm) {
   for (const float alt : {0.0f, 5.0f, 400.0f}) {
     for (const float lat : {-89.0f, -55.0f, -20.0f, 0.0f, 1.0f, 33.3f, 60.0f, 89.9f}) {
       const test::Evaluation e = evaluate(alt, lat, 12.5f, 2022.0f);
-      const SphericalField field = synthesizeField(modelState, 2.0f, kNoMisses);
+      const SphericalField field = summedField(modelState, 2.0f, kNoMisses);
       EXPECT_EQ(field.bPhi, 0.0f);
       if (lat == 0.0f && alt == 0.0f) {
         EXPECT_EQ(field.bRad, 0.0f);
@@ -112,10 +119,10 @@ TEST(HarmonicSynthesis, AxisPathAgreesWithThePoleOffTheAxis) {
     for (const float lon : {0.0f, 37.0f, -120.0f}) {
       evaluate(0.0f, lat, lon, 2021.0f);
       ASSERT_EQ(modelState.sinTheta, std::ldexp(1.0f, -25));
-      const SphericalField offAxis = synthesizeField(modelState, 1.0f, kNoMisses);
+      const SphericalField offAxis = summedField(modelState, 1.0f, kNoMisses);
       ModelState onAxis = modelState;
       onAxis.sinTheta = 0.0f;
-      const SphericalField axis = synthesizeField(onAxis, 1.0f, {true, false, false});
+      const SphericalField axis = summedField(onAxis, 1.0f, {true, false, false});
       ASSERT_TRUE(std::isfinite(offAxis.bPhi));
       EXPECT_NEAR(axis.bPhi, offAxis.bPhi,
                   8 * std::fabs(std::nextafter(axis.bPhi, 0.0f) - axis.bPhi))
@@ -187,7 +194,7 @@ TEST(HarmonicSynthesis, CachedRowsGiveTheTermByTermSums) {
         }
         evaluate(alt, lat, lon, time);
         const float years = yearsSinceEpoch(modelState, time);
-        const SphericalField cached = synthesizeField(modelState, years, kNoMisses);
+        const SphericalField cached = summedField(modelState, years, kNoMisses);
         const SphericalField fresh = termByTermField(modelState, years);
         const bool same = test::sameBits(cached.bRad, fresh.bRad) &&
                           test::sameBits(cached.bTheta, fresh.bTheta) &&

@@ -15,6 +15,14 @@
 namespace boussa {
 namespace {
 
+// magneticElements' result as a value.
+MagneticElements elementsOf(const ModelState &state, const SphericalField &field, float latDeg,
+                            float lonDeg) {
+  MagneticElements elements{};
+  magneticElements(state, field, latDeg, lonDeg, elements);
+  return elements;
+}
+
 TEST(MagneticElements, GridVariationTable) {
   struct Case {
     float dec, lat, lon, expected;
@@ -48,24 +56,21 @@ TEST(MagneticElements, ComponentsInTheGeodeticFrame) {
   state.cosRot = 1.0f;
   state.sinRot = 0.0f;
   // North 3, east 4, down 12: H = 5, F = 13.
-  const MagneticElements e =
-      magneticElements(state, SphericalField{-12.0f, -3.0f, 4.0f}, 20.0f, 0.0f);
+  const MagneticElements e = elementsOf(state, SphericalField{-12.0f, -3.0f, 4.0f}, 20.0f, 0.0f);
   EXPECT_EQ(e.totalIntensity, 13.0f);
   EXPECT_EQ(e.decDeg, static_cast<float>(std::atan2(4.0, 3.0) / kDegToRad));
   EXPECT_EQ(e.dipDeg, static_cast<float>(std::atan2(12.0, 5.0) / kDegToRad));
   EXPECT_EQ(e.gridVarDeg, NO_GRID_VARIATION);
 
   // Due south and straight up: the full quadrant range.
-  const MagneticElements south =
-      magneticElements(state, SphericalField{5.0f, 2.0f, 0.0f}, 0.0f, 0.0f);
+  const MagneticElements south = elementsOf(state, SphericalField{5.0f, 2.0f, 0.0f}, 0.0f, 0.0f);
   EXPECT_EQ(south.decDeg, static_cast<float>(std::atan2(0.0, -2.0) / kDegToRad));
   EXPECT_LT(south.dipDeg, 0.0f);
 
   // A tilted frame mixes the radial and colatitudinal components.
   state.cosRot = 0.6f;
   state.sinRot = 0.8f;
-  const MagneticElements tilted =
-      magneticElements(state, SphericalField{-10.0f, 0.0f, 0.0f}, 0.0f, 0.0f);
+  const MagneticElements tilted = elementsOf(state, SphericalField{-10.0f, 0.0f, 0.0f}, 0.0f, 0.0f);
   EXPECT_NEAR(tilted.dipDeg, std::atan2(6.0, 8.0) * 180 / std::numbers::pi, 1e-5);
   EXPECT_EQ(tilted.decDeg, 0.0f);
 }

@@ -38,8 +38,8 @@ __m128d load2(const double *row) {
 
 // Legendre values and colatitude derivatives of degree n from degrees n - 1
 // and n - 2, and the position-only factors of degree n's summed terms.
-void buildPositionRow(SynthesisRows &rows, int n, double cosTheta, double sinTheta,
-                      double degreeFactor) {
+[[gnu::always_inline]] inline void buildPositionRow(SynthesisRows &rows, int n, double cosTheta,
+                                                    double sinTheta, double degreeFactor) {
   const double *p1 = rows.legendre[n];  // degree n - 1
   const double *p2 = rows.legendre[n - 1];
   const double *dp1 = rows.legendreDeriv[n];
@@ -93,7 +93,7 @@ void buildPositionRow(SynthesisRows &rows, int n, double cosTheta, double sinThe
 
 // Degree n's coefficients brought to the evaluation time (0 beyond order n,
 // and h of order 0).
-void buildTimeRow(SynthesisRows &rows, int n, double years) {
+[[gnu::always_inline]] inline void buildTimeRow(SynthesisRows &rows, int n, double years) {
   const __m128d years2 = _mm_set1_pd(years);
   for (int m = 0; m <= n; m += 2) {
     _mm_store_pd(rows.g[n] + m, storedWide2(_mm_add_pd(
@@ -107,7 +107,7 @@ void buildTimeRow(SynthesisRows &rows, int n, double years) {
 
 // Degree n's cosine and sine parts: the time-adjusted coefficients combined
 // with the longitude tables.
-void buildLongitudeRow(SynthesisRows &rows, int n) {
+[[gnu::always_inline]] inline void buildLongitudeRow(SynthesisRows &rows, int n) {
   for (int m = 0; m <= n; m += 2) {
     const __m128d cosML = load2(rows.cosML + m);
     const __m128d sinML = load2(rows.sinML + m);
@@ -125,8 +125,12 @@ void buildLongitudeRow(SynthesisRows &rows, int n) {
   }
 }
 
-// Rebuilds degree n's rows whose inputs changed.
-void prepareDegree(ModelState &state, int n, double years, const CacheMisses &misses) {
+// Rebuilds degree n's rows whose inputs changed. It and the row builders are
+// inlined into the summing loop: called, they spilled running sums around the
+// call (every vector register is the caller's to save), a store and a load on
+// those chains once a degree.
+[[gnu::always_inline]] inline void prepareDegree(ModelState &state, int n, double years,
+                                                 const CacheMisses &misses) {
   SynthesisRows &rows = state.rows;
   if (misses.position) {
     buildPositionRow(rows, n, wide(state.cosTheta), wide(state.sinTheta),
@@ -170,8 +174,8 @@ void buildModelRows(ModelState &state) {
   rows.legendreDeriv[1][0] = wide(state.legendreDeriv[0][0]);
 }
 
-SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch,
-                               const CacheMisses &misses) {
+void synthesizeField(ModelState &state, float yearsSinceEpoch, const CacheMisses &misses,
+                     SphericalField &field) {
   SynthesisRows &rows = state.rows;
   const double years = wide(yearsSinceEpoch);
   const bool onAxis = state.sinTheta == 0.0f;
@@ -185,7 +189,7 @@ SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch,
 
   // Degree n + 1 is prepared before degree n is summed: the three sums are
   // chains of dependent roundings, and the preparation runs beside them.
-  SphericalField field{0.0f, 0.0f, 0.0f};
+  float bTheta = 0.0f, bPhi = 0.0f, bRad = 0.0f;
   float bPhiPole = 0.0f;
   const bool rebuild = misses.position || misses.time || misses.longitude;
   if (rebuild) prepareDegree(state, 1, years, misses);
@@ -197,14 +201,15 @@ SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch,
     const double *phiWeight = rows.phiWeight[n];
     const double *radWeight = rows.radWeight[n];
     for (int m = 0; m <= n; ++m) {
-      field.bTheta = stored(wide(field.bTheta) - cosinePart[m] * thetaWeight[m]);
-      field.bPhi = stored(wide(field.bPhi) + sinePart[m] * phiWeight[m]);
-      field.bRad = stored(wide(field.bRad) + cosinePart[m] * radWeight[m]);
+      bTheta = stored(wide(bTheta) - cosinePart[m] * thetaWeight[m]);
+      bPhi = stored(wide(bPhi) + sinePart[m] * phiWeight[m]);
+      bRad = stored(wide(bRad) + cosinePart[m] * radWeight[m]);
     }
     if (onAxis) bPhiPole = addAxisTerm(state, n, bPhiPole);
   }
-  field.bPhi = onAxis ? bPhiPole : stored(wide(field.bPhi) / wide(state.sinTheta));
-  return field;
+  field.bTheta = bTheta;
+  field.bRad = bRad;
+  field.bPhi = onAxis ? bPhiPole : stored(wide(bPhi) / wide(state.sinTheta));
 }
 
 }  // namespace boussa

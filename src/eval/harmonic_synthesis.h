@@ -19,8 +19,11 @@ struct SphericalField {
 void buildModelRows(ModelState &state);
 
 // Given the position and longitude tables of updatePosition and the years
-// since the epoch, returns the field summed over degrees 1..maxDegree and all
-// orders, in that order.
+// since the epoch, writes into field the field summed over degrees
+// 1..maxDegree and all orders, in that order. Written in place rather than
+// returned: a returned SphericalField travels in registers that the compiler
+// packs by two float stores and one wider load, which the processor cannot
+// forward, a stall between this stage and the next on every evaluation.
 //
 // When misses.position, rebuilds the Schmidt-normalised associated Legendre
 // values and their colatitude derivatives by the three-term recursion in n;
@@ -29,7 +32,8 @@ void buildModelRows(ModelState &state);
 // combinations with the longitude tables. Where sinTheta is exactly 0 (on the
 // geographic axis), bPhi comes from the order-1 terms through poleP instead of
 // a division by sinTheta.
-SphericalField synthesizeField(ModelState &state, float yearsSinceEpoch, const CacheMisses &misses);
+void synthesizeField(ModelState &state, float yearsSinceEpoch, const CacheMisses &misses,
+                     SphericalField &field);
 
 }  // namespace boussa
 

@@ -24,8 +24,8 @@ float gridVariation(float decDeg, float latDeg, float lonDeg) {
   return gridVar;
 }
 
-MagneticElements magneticElements(const ModelState &state, const SphericalField &field,
-                                  float latDeg, float lonDeg) {
+void magneticElements(const ModelState &state, const SphericalField &field, float latDeg,
+                      float lonDeg, MagneticElements &elements) {
   const double bTheta = wide(field.bTheta);
   const double bRad = wide(field.bRad);
   const double cosRot = wide(state.cosRot);
@@ -37,14 +37,12 @@ MagneticElements magneticElements(const ModelState &state, const SphericalField 
   const double horizUnrounded = std::sqrt(wide(bNorth) * wide(bNorth) + wide(bEast) * wide(bEast));
   const float bHoriz = stored(horizUnrounded);
 
-  MagneticElements elements{};
   // The horizontal intensity before rounding times its stored value.
   elements.totalIntensity =
       stored(std::sqrt(horizUnrounded * wide(bHoriz) + wide(bDown) * wide(bDown)));
   elements.decDeg = stored(std::atan2(wide(bEast), wide(bNorth)) / wide(kDegToRad));
   elements.dipDeg = stored(std::atan2(wide(bDown), wide(bHoriz)) / wide(kDegToRad));
   elements.gridVarDeg = gridVariation(elements.decDeg, latDeg, lonDeg);
-  return elements;
 }
 
 }  // namespace boussa

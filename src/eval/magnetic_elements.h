@@ -21,11 +21,12 @@ struct MagneticElements {
 float gridVariation(float decDeg, float latDeg, float lonDeg);
 
 // Given the spherical components and the rotation cosRot, sinRot of the last
-// converted position, returns total intensity, declination, inclination (by
-// full-quadrant arc tangents, divided by the float degree-to-radian factor) and
-// grid variation.
-MagneticElements magneticElements(const ModelState &state, const SphericalField &field,
-                                  float latDeg, float lonDeg);
+// converted position, writes into elements the total intensity, declination,
+// inclination (by full-quadrant arc tangents, divided by the float
+// degree-to-radian factor) and grid variation (in place, as synthesizeField
+// writes its field).
+void magneticElements(const ModelState &state, const SphericalField &field, float latDeg,
+                      float lonDeg, MagneticElements &elements);
 
 }  // namespace boussa
 

@@ -70,9 +70,10 @@ extern "C" BOUSSA_API int BOUSSA_CALL Boussa(float altKm, float latDeg, float lo
   const float years = boussa::yearsSinceEpoch(modelState, timeYears);
   const int status = boussa::spanStatus(modelState, years);
   boussa::updatePosition(modelState, inputs, misses);
-  const boussa::SphericalField field = boussa::synthesizeField(modelState, years, misses);
-  const boussa::MagneticElements elements =
-      boussa::magneticElements(modelState, field, latDeg, lonDeg);
+  boussa::SphericalField field;
+  boussa::synthesizeField(modelState, years, misses, field);
+  boussa::MagneticElements elements;
+  boussa::magneticElements(modelState, field, latDeg, lonDeg, elements);
 
   *totalIntensity = elements.totalIntensity;
   *decDeg = elements.decDeg;

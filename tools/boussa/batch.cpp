@@ -3,7 +3,9 @@
 #include <istream>
 #include <ostream>
 
+#include "batch_chunks.h"
 #include "csv_fields.h"
+#include "parallel_batch.h"
 #include "tool_error.h"
 #include "tool_limits.h"
 
@@ -91,40 +93,28 @@ QueryInputs batch_query_inputs(const std::vector<std::string_view> &fields,
           columns.alt_has_unit};
 }
 
-RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
-                     const BatchOptions &options, const BlockEvaluator &evaluate,
-                     ProgressBar &progress) {
-  std::string record;
-  std::uint64_t lines = 0;
-  std::uint64_t bytes = 0;
-  if (!read_csv_record(in, kMaxRecordBytes, record, lines, bytes)) {
-    throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
-  }
-  const BatchColumns columns = map_batch_header(record);
-  std::vector<std::string_view> fields;
-  std::vector<std::string> names;
-  split_csv_fields(record, fields);
-  for (const std::string_view name : fields) names.emplace_back(unquote(name));
-
-  std::vector<std::string_view> row_fields;
-  const auto no_field = [&](const PendingRow &row) {
-    split_csv_fields(row.source, row_fields);
-    return no_field_problem(batch_query_inputs(row_fields, columns), row.checked.query,
-                            options.run.span, evaluate_field);
+NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span) {
+  return [&header, span](const PendingRow &row) {
+    std::vector<std::string_view> fields;
+    split_csv_fields(row.source, fields);
+    return no_field_problem(batch_query_inputs(fields, header.columns), row.checked.query, span,
+                            evaluate_field);
   };
-  RowWriter writer(out, messages, options.run, evaluate, no_field, progress);
-  writer.header(record);
-  const bool json = options.run.format == RowFormat::jsonl;
-  std::uintmax_t bytes_read = bytes;
-  std::uint64_t rows_read = 0;
-  for (std::uint64_t line_number = 1 + lines;
-       read_csv_record(in, kMaxRecordBytes, record, lines, bytes); line_number += lines) {
-    bytes_read += bytes;
-    progress.update(bytes_read, rows_read++);
-    if (record.find_first_not_of(" \t") == std::string::npos) continue;
+}
 
+bool add_batch_rows(std::string_view text, std::uint64_t first_line, const BatchHeader &header,
+                    const BatchOptions &options, RowWriter &writer) {
+  const BatchColumns &columns = header.columns;
+  const bool json = options.run.format == RowFormat::jsonl;
+  std::vector<std::string_view> fields;
+  std::string joined;
+  CsvRecord record{};
+  for (std::uint64_t line_number = first_line;
+       next_csv_record(text, true, kMaxRecordBytes, joined, record);
+       line_number += record.lines, text.remove_prefix(record.length)) {
+    if (record.text.find_first_not_of(" \t") == std::string_view::npos) continue;
     bool going = true;
-    if (!split_csv_fields(record, fields)) {
+    if (!split_csv_fields(record.text, fields)) {
       going = writer.bad_row(line_number, "a quote is left open");
     } else if (fields.size() != columns.count) {
       going = writer.bad_row(line_number, "expected " + std::to_string(columns.count) +
@@ -140,18 +130,37 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
       } else {
         if (json) {
           for (std::size_t i = 0; i < fields.size(); ++i) {
-            append_input_member(row.input, names[i], unquote(fields[i]), true);
+            append_input_member(row.input, header.names[i], unquote(fields[i]), true);
           }
         } else {
-          row.input = record;
+          row.input = record.text;
         }
-        row.source = std::move(record);
+        row.source = record.text;
         going = writer.add(std::move(row));
       }
     }
-    if (!going) break;
+    if (!going) return false;
   }
-  return writer.finish();
+  return true;
+}
+
+RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
+                     const BatchOptions &options, const BlockEvaluator &evaluate,
+                     ProgressBar &progress) {
+  ChunkReader chunks(in, kChunkBytes);
+  std::string header_line;
+  if (!chunks.next_record(header_line)) {
+    throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
+  }
+  BatchHeader header{map_batch_header(header_line), {}};
+  std::vector<std::string_view> names;
+  split_csv_fields(header_line, names);
+  for (const std::string_view name : names) header.names.emplace_back(unquote(name));
+
+  RowWriter header_writer(out, messages, options.run, evaluate, {}, progress);
+  header_writer.header(header_line);
+  header_writer.finish();
+  return run_chunks(chunks, header, options, evaluate, out, messages, progress);
 }
 
 }  // namespace boussa_cli

@@ -47,9 +47,31 @@ QueryInputs batch_query_inputs(const std::vector<std::string_view> &fields,
                                const BatchColumns &columns);
 
 struct BatchOptions {
-  RunOptions run;  // skipping bad rows, the span, the layout, the rates
-  bool guards;     // apply the validity guards (see check_query)
+  RunOptions run;     // skipping bad rows, the span, the layout, the rates
+  bool guards;        // apply the validity guards (see check_query)
+  unsigned jobs = 1;  // worker processes; 1 runs every row in this process
 };
+
+// What the header says: where the inputs are, and every column's name.
+struct BatchHeader {
+  BatchColumns columns;
+  std::vector<std::string> names;  // unquoted, for JSON Lines
+};
+
+// batch_no_field_reason - the message for a row the model gives no field for
+// (see no_field_problem); it reads the row again from its source.
+NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span);
+
+// add_batch_rows - hand the rows of some records to a RowWriter.
+//
+// Given:   text        whole records after the header (see next_csv_record)
+//          first_line  the line number of text's first line
+//          header      from the header line
+//          options     as for run_batch
+//          writer      receives each row, or the problem with it
+// Returned: false once the writer has stopped the run
+bool add_batch_rows(std::string_view text, std::uint64_t first_line, const BatchHeader &header,
+                    const BatchOptions &options, RowWriter &writer);
 
 // run_batch - stream a CSV file through the model.
 //
@@ -66,9 +88,12 @@ struct BatchOptions {
 //          evaluate  evaluates blocks of rows (see RowWriter)
 // Returned: the counts
 // Notes:   memory does not grow with the input (a record is cut at
-//          kMaxRecordBytes, rows are evaluated in blocks). Throws ToolError for
-//          an empty input or a bad header. Stops early when `out` fails; the
-//          caller tests it.
+//          kMaxRecordBytes, rows are evaluated in blocks), in this process or
+//          in a worker. With options.jobs above 1, chunks of rows run in that
+//          many worker processes (see run_chunks), and out and messages
+//          receive the same bytes as with one. Throws ToolError for an empty
+//          input, a bad header, or a worker that fails. Stops early when `out`
+//          fails; the caller tests it.
 RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
                      const BatchOptions &options, const BlockEvaluator &evaluate,
                      ProgressBar &progress);

@@ -1,6 +1,6 @@
 #include "csv_fields.h"
 
-#include <istream>
+#include <algorithm>
 
 namespace boussa_cli {
 
@@ -21,33 +21,53 @@ bool split_csv_fields(std::string_view line, std::vector<std::string_view> &fiel
   return !in_quotes;
 }
 
-namespace {
-
-// Whether a quote is still open at the end of `text`, given its state at the start.
-bool quote_open_after(std::string_view text, bool open) {
-  for (const char c : text) open ^= c == '"';
-  return open;
-}
-
-}  // namespace
-
-bool read_csv_record(std::istream &in, std::size_t max_bytes, std::string &record,
-                     std::uint64_t &lines, std::uint64_t &bytes) {
-  lines = 0;
-  bytes = 0;
-  record.clear();
-  std::string line;
-  bool open = false;
+bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes, std::string &joined,
+                     CsvRecord &record) {
+  std::size_t at = 0;    // where the next line starts
+  std::size_t size = 0;  // of the record, its lines joined
+  std::uint64_t lines = 0;
+  bool open = false;       // a quote is open after the lines so far
+  bool contiguous = true;  // the record is text as it stands: no line but the
+                           // last has lost a carriage return
   do {
-    if (!std::getline(in, line)) break;
+    if (at == text.size()) {
+      if (!at_end) return false;
+      break;
+    }
+    std::size_t feed = text.find('\n', at);
+    if (feed == std::string_view::npos) {
+      if (!at_end) return false;
+      feed = text.size();
+    }
+    std::string_view line = text.substr(at, feed - at);
+    const bool had_return = !line.empty() && line.back() == '\r';
+    if (had_return) line.remove_suffix(1);
+    size += (lines > 0 ? 1 : 0) + line.size();
     ++lines;
-    bytes += line.size() + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (lines > 1) record += '\n';
-    record += line;
-    open = quote_open_after(line, open);
-  } while (open && record.size() < max_bytes);
-  return lines > 0;
+    if (line.find('"') != std::string_view::npos) {
+      open ^= std::count(line.begin(), line.end(), '"') % 2 == 1;
+    }
+    at = std::min(feed + 1, text.size());
+    if (had_return && open && size < max_bytes) contiguous = false;
+  } while (open && size < max_bytes);
+  if (lines == 0) return false;
+  record.lines = lines;
+  record.length = at;
+  if (contiguous) {
+    record.text = text.substr(0, size);
+    return true;
+  }
+  joined.clear();
+  for (std::size_t start = 0, line = 0; line < lines; ++line) {
+    const std::size_t feed = std::min(text.find('\n', start), text.size());
+    std::string_view part = text.substr(start, feed - start);
+    if (!part.empty() && part.back() == '\r') part.remove_suffix(1);
+    if (line > 0) joined += '\n';
+    joined += part;
+    start = feed + 1;
+  }
+  record.text = joined;
+  return true;
 }
 
 std::string_view unquote(std::string_view field) {

@@ -2,8 +2,8 @@
 #ifndef BOUSSA_CLI_CSV_FIELDS_H
 #define BOUSSA_CLI_CSV_FIELDS_H
 
+#include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,19 +20,27 @@ namespace boussa_cli {
 //          vector for all lines does not allocate per line.
 bool split_csv_fields(std::string_view line, std::vector<std::string_view> &fields);
 
-// read_csv_record - read one record, which a quoted line break may spread
-// over several lines (RFC 4180).
+// One record of CSV text.
+struct CsvRecord {
+  std::string_view text;  // its lines joined by "\n", each line's final
+                          // carriage return dropped
+  std::size_t length;     // the bytes it takes, its last line feed included
+  std::uint64_t lines;    // the lines it takes
+};
+
+// next_csv_record - the first record of a text; a quoted line break spreads a
+// record over several lines (RFC 4180).
 //
-// Given:   in         the input
+// Given:   text       CSV text that starts where a record starts
+//          at_end     whether the input ends with text
 //          max_bytes  the record is not extended beyond this size (a quote
 //                     left open then shows in split_csv_fields)
-// Returned: record     the record, its lines joined by "\n", each line's final
-//                      carriage return dropped
-//           lines      the number of lines it took
-//           bytes      the bytes it took from the input, line feeds included
-//           result     false at the end of the input, with nothing read
-bool read_csv_record(std::istream &in, std::size_t max_bytes, std::string &record,
-                     std::uint64_t &lines, std::uint64_t &bytes);
+// Returned: record    the record; its text is a view into text, or into
+//                     joined when lines had to be joined anew
+//           result    false when text holds no whole record (more of the
+//                     input is needed, or none is left)
+bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes, std::string &joined,
+                     CsvRecord &record);
 
 // unquote - a field without the double quotes around it, if it has them
 // (numbers and column names carry no quotes inside).

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <vector>
 
+#include "angle_text.h"
 #include "compass.h"
 #include "numbers.h"
 #include "svg.h"
@@ -18,6 +19,11 @@ constexpr const char *kFont = "DejaVu Sans, Helvetica, Arial, sans-serif";
 constexpr const char *kTrueColour = "#222222";
 constexpr const char *kMagneticColour = "#c0392b";
 constexpr const char *kGridColour = "#2161b0";
+
+// An angle from true north in degrees and minutes, east or west.
+std::string from_true_north(double angle_deg) {
+  return format_degrees_minutes(angle_deg, 'E', 'W');
+}
 
 struct Arrow {
   const char *name;   // data-name
@@ -88,7 +94,7 @@ void draw_arrow(SvgDocument &svg, PixelPoint origin, const Arrow &arrow) {
             {"text-anchor", anchor}, {"fill", arrow.colour}, {"font-size", "16"},
             {"font-weight", "bold"}});
   if (has_angle) {
-    svg.text(angle_in_words(arrow.angle_deg),
+    svg.text(from_true_north(arrow.angle_deg),
              {{"x", svg_number(label.x)}, {"y", svg_number(label.y + 14)},
               {"text-anchor", anchor}, {"fill", arrow.colour}, {"font-size", "13"}});
   }
@@ -102,15 +108,6 @@ std::string coordinate_words(double value, const char *positive, const char *neg
 }
 
 }  // namespace
-
-std::string angle_in_words(double angle_deg) {
-  const long total_minutes = std::lround(std::fabs(angle_deg) * 60);
-  const long minutes = total_minutes % 60;
-  std::string text = std::to_string(total_minutes / 60) + "\u00b0" + (minutes < 10 ? "0" : "") +
-                     std::to_string(minutes) + "\u2032";
-  if (total_minutes == 0) return text;
-  return text + (angle_deg > 0 ? " E" : " W");
-}
 
 std::string render_diagram(const FieldQuery &query, const MagneticField &field,
                            const AnnualChange &change, const ChartCaption &caption) {
@@ -182,7 +179,7 @@ std::string render_diagram(const FieldQuery &query, const MagneticField &field,
   // "On 2026-07-01" for a date, "At 2026.50" for a decimal year.
   const bool is_date = caption.when.find('-', 1) != std::string::npos;
   lines.push_back((is_date ? "On " : "At ") + caption.when + " magnetic north (MN) is " +
-                  angle_in_words(declination) + " of true north (TN)");
+                  from_true_north(declination) + " of true north (TN)");
   if (change.has_declination) {
     std::string rate;
     append_fixed(rate, std::fabs(change.declination_deg * 60), 1);
@@ -193,8 +190,8 @@ std::string render_diagram(const FieldQuery &query, const MagneticField &field,
     lines.push_back("Annual change: undefined (the field is vertical here)");
   }
   if (field.has_grid_variation) {
-    lines.push_back("Grid north (GN): " + angle_in_words(grid_north) +
-                    " of TN; grid variation " + angle_in_words(field.grid_variation_deg));
+    lines.push_back("Grid north (GN): " + from_true_north(grid_north) +
+                    " of TN; grid variation " + from_true_north(field.grid_variation_deg));
   } else {
     lines.push_back("Grid north is not shown: grid variation is defined at 55\u00b0 N or S and beyond");
   }

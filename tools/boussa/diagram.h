@@ -12,10 +12,6 @@
 
 namespace boussa_cli {
 
-// angle_in_words - an angle from true north as degrees and minutes and a
-// side, e.g. "12°34′ E", "0°05′ W", "0°00′".
-std::string angle_in_words(double angle_deg);
-
 // render_diagram - the diagram as an SVG document (620 x 700 px).
 //
 // Given:   query    the place and time

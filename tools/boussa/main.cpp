@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,8 @@
 #include "shc_converter.h"
 #include "time_text.h"
 #include "tool_error.h"
+#include "tool_limits.h"
+#include "worker_pool.h"
 
 namespace {
 
@@ -98,6 +101,7 @@ struct FieldArguments {
 
 struct BatchArguments {
   std::string input = "-";
+  std::string jobs = "1";
   bool skip_bad = false;
   ModelArguments model;
   OutputArguments output;
@@ -254,7 +258,29 @@ std::uintmax_t input_size(int descriptor) {
   return static_cast<std::uintmax_t>(status.st_size);
 }
 
+void add_jobs_option(CLI::App &command, std::string &jobs) {
+  command
+      .add_option("-j,--jobs", jobs,
+                  "Worker processes sharing the rows, 0 for one per core; the output is the "
+                  "same for any number")
+      ->type_name("N")
+      ->capture_default_str();
+}
+
+// The number of worker processes --jobs asks for.
+unsigned worker_count(const std::string &jobs) {
+  unsigned count = 0;
+  const auto [end, error] = std::from_chars(jobs.data(), jobs.data() + jobs.size(), count);
+  if (jobs.empty() || error != std::errc{} || end != jobs.data() + jobs.size() ||
+      count > kMaxJobs) {
+    throw ToolError("--jobs: " + quote_input(jobs) + " is not a whole number from 0 to " +
+                    std::to_string(kMaxJobs));
+  }
+  return count == 0 ? available_cores() : count;
+}
+
 int run_batch_command(const BatchArguments &args, const char *argv0) {
+  const unsigned jobs = worker_count(args.jobs);
   std::ios::sync_with_stdio(false);
   std::ifstream file;
   std::uintmax_t total_bytes = 0;
@@ -280,12 +306,14 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
   ModelSet models(model_file);
   if (!models.is_shc()) print_warning(models.use(0).warning);
+  if (jobs > 1) models.use_every_set();
   const std::filesystem::path input = args.input == "-" ? std::string() : args.input;
   OutputStream output(args.output.output, {input, model_file});
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
   const RunSummary summary =
       run_batch(args.input == "-" ? std::cin : file, output.stream(), std::cerr,
-                {run_options(args.output, args.skip_bad, models.span()), !args.model.no_guards},
+                {run_options(args.output, args.skip_bad, models.span()), !args.model.no_guards,
+                 jobs},
                 block_evaluator(models), progress);
   output.check();
   std::cerr << format_run_summary(summary, models.span()) << '\n';
@@ -626,6 +654,7 @@ int run_tool(int argc, char **argv) {
                   "Report a malformed row and go on (default: stop at it)");
   add_output_options(*batch, batch_args.output);
   add_model_options(*batch, batch_args.model);
+  add_jobs_option(*batch, batch_args.jobs);
 
   GridArguments grid_args;
   CLI::App *grid =

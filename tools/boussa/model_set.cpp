@@ -114,6 +114,10 @@ const ModelInfo &ModelSet::use(std::size_t index) {
   return loaded_;
 }
 
+void ModelSet::use_every_set() {
+  for (std::size_t k = 0; shc_ && k + 1 < shc_->epochs.size(); ++k) use(k);
+}
+
 void evaluate_queries(ModelSet &models, std::span<const FieldQuery> queries, bool rates,
                       std::vector<FieldResult> &results) {
   results.resize(queries.size());

@@ -50,6 +50,10 @@ class ModelSet {
   // kept for the run.
   const ModelInfo &use(std::size_t index);
 
+  // use_every_set - use each coefficient set once, so that every SHC interval
+  // has its file before worker processes are forked (they then write none).
+  void use_every_set();
+
  private:
   class ConvertedSets;
   std::unique_ptr<ShcModel> shc_;

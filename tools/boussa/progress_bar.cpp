@@ -9,8 +9,6 @@ namespace {
 
 constexpr auto kQuietStart = std::chrono::seconds(2);
 constexpr auto kRedrawEvery = std::chrono::milliseconds(250);
-// Reading the clock on every row would cost more than the row itself.
-constexpr unsigned kCallsPerClockRead = 4096;
 constexpr int kBarWidth = 30;
 
 }  // namespace
@@ -19,8 +17,7 @@ ProgressBar::ProgressBar(std::FILE *stream, std::uintmax_t total_bytes)
     : stream_(stream), total_bytes_(total_bytes), next_draw_(Clock::now() + kQuietStart) {}
 
 void ProgressBar::update(std::uintmax_t bytes_done, std::uintmax_t rows_done) {
-  if (stream_ == nullptr || calls_until_clock_-- != 0) return;
-  calls_until_clock_ = kCallsPerClockRead;
+  if (stream_ == nullptr) return;
   const auto now = Clock::now();
   if (now < next_draw_) return;
   next_draw_ = now + kRedrawEvery;

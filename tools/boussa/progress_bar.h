@@ -17,6 +17,7 @@ class ProgressBar {
   ProgressBar(std::FILE *stream, std::uintmax_t total_bytes);
 
   // update - note how far the run has come; redraws a few times a second.
+  // It reads the clock: call it for a chunk of rows, not for each.
   void update(std::uintmax_t bytes_done, std::uintmax_t rows_done);
 
   // clear - erase the bar (before another message, and at the end).
@@ -29,7 +30,6 @@ class ProgressBar {
   std::FILE *stream_;
   std::uintmax_t total_bytes_;
   Clock::time_point next_draw_;
-  unsigned calls_until_clock_ = 0;
   bool shown_ = false;
 };
 

@@ -46,9 +46,9 @@ bool RowWriter::bad_row(std::uint64_t line, const std::string &problem) {
 }
 
 bool RowWriter::stop_or_skip(std::uint64_t line, const std::string &problem) {
-  progress_.clear();
-  messages_ << "boussa: " << options_.row_name << ' ' << line << ": " << problem << (options_.skip_bad ? " (skipped)" : "")
-            << '\n';
+  say({line, 0,
+       "boussa: " + std::string(options_.row_name) + ' ' + std::to_string(line) + ": " + problem +
+           (options_.skip_bad ? " (skipped)" : "") + '\n'});
   if (!options_.skip_bad) {
     summary_.stopped = true;
     return false;
@@ -57,15 +57,24 @@ bool RowWriter::stop_or_skip(std::uint64_t line, const std::string &problem) {
   return true;
 }
 
+void RowWriter::say(RowMessage message) {
+  if (options_.kept_messages != nullptr) {
+    options_.kept_messages->push_back(std::move(message));
+    return;
+  }
+  progress_.clear();
+  messages_ << message.text;
+}
+
 bool RowWriter::flush() {
   if (summary_.stopped || output_failed_) return false;
   queries_.clear();
   for (const PendingRow &row : pending_) queries_.push_back(row.checked.query);
   evaluate_(queries_, options_.rates, results_);
   const auto warn = [&](const PendingRow &row, QueryWarning warning) {
-    progress_.clear();
-    messages_ << "boussa: warning: " << options_.row_name << ' ' << row.line << ": "
-              << query_warning_text(warning, row.checked.query, options_.span) << '\n';
+    say({row.line, warning,
+         "boussa: warning: " + std::string(options_.row_name) + ' ' + std::to_string(row.line) +
+             ": " + query_warning_text(warning, row.checked.query, options_.span) + '\n'});
   };
   bool going = true;
   for (std::size_t i = 0; i < pending_.size() && going; ++i) {

@@ -18,12 +18,22 @@
 
 namespace boussa_cli {
 
+// One message about one row, kept rather than written (see RunOptions).
+struct RowMessage {
+  std::uint64_t line;
+  unsigned warning;  // 0 for a bad row, else the QueryWarning it is the first of
+  std::string text;  // the whole message, with its "\n"
+};
+
 struct RunOptions {
   bool skip_bad = false;  // report a bad row and go on, rather than stop
   ModelSpan span{};       // the model's span, for the warnings
   RowFormat format = RowFormat::csv;
   bool rates = false;  // add the annual change
   const char *row_name = "line";  // how messages name a row: "line 3", "point 3"
+  // Where messages are kept instead of written, for rows run in pieces whose
+  // messages are written later; null to write them at once.
+  std::vector<RowMessage> *kept_messages = nullptr;
 };
 
 struct RunSummary {
@@ -74,6 +84,7 @@ class RowWriter {
  private:
   bool flush();
   bool stop_or_skip(std::uint64_t line, const std::string &problem);
+  void say(RowMessage message);
 
   std::ostream &out_;
   std::ostream &messages_;

@@ -30,6 +30,9 @@ inline constexpr std::size_t kMaxModelBytes = 4u << 20;
 // a quote left open would otherwise take in the rest of the file.
 inline constexpr std::size_t kMaxRecordBytes = 1u << 20;
 
+// The most worker processes --jobs may start.
+inline constexpr unsigned kMaxJobs = 256;
+
 // Text of an input quoted in a message is cut to this many characters.
 inline constexpr std::size_t kMaxQuotedChars = 40;
 

@@ -1,11 +1,9 @@
-// The coastline reader's errors, SVG text and numbers, and the declination
-// diagram's angle words.
+// The coastline reader's errors and where it is found, SVG text and numbers.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "coastline.h"
-#include "diagram.h"
 #include "svg.h"
 #include "test_support.h"
 #include "tool_error.h"
@@ -68,17 +66,6 @@ TEST(Svg, NumbersTextAndPaths) {
   EXPECT_NE(text.find("<title>R&amp;D</title>"), std::string::npos);
   EXPECT_NE(text.find("<text x=\"1\">&lt;x&gt;</text>"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 7), "</svg>\n");
-}
-
-TEST(Diagram, AnglesInDegreesAndMinutes) {
-  struct Case {
-    double angle;
-    const char *words;
-  };
-  for (const Case &c : {Case{12.57, "12°34′ E"}, Case{-0.09, "0°05′ W"}, Case{0.004, "0°00′"},
-                        Case{-139.999, "140°00′ W"}, Case{59.9999, "60°00′ E"}}) {
-    EXPECT_EQ(boussa_cli::angle_in_words(c.angle), c.words) << c.angle;
-  }
 }
 
 }  // namespace

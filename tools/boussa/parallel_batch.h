@@ -1,0 +1,35 @@
+// Running the chunks of a batch, here or in worker processes, and writing
+// their reports out in input order.
+#ifndef BOUSSA_CLI_PARALLEL_BATCH_H
+#define BOUSSA_CLI_PARALLEL_BATCH_H
+
+#include <iosfwd>
+
+#include "batch_chunks.h"
+
+namespace boussa_cli {
+
+// Input bytes in one chunk: large enough that handing a chunk to a worker
+// costs little beside evaluating its rows (some thousands), small enough that
+// a worker's memory and the output held back for ordering stay small.
+inline constexpr std::size_t kChunkBytes = 1 << 17;
+
+// run_chunks - run every chunk of the input and write the reports in order.
+//
+// Given:   chunks    the input after the header
+//          header    from the header line
+//          options, evaluate, out, messages, progress  as for run_batch;
+//                    options.jobs 1 runs the chunks here, more in that many
+//                    worker processes (each a fork of this one, with the model
+//                    as loaded here)
+// Returned: the counts; out and messages are the same bytes whatever the jobs
+// Notes:   stops after the report that holds a bad row (unless
+//          options.run.skip_bad), or once `out` fails; workers still running
+//          are ended then. Throws ToolError when a worker fails.
+RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const BatchOptions &options,
+                      const BlockEvaluator &evaluate, std::ostream &out, std::ostream &messages,
+                      ProgressBar &progress);
+
+}  // namespace boussa_cli
+
+#endif

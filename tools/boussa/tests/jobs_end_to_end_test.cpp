@@ -1,0 +1,219 @@
+// Runs the built boussa executable with --jobs as a user would: the same
+// bytes as one process, from a file or a pipe, and no worker left behind by a
+// broken pipe or an interrupt.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status;  // exit status, or -1 when ended by a signal
+  int signal;  // the signal that ended it, or 0
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Starts `command` (through the shell) in a process group of its own, with
+// the given descriptors as its standard streams.
+pid_t start(const std::string &command, int in, int out, int err) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  return pid;
+}
+
+ToolRun finish(pid_t pid, const fs::path &out, const fs::path &err) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0,
+          read_file(out), read_file(err)};
+}
+
+// Processes still running in a process group (zombies no one has collected
+// count as ended).
+std::vector<pid_t> running_in_group(pid_t group) {
+  std::vector<pid_t> found;
+  for (const auto &entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string state;
+    pid_t parent = 0, process_group = 0;
+    fields >> state >> parent >> process_group;
+    if (process_group == group && state != "Z") found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// Waits up to five seconds for every process of the group to end.
+bool group_ends(pid_t group) {
+  for (int tries = 0; tries < 500; ++tries) {
+    if (running_in_group(group).empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::vector<pid_t> children_of(pid_t pid) {
+  std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child; list >> child;) children.push_back(child);
+  return children;
+}
+
+class Jobs : public ::testing::Test {
+ protected:
+  // Runs `boussa ARGS` in the test's directory on the bundled model, standard
+  // input from `input` (a file), through a shell command line `before` it.
+  ToolRun run(const std::string &args, const std::string &input = "/dev/null",
+              const std::string &before = "") const {
+    const std::string command = "cd '" + dir_.string() + "' && " + before + "env BOUSSA_DATA='" +
+                                BOUSSA_CLI_BUNDLED_MODEL_DIR + "' '" + BOUSSA_CLI_EXECUTABLE +
+                                "' " + args;
+    const int in = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out =
+        open((dir_ / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err =
+        open((dir_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = start(command, in, out, err);
+    close(in);
+    close(out);
+    close(err);
+    return finish(pid, dir_ / "out.txt", dir_ / "err.txt");
+  }
+
+  // Writes `rows` rows of places and times that change on every row, with a
+  // bad row and a row outside the model's span now and then, late ones too.
+  void write_input(const std::string &name, int rows) const {
+    std::ofstream out(dir_ / name, std::ios::binary);
+    out << "id,lat,lon,alt_km,year\n";
+    std::uint64_t state = 12345;
+    const auto next = [&state](double range) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      return static_cast<double>(state >> 11) / 9007199254740992.0 * range;
+    };
+    for (int i = 0; i < rows; ++i) {
+      out << i << ',' << next(180) - 90 << ',' << next(720) - 360 << ',' << next(50) << ','
+          << (i % 9973 == 9972 ? 2031.5 : 2025 + next(5)) << '\n';
+      if (i % 7919 == 7918) out << "bad" << i << ",91,0,0,2026\n";
+    }
+  }
+
+  const boussa::test::TempDirectory temp_;
+  const fs::path &dir_ = temp_.path();
+};
+
+TEST_F(Jobs, WriteTheBytesOfOneProcessFromAFileOrAPipe) {
+  write_input("in.csv", 60000);
+  const ToolRun serial = run("batch --skip-bad in.csv");
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  ASSERT_NE(serial.err.find("7 skipped, 6 outside"), std::string::npos) << serial.err;
+  for (const char *args : {"batch --skip-bad --jobs 3 in.csv", "batch --skip-bad -j 0 in.csv",
+                           "batch --skip-bad --jobs 2 -"}) {
+    const ToolRun parallel = run(args, (dir_ / "in.csv").string(), "cat in.csv | ");
+    EXPECT_EQ(parallel.status, 0) << args << ": " << parallel.err;
+    EXPECT_TRUE(parallel.out == serial.out) << args;
+    EXPECT_EQ(parallel.err, serial.err) << args;
+  }
+
+  // Stopping at the first bad row, the rows before it written.
+  const ToolRun stopped = run("batch in.csv");
+  ASSERT_EQ(stopped.status, 1);
+  ASSERT_NE(stopped.err.find("line 7921: lat: '91'"), std::string::npos) << stopped.err;
+  const ToolRun parallel_stopped = run("batch --jobs 4 in.csv");
+  EXPECT_EQ(parallel_stopped.status, 1);
+  EXPECT_TRUE(parallel_stopped.out == stopped.out);
+  EXPECT_EQ(parallel_stopped.err, stopped.err);
+}
+
+TEST_F(Jobs, ABrokenPipeEndsEveryWorker) {
+  write_input("in.csv", 200000);
+  int output[2];
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  const int in = open((dir_ / "in.csv").c_str(), O_RDONLY | O_CLOEXEC);
+  const int err = open((dir_ / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t pid = start("exec env BOUSSA_DATA='" + std::string(BOUSSA_CLI_BUNDLED_MODEL_DIR) +
+                              "' '" + BOUSSA_CLI_EXECUTABLE + "' batch --skip-bad -j 4 -",
+                          in, output[1], err);
+  close(in);
+  close(err);
+  close(output[1]);
+  char first[100];
+  ASSERT_GT(read(output[0], first, sizeof first), 0);
+  close(output[0]);  // the reader goes, as `| head` does
+  const ToolRun result = finish(pid, "/dev/null", dir_ / "err.txt");
+  EXPECT_TRUE(result.signal == SIGPIPE || result.status == 1) << result.err;
+  EXPECT_TRUE(group_ends(pid));
+}
+
+TEST_F(Jobs, AnInterruptEndsEveryWorker) {
+  // To the tool alone (kill -INT), or to its whole group (Ctrl-C in a terminal).
+  for (const bool whole_group : {false, true}) {
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    const int out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = start("exec env BOUSSA_DATA='" + std::string(BOUSSA_CLI_BUNDLED_MODEL_DIR) +
+                                "' '" + BOUSSA_CLI_EXECUTABLE + "' batch -j 3 -",
+                            input[0], out, out);
+    close(input[0]);
+    close(out);
+    // A header and some rows, then the input stays open: the tool waits on it.
+    const std::string rows = "lat,lon,alt_km,year\n1,2,3,2026\n4,5,6,2027\n";
+    ASSERT_EQ(write(input[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+    std::vector<pid_t> workers;
+    for (int tries = 0; tries < 500 && workers.size() < 3; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      workers = children_of(pid);
+    }
+    ASSERT_EQ(workers.size(), 3u);
+    kill(whole_group ? -pid : pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(input[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << whole_group;
+    EXPECT_TRUE(group_ends(pid)) << whole_group;
+  }
+}
+
+TEST_F(Jobs, MustBeAWholeNumber) {
+  for (const char *jobs : {"x", "-1", "257", "''", "1.5", "4x"}) {
+    const ToolRun result = run(std::string("batch --jobs=") + jobs + " -");
+    EXPECT_EQ(result.status, 1) << jobs;
+    EXPECT_NE(result.err.find("--jobs: "), std::string::npos) << jobs << ": " << result.err;
+    EXPECT_NE(result.err.find("is not a whole number from 0 to 256"), std::string::npos)
+        << jobs << ": " << result.err;
+  }
+}
+
+}  // namespace

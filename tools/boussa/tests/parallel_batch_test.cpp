@@ -1,0 +1,204 @@
+// Rows run in chunks, here or in worker processes, give the bytes of a run
+// through every row in one piece; records are found alike before and after
+// the end of the input is known.
+#include "parallel_batch.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <span>
+#include <sstream>
+#include <string>
+
+#include "csv_fields.h"
+#include "row_writer.h"
+#include "tool_error.h"
+
+namespace boussa_cli {
+namespace {
+
+TEST(NextCsvRecord, FindsWhereRecordsEndAndJoinsTheirLines) {
+  struct Case {
+    const char *text;
+    bool at_end;
+    bool whole;           // whether a record is found
+    const char *record;   // its text
+    std::size_t length;   // the bytes it takes
+    std::uint64_t lines;  // the lines it takes
+  };
+  const Case cases[] = {
+      {"a,b\nc", false, true, "a,b", 4, 1},
+      {"a,b\r\nc", false, true, "a,b", 5, 1},
+      {"a,b", false, false, "", 0, 0},  // its line may go on
+      {"a,b", true, true, "a,b", 3, 1},
+      {"", true, false, "", 0, 0},
+      {"\n\nx", false, true, "", 1, 1},
+      {"\"two\r\nlines\",1\r\nnext", false, true, "\"two\nlines\",1", 16, 2},
+      {"\"two\nlines\",1\r\n", false, true, "\"two\nlines\",1", 15, 2},
+      {"\"open\n", false, false, "", 0, 0},  // the quote may close further on
+      {"\"open\nto the end", true, true, "\"open\nto the end", 16, 2},
+      {"\"say \"\"hi\"\"\",1\n", false, true, "\"say \"\"hi\"\"\",1", 15, 1},
+  };
+  std::string joined;
+  for (const Case &c : cases) {
+    CsvRecord record{};
+    ASSERT_EQ(next_csv_record(c.text, c.at_end, 1000, joined, record), c.whole) << c.text;
+    if (!c.whole) continue;
+    EXPECT_EQ(record.text, c.record) << c.text;
+    EXPECT_EQ(record.length, c.length) << c.text;
+    EXPECT_EQ(record.lines, c.lines) << c.text;
+  }
+  // A quote left open takes lines in only up to the longest record.
+  CsvRecord record{};
+  ASSERT_TRUE(next_csv_record("\"12345\n789\nlast\n", false, 8, joined, record));
+  EXPECT_EQ(record.text, "\"12345\n789");
+  EXPECT_EQ(record.lines, 2u);
+}
+
+// Stands in for the library: the results show the inputs (signs of zero
+// included); below 10000 km depth there is no field.
+MagneticField echo_field(const FieldQuery &query) {
+  const auto alt = static_cast<float>(query.alt_km);
+  const float total = alt < -1e4f ? std::nanf("") : static_cast<float>(query.year);
+  return {static_cast<float>(query.lat_deg),
+          static_cast<float>(query.lon_deg),
+          total,
+          0.0f,
+          true,
+          alt,
+          1.0,
+          2.0,
+          3.0};
+}
+
+void echo_block(std::span<const FieldQuery> queries, bool, std::vector<FieldResult> &results) {
+  results.clear();
+  for (const FieldQuery &query : queries) results.push_back({echo_field(query), {}});
+}
+
+bool has_children() {
+  return waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD;
+}
+
+struct BatchRun {
+  RunSummary summary;
+  std::string out;
+  std::string messages;
+};
+
+const ModelSpan kSpan{2025.0, 2030.0};
+
+// The input run through in one process, in one chunk.
+BatchRun run_whole(const std::string &input, const BatchOptions &options) {
+  std::istringstream in(input);
+  std::ostringstream out, messages;
+  ProgressBar no_progress(nullptr, 0);
+  const RunSummary summary = run_batch(in, out, messages, options, echo_block, no_progress);
+  return {summary, out.str(), messages.str()};
+}
+
+// The rows after the header in chunks of about chunk_bytes, in options.jobs
+// processes.
+BatchRun run_in_chunks(const std::string &input, const BatchOptions &options,
+                       std::size_t chunk_bytes) {
+  std::istringstream in(input);
+  std::ostringstream out, messages;
+  ProgressBar no_progress(nullptr, 0);
+  ChunkReader chunks(in, chunk_bytes);
+  std::string header_line;
+  EXPECT_TRUE(chunks.next_record(header_line));
+  BatchHeader header{map_batch_header(header_line), {}};
+  std::vector<std::string_view> names;
+  split_csv_fields(header_line, names);
+  for (const std::string_view name : names) header.names.emplace_back(unquote(name));
+  const RunSummary summary =
+      run_chunks(chunks, header, options, echo_block, out, messages, no_progress);
+  return {summary, out.str(), messages.str()};
+}
+
+// The chunked run writes the rows of the whole run, without its header line
+// (CSV has one).
+void expect_same_run(const BatchRun &whole, const BatchRun &chunked, RowFormat format,
+                     const std::string &what) {
+  const std::size_t rows = format == RowFormat::csv ? whole.out.find('\n') + 1 : 0;
+  EXPECT_TRUE(chunked.out == whole.out.substr(std::min(rows, whole.out.size()))) << what;
+  EXPECT_EQ(chunked.messages, whole.messages) << what;
+  EXPECT_EQ(format_run_summary(chunked.summary, kSpan), format_run_summary(whole.summary, kSpan))
+      << what;
+}
+
+// Rows with signs of zero, bad rows, rows the model gives no field for,
+// quoted line breaks, blank lines, and warnings first met late in the input.
+std::string tricky_input() {
+  std::string input = "name,lat,lon,alt_km,year\n";
+  const char *const zeros[] = {"0", "-0", "0.0", "-0.0", "1e-50", "-1e-50"};
+  for (int i = 0; i < 400; ++i) {
+    const std::string lat = i % 7 < 3 ? zeros[(i / 7) % 6] : std::to_string(i % 90);
+    const std::string lon = i % 5 < 3 ? zeros[(i / 5 + 1) % 6] : std::to_string(i);
+    const std::string alt = i % 11 == 0 ? zeros[i % 6] : "0";
+    const std::string year = i % 13 == 0 ? "-0" : i > 300 && i % 17 == 0 ? "2031" : "2026";
+    input += "\"row " + std::to_string(i) + (i % 23 == 0 ? "\r\nsecond line\"" : "\"") + "," + lat +
+             "," + lon + "," + alt + "," + year + "\n";
+    if (i % 37 == 0) input += "bad," + std::to_string(i) + ",x,0,2026\n";
+    if (i % 41 == 0) input += "deep,1,2,-3e4,2026\n";
+    if (i % 43 == 0) input += "\n  \r\n";
+    if (i == 350) input += "high,1,2,900,2026\n";
+  }
+  return input;
+}
+
+TEST(RunChunks, WritesWhatOnePieceWritesWhateverTheChunksAndJobs) {
+  const std::string input = tricky_input();
+  for (const RowFormat format : {RowFormat::csv, RowFormat::jsonl}) {
+    const BatchOptions skip{{true, kSpan, format, false}, false, 1};
+    const BatchRun whole = run_whole(input, skip);
+    ASSERT_GT(whole.summary.rows_skipped, 10u);
+    ASSERT_EQ(whole.summary.rows_outside_heights, 1u);
+    for (const std::size_t chunk_bytes : {1ul, 40ul, 333ul, 1ul << 20}) {
+      for (const unsigned jobs : {1u, 2u, 5u}) {
+        BatchOptions options = skip;
+        options.jobs = jobs;
+        expect_same_run(whole, run_in_chunks(input, options, chunk_bytes), format,
+                        std::to_string(jobs) + " jobs, chunks of " + std::to_string(chunk_bytes));
+      }
+    }
+  }
+  EXPECT_FALSE(has_children());
+}
+
+TEST(RunChunks, StopsAtTheFirstBadRowAsOnePieceDoes) {
+  const std::string input = tricky_input();
+  const BatchOptions stop{{false, kSpan, RowFormat::csv, false}, false, 1};
+  const BatchRun whole = run_whole(input, stop);
+  ASSERT_TRUE(whole.summary.stopped);
+  ASSERT_GT(whole.summary.rows_written, 0u);
+  for (const unsigned jobs : {1u, 3u}) {
+    BatchOptions options = stop;
+    options.jobs = jobs;
+    expect_same_run(whole, run_in_chunks(input, options, 50), RowFormat::csv,
+                    std::to_string(jobs) + " jobs");
+  }
+  EXPECT_FALSE(has_children());
+}
+
+TEST(RunChunks, AWorkerThatFailsEndsTheRun) {
+  const BatchOptions options{{true, kSpan, RowFormat::csv, false}, false, 2};
+  std::istringstream in(tricky_input());
+  std::ostringstream out, messages;
+  ProgressBar no_progress(nullptr, 0);
+  const auto dies_at_row_203 = [](std::span<const FieldQuery> queries, bool rates,
+                                  std::vector<FieldResult> &results) {
+    for (const FieldQuery &query : queries) {
+      if (query.lon_deg == 203) std::abort();
+    }
+    echo_block(queries, rates, results);
+  };
+  EXPECT_THROW(run_batch(in, out, messages, options, dies_at_row_203, no_progress), ToolError);
+  EXPECT_FALSE(has_children());
+}
+
+}  // namespace
+}  // namespace boussa_cli
