@@ -1,5 +1,6 @@
 // libFuzzer target: every input is a CSV file for the batch command, run
-// through run_batch with the bundled model: going on past bad rows, stopping
+// through run_batch with the bundled model, evaluated in blocks as the tool
+// evaluates them (evaluate_queries): going on past bad rows, stopping
 // at the first, and going on without the validity guards. The promises
 // checked:
 //  - no exception but ToolError escapes, and ToolError (a bad header or an
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -43,6 +45,7 @@
 #include "boussa.h"
 #include "fuzz_support.h"
 #include "magnetic_field.h"
+#include "model_set.h"
 #include "query_checks.h"
 #include "result_rows.h"
 #include "tool_error.h"
@@ -54,6 +57,8 @@ using boussa_fuzz::fail;
 using boussa_fuzz::printable;
 using boussa_fuzz::require;
 
+// The bundled model, as the tool holds it, and its epoch.
+std::unique_ptr<boussa_cli::ModelSet> models;
 float modelEpoch = 0.0f;
 
 // A message quotes at most a few dozen characters of an input.
@@ -102,10 +107,9 @@ BatchRun runBatch(const std::string &text, bool skipBad, bool guards) {
   BatchRun run;
   try {
     const boussa_cli::BlockEvaluator evaluate = [](std::span<const boussa_cli::FieldQuery> queries,
-                                                   bool,
+                                                   bool rates,
                                                    std::vector<boussa_cli::FieldResult> &results) {
-      results.clear();
-      for (const auto &query : queries) results.push_back({boussa_cli::evaluate_field(query), {}});
+      boussa_cli::evaluate_queries(*models, queries, rates, results);
     };
     run.summary = boussa_cli::run_batch(in, out, messages,
                                         {{skipBad, boussa_cli::coefficient_file_span(modelEpoch),
@@ -423,12 +427,9 @@ void checkRun(const std::string &text, const BatchRun &run, bool skipBad, bool g
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
-  const std::string model =
-      boussa_fuzz::readFile(BOUSSA_FUZZ_BUNDLED_MODEL_DIR "/" BOUSSA_FILE_NAME);
-  const std::string directory = boussa_fuzz::makeTemporaryDirectory();
-  boussa_fuzz::writeFile(directory, BOUSSA_FILE_NAME, model.data(), model.size());
-  require(boussa_fuzz::loadModel(directory, modelEpoch) == LOAD_OK,
-          "the bundled model does not load");
+  models =
+      std::make_unique<boussa_cli::ModelSet>(BOUSSA_FUZZ_BUNDLED_MODEL_DIR "/" BOUSSA_FILE_NAME);
+  modelEpoch = models->use(0).epoch;
   return 0;
 }
 

@@ -30,6 +30,7 @@ fuzz_targets=(
   "fields csv.dict 256"
   "batch csv.dict 4096"
   "shc shc.dict 16384"
+  "text_forms forms.dict 128"
 )
 for entry in "${fuzz_targets[@]}"; do
   read -r name dict max_len <<<"$entry"

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -60,6 +61,15 @@ struct ChunkReport {
   std::vector<RowMessage> messages;  // in line order
   RunSummary counts;
 };
+
+// run_rows - the report of some rows, run on their own.
+//
+// Given:   options, evaluate, no_field  as for a RowWriter
+//          add_rows  hands the rows to the writer, in order
+// Returned: the report: the rows written, the messages kept, the counts
+void run_rows(const RunOptions &options, const BlockEvaluator &evaluate,
+              const NoFieldReason &no_field, const std::function<void(RowWriter &)> &add_rows,
+              ChunkReport &report);
 
 // run_chunk - evaluate every row of a chunk.
 //

@@ -13,6 +13,11 @@ constexpr double kEndTolerance = 1e-9;
 
 }  // namespace
 
+std::uint64_t chunk_points(std::uint64_t row_length) {
+  if (row_length >= kChunkPoints) return kChunkPoints;
+  return kChunkPoints / row_length * row_length;
+}
+
 std::optional<Steps> make_steps(double from, double to, double step, std::string &problem) {
   if (from == to) return Steps{from, step, 1};
   if (step == 0 || !std::isfinite(step)) {

@@ -22,6 +22,21 @@ struct Steps {
 // Most values along one axis of a grid or in one series.
 inline constexpr std::uint64_t kMaxSteps = 100'000'000;
 
+// Points in a chunk of a grid or a series run in pieces (see chunk_points):
+// enough that handing one to a worker costs little beside evaluating it, few
+// enough that the output held back for ordering stays small.
+inline constexpr std::uint64_t kChunkPoints = 8192;
+
+// chunk_points - points in each chunk of a run whose points come in rows.
+//
+// Given:   row_length  points in a row (a grid's parallel; 1 for a series), >= 1
+// Returned: as many whole rows as kChunkPoints holds, at least one; when one
+//           row is longer, kChunkPoints, so that a long parallel is cut into
+//           pieces and a chunk's memory stays bounded
+// Notes:   the library keeps what depends on the latitude from one point to
+//          the next, so whole parallels in a chunk compute it once each.
+std::uint64_t chunk_points(std::uint64_t row_length);
+
 // make_steps - the values from `from` to `to` by `step`.
 //
 // Given:   from, to  the first value and the last one wanted

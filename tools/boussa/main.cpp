@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -30,6 +31,7 @@
 #include "model_location.h"
 #include "model_set.h"
 #include "numbers.h"
+#include "parallel_batch.h"
 #include "progress_bar.h"
 #include "query_checks.h"
 #include "row_writer.h"
@@ -109,6 +111,7 @@ struct BatchArguments {
 
 struct GridArguments {
   std::string lat, lon;
+  std::string jobs = "1";
   HeightArguments height;
   TimeArguments time;
   ModelArguments model;
@@ -117,6 +120,7 @@ struct GridArguments {
 
 struct SeriesArguments {
   std::string lat, lon, from, to, step;
+  std::string jobs = "1";
   HeightArguments height;
   ModelArguments model;
   OutputArguments output;
@@ -258,11 +262,12 @@ std::uintmax_t input_size(int descriptor) {
   return static_cast<std::uintmax_t>(status.st_size);
 }
 
-void add_jobs_option(CLI::App &command, std::string &jobs) {
+// --jobs, for a command whose `items` (rows, points) are shared out.
+void add_jobs_option(CLI::App &command, std::string &jobs, const std::string &items) {
   command
       .add_option("-j,--jobs", jobs,
-                  "Worker processes sharing the rows, 0 for one per core; the output is the "
-                  "same for any number")
+                  "Worker processes sharing the " + items +
+                      ", 0 for one per core; the output is the same for any number")
       ->type_name("N")
       ->capture_default_str();
 }
@@ -328,61 +333,62 @@ RunOptions point_options(const OutputArguments &output, const ModelSpan &span) {
   return options;
 }
 
+// The texts of one point of a grid or a series.
+struct PointTexts {
+  std::string lat, lon, time;
+};
+
 // Writes the points of a grid or a series, each a query whose inputs are the
-// numbers of the point, as the other commands would read them.
+// numbers of the point, as the other commands would read them, in chunks run
+// here or in worker processes.
 class PointRun {
  public:
-  // Given: height, alt_has_unit  the height every point shares
+  // Given: jobs                  worker processes (1: none)
+  //        height, alt_has_unit  the height every point shares
   //        time_name             how messages name the time ("--date", "time")
   //        time_is_date          whether the time's text is a date form
-  PointRun(const ModelArguments &model, const OutputArguments &output, std::uint64_t points,
+  PointRun(const ModelArguments &model, const OutputArguments &output, unsigned jobs,
            QueryInput height, bool alt_has_unit, std::string_view time_name, bool time_is_date,
            const char *argv0)
       : model_file_(chosen_model_file(model, argv0)),
         models_(model_file_),
+        jobs_(jobs),
         guards_(!model.no_guards),
         height_(height),
         alt_has_unit_(alt_has_unit),
         time_name_(time_name),
         time_is_date_(time_is_date),
         output_(output.output, {model_file_}),
-        progress_(isatty(STDERR_FILENO) ? stderr : nullptr, points),
-        options_(point_options(output, models_.span())),
-        writer_(
-            output_.stream(), std::cerr, options_, block_evaluator(models_),
-            [this](const PendingRow &row) { return no_field_reason(row); }, progress_) {
+        options_(point_options(output, models_.span())) {
     if (!models_.is_shc()) print_warning(models_.use(0).warning);
-    writer_.header("lat,lon,alt_km,year");
+    if (jobs_ > 1) models_.use_every_set();
   }
 
   const ModelSpan &span() const { return options_.span; }
 
-  // add - one point, its latitude, longitude and time as text. Returns false
-  // when the run stops (a point the checks refuse, or output that fails).
-  bool add(const std::string &lat, const std::string &lon, std::string_view time) {
-    CheckedQuery checked = check_query(inputs_of(lat, lon, time), span(), guards_);
-    if (!checked.problem.empty()) return writer_.bad_row(++points_, checked.problem);
-    PendingRow row{++points_, {}, checked, lat + '\n' + lon + '\n' + std::string(time)};
-    const FieldQuery &query = row.checked.query;
-    const double values[] = {query.lat_deg, query.lon_deg, query.alt_km, query.year};
-    const char *const names[] = {"lat", "lon", "alt_km", "year"};
-    for (std::size_t i = 0; i < 4; ++i) {
-      std::string number;
-      append_shortest(number, values[i]);
-      if (options_.format == RowFormat::jsonl) {
-        append_input_member(row.input, names[i], number, false);
-      } else {
-        if (i > 0) row.input += ',';
-        row.input += number;
-      }
-    }
-    progress_.update(points_, points_);
-    return writer_.add(std::move(row));
-  }
-
-  // finish - write the rest and report; returns the exit status.
-  int finish() {
-    const RunSummary &summary = writer_.finish();
+  // run - write points 0 .. points - 1, in rows of row_length (see
+  // chunk_points), the texts of point i being point_at(i); returns the exit
+  // status. The run stops at the first point the checks refuse.
+  int run(std::uint64_t points, std::uint64_t row_length,
+          const std::function<const PointTexts &(std::uint64_t)> &point_at) {
+    ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, points);
+    RowWriter header_writer(output_.stream(), std::cerr, options_, block_evaluator(models_), {},
+                            progress);
+    header_writer.header("lat,lon,alt_km,year");
+    header_writer.finish();
+    const auto run_chunk = [&](const PointChunk &chunk, ChunkReport &report) {
+      run_rows(
+          options_, block_evaluator(models_),
+          [this](const PendingRow &row) { return no_field_reason(row); },
+          [&](RowWriter &writer) {
+            for (std::uint64_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
+              if (!add(writer, i + 1, point_at(i))) return;
+            }
+          },
+          report);
+    };
+    const RunSummary summary = run_point_chunks(points, chunk_points(row_length), jobs_, run_chunk,
+                                                output_.stream(), std::cerr, progress);
     output_.check();
     if (summary.rows_outside_span + summary.rows_outside_heights > 0) {
       std::cerr << format_run_summary(summary, span()) << '\n';
@@ -391,6 +397,29 @@ class PointRun {
   }
 
  private:
+  // add - point number `number` (from 1). Returns false when the run stops (a
+  // point the checks refuse, or output that fails).
+  bool add(RowWriter &writer, std::uint64_t number, const PointTexts &point) const {
+    CheckedQuery checked =
+        check_query(inputs_of(point.lat, point.lon, point.time), span(), guards_);
+    if (!checked.problem.empty()) return writer.bad_row(number, checked.problem);
+    PendingRow row{number, {}, checked, point.lat + '\n' + point.lon + '\n' + point.time};
+    const FieldQuery &query = row.checked.query;
+    const double values[] = {query.lat_deg, query.lon_deg, query.alt_km, query.year};
+    const char *const names[] = {"lat", "lon", "alt_km", "year"};
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::string value_text;
+      append_shortest(value_text, values[i]);
+      if (options_.format == RowFormat::jsonl) {
+        append_input_member(row.input, names[i], value_text, false);
+      } else {
+        if (i > 0) row.input += ',';
+        row.input += value_text;
+      }
+    }
+    return writer.add(std::move(row));
+  }
+
   QueryInputs inputs_of(std::string_view lat, std::string_view lon, std::string_view time) const {
     return {{"--lat", lat},     {"--lon", lon}, height_,
             {time_name_, time}, time_is_date_,  alt_has_unit_};
@@ -409,16 +438,14 @@ class PointRun {
 
   std::filesystem::path model_file_;
   ModelSet models_;
+  unsigned jobs_;
   bool guards_;
   QueryInput height_;
   bool alt_has_unit_;
   std::string_view time_name_;
   bool time_is_date_;
   OutputStream output_;
-  ProgressBar progress_;
   RunOptions options_;
-  RowWriter writer_;
-  std::uint64_t points_ = 0;
 };
 
 Steps angle_steps(const char *option, const std::string &text, AngleAxis axis) {
@@ -441,18 +468,21 @@ int run_grid(const GridArguments &args, const char *argv0) {
     throw ToolError("the grid has more than " + std::to_string(kMaxSteps) + " points");
   }
   const QueryInput time = time_input(args.time);
-  PointRun run(args.model, args.output, lats.count * lons.count, height_input(args.height),
+  PointRun run(args.model, args.output, worker_count(args.jobs), height_input(args.height),
                args.height.alt_option->count() > 0, time.name, args.time.year_option->count() == 0,
                argv0);
-  // A parallel of latitude at a time: the library then recomputes only the
-  // longitude terms from one point to the next.
-  for (std::uint64_t i = 0; i < lats.count; ++i) {
-    const std::string lat = number_text(lats[i]);
-    for (std::uint64_t j = 0; j < lons.count; ++j) {
-      if (!run.add(lat, number_text(lons[j]), time.text)) return run.finish();
+  // A parallel of latitude after another: the library then recomputes only
+  // the longitude terms from one point to the next.
+  PointTexts point{"", "", std::string(time.text)};
+  std::uint64_t point_row = lats.count;  // the parallel point.lat is written for
+  return run.run(lats.count * lons.count, lons.count, [&](std::uint64_t i) -> const PointTexts & {
+    if (i / lons.count != point_row) {
+      point_row = i / lons.count;
+      point.lat = number_text(lats[point_row]);
     }
-  }
-  return run.finish();
+    point.lon = number_text(lons[i % lons.count]);
+    return point;
+  });
 }
 
 int run_series(const SeriesArguments &args, const char *argv0) {
@@ -473,13 +503,14 @@ int run_series(const SeriesArguments &args, const char *argv0) {
     throw ToolError("--from " + quote_input(args.from) + " --to " + quote_input(args.to) +
                     " --step " + quote_input(args.step) + ": the series " + problem);
   }
-  PointRun run(args.model, args.output, times->count, height_input(args.height),
+  PointRun run(args.model, args.output, worker_count(args.jobs), height_input(args.height),
                args.height.alt_option->count() > 0, "time", false, argv0);
-  // One place at a time: the library then recomputes only the time terms.
-  for (std::uint64_t i = 0; i < times->count; ++i) {
-    if (!run.add(args.lat, args.lon, number_text((*times)[i]))) break;
-  }
-  return run.finish();
+  // One place at all times: the library then recomputes only the time terms.
+  PointTexts point{args.lat, args.lon, ""};
+  return run.run(times->count, 1, [&](std::uint64_t i) -> const PointTexts & {
+    point.time = number_text((*times)[i]);
+    return point;
+  });
 }
 
 int run_convert(const ConvertArguments &args) {
@@ -657,7 +688,7 @@ int run_tool(int argc, char **argv) {
                   "Report a malformed row and go on (default: stop at it)");
   add_output_options(*batch, batch_args.output);
   add_model_options(*batch, batch_args.model);
-  add_jobs_option(*batch, batch_args.jobs);
+  add_jobs_option(*batch, batch_args.jobs, "rows");
 
   GridArguments grid_args;
   CLI::App *grid =
@@ -672,6 +703,7 @@ int run_tool(int argc, char **argv) {
   add_time_options(*grid, grid_args.time);
   add_output_options(*grid, grid_args.output);
   add_model_options(*grid, grid_args.model);
+  add_jobs_option(*grid, grid_args.jobs, "points");
 
   SeriesArguments series_args;
   CLI::App *series = app.add_subcommand(
@@ -690,6 +722,7 @@ int run_tool(int argc, char **argv) {
       ->required();
   add_output_options(*series, series_args.output);
   add_model_options(*series, series_args.model);
+  add_jobs_option(*series, series_args.jobs, "points");
 
   ConvertArguments convert_args;
   CLI::App *convert =

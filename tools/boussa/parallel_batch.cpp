@@ -1,6 +1,9 @@
 #include "parallel_batch.h"
 
+#include <algorithm>
+#include <concepts>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string_view>
 #include <type_traits>
@@ -56,11 +59,34 @@ class Decoder {
   std::string_view bytes_;
 };
 
-// Chunk and Report are BatchChunk and ChunkReport, const to encode.
+// Chunk and Report are BatchChunk or PointChunk and ChunkReport, const to encode.
 template <typename Coder, typename Chunk>
+  requires std::same_as<std::remove_const_t<Chunk>, BatchChunk>
 void transfer_chunk(Coder &coder, Chunk &chunk) {
   coder.member(chunk.first_line);
   coder.member(chunk.text);
+}
+
+template <typename Coder, typename Chunk>
+  requires std::same_as<std::remove_const_t<Chunk>, PointChunk>
+void transfer_chunk(Coder &coder, Chunk &chunk) {
+  coder.member(chunk.first);
+  coder.member(chunk.count);
+}
+
+template <typename Chunk>
+std::string encode_chunk(const Chunk &chunk) {
+  Encoder encoder;
+  transfer_chunk(encoder, chunk);
+  return encoder.take();
+}
+
+template <typename Chunk>
+Chunk decode_chunk(std::string_view bytes) {
+  Chunk chunk;
+  Decoder decoder(bytes);
+  transfer_chunk(decoder, chunk);
+  return chunk;
 }
 
 template <typename Coder, typename Report>
@@ -77,35 +103,35 @@ void transfer_report(Coder &coder, Report &report) {
   coder.member(report.counts);
 }
 
-std::string encode(const BatchChunk &chunk) {
-  Encoder encoder;
-  transfer_chunk(encoder, chunk);
-  return encoder.take();
-}
-
 std::string encode(const ChunkReport &report) {
   Encoder encoder;
   transfer_report(encoder, report);
   return encoder.take();
 }
 
-}  // namespace
+// Chunks of some kind of work, each handed over as bytes: made here, run here
+// or in a worker, their reports written in the order the chunks were made.
+struct OrderedWork {
+  std::function<bool(std::string &request)> next;  // false when there is no more
+  std::function<void(std::string_view request, ChunkReport &report)> run;
+  // How far the run has come, for the bar, given what has been written.
+  std::function<std::uintmax_t(const RunSummary &written)> progress_done;
+};
 
-RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const BatchOptions &options,
-                      const BlockEvaluator &evaluate, std::ostream &out, std::ostream &messages,
-                      ProgressBar &progress) {
+RunSummary run_in_order(const OrderedWork &work, unsigned jobs, std::ostream &out,
+                        std::ostream &messages, ProgressBar &progress) {
   RunSummary summary;
   ChunkReport report;
   // Writes a report out; returns whether the run goes on.
   const auto write = [&] {
     write_report(report, out, messages, summary, progress);
-    progress.update(chunks.bytes_read(), summary.rows_written);
+    progress.update(work.progress_done(summary), summary.rows_written);
     return !summary.stopped && out.good();
   };
-  BatchChunk chunk;
-  if (options.jobs <= 1) {
-    while (chunks.next(chunk)) {
-      run_chunk(chunk, header, options, evaluate, report);
+  std::string request;
+  if (jobs <= 1) {
+    while (work.next(request)) {
+      work.run(request, report);
       if (!write()) break;
     }
     out.flush();
@@ -113,12 +139,9 @@ RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const Batc
     return summary;
   }
 
-  WorkerPool pool(options.jobs, [&](std::string_view request) {
-    BatchChunk given;
-    Decoder decoder(request);
-    transfer_chunk(decoder, given);
+  WorkerPool pool(jobs, [&](std::string_view given) {
     ChunkReport made;
-    run_chunk(given, header, options, evaluate, made);
+    work.run(given, made);
     return encode(made);
   });
   const auto write_oldest = [&] {
@@ -128,15 +151,53 @@ RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const Batc
     return write();
   };
   bool going = true;
-  while (going && chunks.next(chunk)) {
+  while (going && work.next(request)) {
     if (!pool.has_room()) going = write_oldest();
-    if (going) pool.submit(encode(chunk));
+    if (going) pool.submit(request);
   }
   while (going && pool.pending() > 0) going = write_oldest();
   if (going) pool.finish();
   out.flush();
   progress.clear();
   return summary;
+}
+
+}  // namespace
+
+RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const BatchOptions &options,
+                      const BlockEvaluator &evaluate, std::ostream &out, std::ostream &messages,
+                      ProgressBar &progress) {
+  BatchChunk chunk;
+  const OrderedWork work{
+      [&](std::string &request) {
+        if (!chunks.next(chunk)) return false;
+        request = encode_chunk(chunk);
+        return true;
+      },
+      [&](std::string_view request, ChunkReport &report) {
+        run_chunk(decode_chunk<BatchChunk>(request), header, options, evaluate, report);
+      },
+      [&](const RunSummary &) { return chunks.bytes_read(); }};
+  return run_in_order(work, options.jobs, out, messages, progress);
+}
+
+RunSummary run_point_chunks(std::uint64_t points, std::uint64_t chunk_points, unsigned jobs,
+                            const PointRunner &run, std::ostream &out, std::ostream &messages,
+                            ProgressBar &progress) {
+  PointChunk chunk;
+  const OrderedWork work{
+      [&](std::string &request) {
+        if (chunk.first + chunk.count >= points) return false;
+        chunk.first += chunk.count;
+        chunk.count = std::min(chunk_points, points - chunk.first);
+        request = encode_chunk(chunk);
+        return true;
+      },
+      [&](std::string_view request, ChunkReport &report) {
+        run(decode_chunk<PointChunk>(request), report);
+      },
+      [](const RunSummary &written) { return written.rows_written; }};
+  return run_in_order(work, jobs, out, messages, progress);
 }
 
 }  // namespace boussa_cli

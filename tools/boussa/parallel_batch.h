@@ -1,8 +1,10 @@
-// Running the chunks of a batch, here or in worker processes, and writing
-// their reports out in input order.
+// Running the chunks of a batch, or of the points of a grid or a series, here
+// or in worker processes, and writing their reports out in input order.
 #ifndef BOUSSA_CLI_PARALLEL_BATCH_H
 #define BOUSSA_CLI_PARALLEL_BATCH_H
 
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 
 #include "batch_chunks.h"
@@ -29,6 +31,31 @@ inline constexpr std::size_t kChunkBytes = 1 << 17;
 RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const BatchOptions &options,
                       const BlockEvaluator &evaluate, std::ostream &out, std::ostream &messages,
                       ProgressBar &progress);
+
+// Some consecutive points of a grid or a series, numbered from 0.
+struct PointChunk {
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
+};
+
+// Writes the report of the points of a chunk, stopping at a refused one.
+using PointRunner = std::function<void(const PointChunk &chunk, ChunkReport &report)>;
+
+// run_point_chunks - run points 0 .. points - 1 in chunks and write the
+// reports in order.
+//
+// Given:   points        how many there are
+//          chunk_points  points in a chunk but the last (at least 1)
+//          jobs          1 runs the chunks here, more in that many worker
+//                        processes (each a fork of this one)
+//          run           the report of a chunk, here or in a worker
+//          out, messages, progress  as for run_chunks; the bar counts points
+// Returned: the counts; out and messages are the same bytes whatever the jobs
+// Notes:   stops after the report that holds a refused point, or once `out`
+//          fails, as run_chunks does.
+RunSummary run_point_chunks(std::uint64_t points, std::uint64_t chunk_points, unsigned jobs,
+                            const PointRunner &run, std::ostream &out, std::ostream &messages,
+                            ProgressBar &progress);
 
 }  // namespace boussa_cli
 

@@ -53,6 +53,21 @@ TEST(MakeSteps, RefusesStepsThatDoNotReachTheEnd) {
   }
 }
 
+TEST(ChunkPoints, HoldsWholeParallelsOrCutsALongOne) {
+  struct Case {
+    std::uint64_t row_length, points;
+  };
+  const Case cases[] = {
+      {1, kChunkPoints},                           // a series
+      {361, kChunkPoints / 361 * 361},             // whole parallels of a 1-degree grid
+      {kChunkPoints - 1, kChunkPoints - 1},        // one parallel
+      {kChunkPoints, kChunkPoints},                // exactly one
+      {kChunkPoints + 1, kChunkPoints},            // pieces of a parallel
+      {kMaxSteps, kChunkPoints},
+  };
+  for (const Case &c : cases) EXPECT_EQ(chunk_points(c.row_length), c.points) << c.row_length;
+}
+
 TEST(ParseAngleSteps, ReadsRangesOfAnglesAndSingleValues) {
   std::string problem;
   const std::optional<Steps> south_north =

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -155,6 +157,52 @@ TEST_F(Jobs, WriteTheBytesOfOneProcessFromAFileOrAPipe) {
   EXPECT_EQ(parallel_stopped.status, 1);
   EXPECT_TRUE(parallel_stopped.out == stopped.out);
   EXPECT_EQ(parallel_stopped.err, stopped.err);
+}
+
+TEST_F(Jobs, GridsAndSeriesWriteTheBytesOfOneProcess) {
+  const std::optional<fs::path> igrf14 = boussa::test::referenceDataFile("IGRF14.shc");
+  const std::string shc = igrf14 ? " --model '" + igrf14->string() + "'" : "";
+  struct Case {
+    std::string args;
+    int status;
+    const char *message;  // in the messages of every run
+  };
+  const std::vector<Case> cases = {
+      // Several chunks of whole parallels, the last one short.
+      {"grid --lat -90:90:1 --lon -180:180:1 --year 2026", 0, ""},
+      {"grid --lat 90S:90N:1 --lon -180:180:1 --year 2031 --rates --format jsonl", 0,
+       "point 1: time 2031.0000 is outside"},
+      // A parallel longer than a chunk, cut into pieces.
+      {"grid --lat -1:1:1 --lon 0:359.99:0.01 --date 2027-03-01 --alt-km 900 --rates", 0,
+       "warning: point 1: altitude 900 km is outside"},
+      // Refused far into the grid: the parallels before it are written.
+      {"grid --lat -89:95:1 --lon -180:180:1 --year 2026 --format jsonl", 1,
+       "point 64981: --lat: '91' is not between -90 and 90"},
+      {"series --lat 45 --lon -75 --from 2020 --to 2032 --step 0.0005", 0,
+       "point 1: time 2020.0000 is outside"},
+      {"series --lat 45 --lon -75 --from 2060 --to 2090 --step 0.001 --rates --format jsonl", 1,
+       "point 20002: time: '2080.001' is more than 50 years outside"},
+  };
+  std::vector<Case> with_shc = cases;
+  if (igrf14) {
+    with_shc.push_back({"grid --lat -90:90:2 --lon -180:180:2 --year 1987.5 --rates" + shc, 0, ""});
+    with_shc.push_back(
+        {"series --lat 10S --lon 20 --from 1900 --to 2030 --step 0.005 --rates --format jsonl" +
+             shc,
+         0, ""});
+  }
+  for (const Case &c : with_shc) {
+    const ToolRun serial = run(c.args);
+    ASSERT_EQ(serial.status, c.status) << c.args << ": " << serial.err;
+    EXPECT_NE(serial.err.find(c.message), std::string::npos) << c.args << ": " << serial.err;
+    EXPECT_GT(std::count(serial.out.begin(), serial.out.end(), '\n'), 8192) << c.args;
+    for (const char *jobs : {" --jobs 1", " --jobs 2", " -j 5"}) {
+      const ToolRun parallel = run(c.args + jobs);
+      EXPECT_EQ(parallel.status, serial.status) << c.args << jobs << ": " << parallel.err;
+      EXPECT_TRUE(parallel.out == serial.out) << c.args << jobs;
+      EXPECT_EQ(parallel.err, serial.err) << c.args << jobs;
+    }
+  }
 }
 
 TEST_F(Jobs, ABrokenPipeEndsEveryWorker) {

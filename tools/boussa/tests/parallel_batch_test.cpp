@@ -252,5 +252,56 @@ TEST(RunChunks, AWorkerThatFailsEndsTheRun) {
   EXPECT_FALSE(has_children());
 }
 
+TEST(RunPointChunks, HandsOutEveryPointOnceAndStopsAtARefusedOne) {
+  // Each chunk writes its points; a chunk holding the refused point writes
+  // those before it and stops there.
+  const auto run_up_to = [](std::uint64_t refused) {
+    return [refused](const PointChunk &chunk, ChunkReport &report) {
+      report = {};
+      for (std::uint64_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
+        if (i == refused) {
+          report.messages.push_back({i + 1, 0, "point " + std::to_string(i + 1) + "\n"});
+          report.counts.stopped = true;
+          return;
+        }
+        report.output += std::to_string(i) + (i + 1 == chunk.first + chunk.count ? "|\n" : "\n");
+        ++report.counts.rows_written;
+      }
+    };
+  };
+  struct Case {
+    std::uint64_t points, chunk_points, refused;
+    std::uint64_t written;  // points written
+    bool stopped;
+  };
+  const Case cases[] = {
+      {10, 4, 99, 10, false}, {10, 3, 99, 10, false}, {1, 5, 99, 1, false},
+      {10, 1, 99, 10, false}, {10, 4, 6, 6, true},    {10, 4, 8, 8, true},
+      {10, 4, 0, 0, true},
+  };
+  for (const Case &c : cases) {
+    std::string expected;
+    for (std::uint64_t i = 0; i < c.written; ++i) {
+      const bool chunk_ends = (i + 1) % c.chunk_points == 0 || i + 1 == c.points;
+      expected += std::to_string(i) + (chunk_ends ? "|\n" : "\n");
+    }
+    for (const unsigned jobs : {1u, 3u}) {
+      std::ostringstream out, messages;
+      ProgressBar no_progress(nullptr, 0);
+      const RunSummary summary = run_point_chunks(c.points, c.chunk_points, jobs,
+                                                  run_up_to(c.refused), out, messages, no_progress);
+      const std::string what = std::to_string(c.points) + " points by " +
+                               std::to_string(c.chunk_points) + ", " + std::to_string(jobs) +
+                               " jobs";
+      EXPECT_EQ(out.str(), expected) << what;
+      EXPECT_EQ(summary.rows_written, c.written) << what;
+      EXPECT_EQ(summary.stopped, c.stopped) << what;
+      EXPECT_EQ(messages.str(), c.stopped ? "point " + std::to_string(c.refused + 1) + "\n" : "")
+          << what;
+    }
+  }
+  EXPECT_FALSE(has_children());
+}
+
 }  // namespace
 }  // namespace boussa_cli

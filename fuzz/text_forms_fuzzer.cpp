@@ -1,0 +1,241 @@
+// libFuzzer target: every input is one value as a user writes it for the
+// tool's latitude, longitude, height and time, handed to parse_angle (both
+// axes), parse_height and parse_time. The promises checked:
+//  - a value read is finite; a refusal says why;
+//  - a plain decimal number is read as strtod reads it, as an angle and as a
+//    decimal year;
+//  - an angle with its own axis's hemisphere letter is the negative of the
+//    same text with the other letter (N and S, E and W, either case), and a
+//    number without a letter is the negative of itself after a minus sign;
+//    a letter of the other axis is refused; D:M:S and D:M (whole degrees and
+//    minutes) are D + M / 60 + S / 3600, as with the marks D°M'S";
+//  - a height needs a unit, and m, km and ft give the number / 1000, itself,
+//    and the number * 0.3048 / 1000 kilometres;
+//  - a date YYYY-MM-DD, a month YYYY-MM and a UTC date-time
+//    YYYY-MM-DDTHH:MM[:SS]Z are the share of their year std::chrono gives,
+//    with T, t or a blank and Z or z alike, and a date-time lies within its
+//    day at its time; "today" is the start of the current day and "now"
+//    within it.
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "angle_text.h"
+#include "fuzz_support.h"
+#include "height_text.h"
+#include "time_text.h"
+
+namespace {
+
+using boussa_cli::AngleAxis;
+using boussa_fuzz::fail;
+using boussa_fuzz::printable;
+using boussa_fuzz::withoutBlanks;
+
+// A fixed instant, so that "today" and "now" read alike in every run.
+const std::chrono::system_clock::time_point kNow =
+    std::chrono::sys_days(std::chrono::year(2026) / 12 / 22) + std::chrono::hours(16);
+
+// strtod's reading of a plain decimal number within binary32, or nothing.
+std::optional<double> plainNumber(std::string_view text) {
+  const std::string bare(withoutBlanks(text));
+  if (!boussa_fuzz::isPlainDecimal(bare)) return std::nullopt;
+  errno = 0;
+  const double value = std::strtod(bare.c_str(), nullptr);
+  if (errno != 0 || !(std::fabs(value) <= std::numeric_limits<float>::max())) return std::nullopt;
+  return value;
+}
+
+// Within a few units in the last place, for values computed in another order.
+bool closeTo(double a, double b) {
+  return std::fabs(a - b) <= 1e-15 * std::fabs(b);
+}
+
+// What a parser gave for text, checked: a value read is finite, a refusal
+// says why.
+std::optional<double> checked(const std::optional<double> &value, const std::string &problem,
+                              const char *what, std::string_view text) {
+  if (value ? !std::isfinite(*value) : problem.empty()) {
+    fail(std::string(what) + (value ? " not finite: " : " refused without a reason: ") +
+         printable(text));
+  }
+  return value;
+}
+
+std::optional<double> angle(std::string_view text, AngleAxis axis) {
+  std::string problem;
+  return checked(boussa_cli::parse_angle(text, axis, problem), problem, "an angle", text);
+}
+
+// D:M:S or D:M with whole degrees and minutes, an optional sign and decimal
+// seconds (minutes), read here as plainly as can be: the parts and the angle.
+struct Sexagesimal {
+  std::string degrees, minutes, seconds;
+  double value;
+};
+
+std::optional<Sexagesimal> sexagesimal(std::string_view text) {
+  const std::string bare(withoutBlanks(text));
+  const bool negative = !bare.empty() && bare[0] == '-';
+  const std::string body = bare.substr(!bare.empty() && (bare[0] == '-' || bare[0] == '+'));
+  const std::size_t first = body.find(':');
+  const std::size_t second = body.find(':', first + 1);
+  if (first == std::string::npos) return std::nullopt;
+  Sexagesimal parts{
+      body.substr(0, first),
+      body.substr(first + 1, second == std::string::npos ? second : second - first - 1),
+      second == std::string::npos ? "" : body.substr(second + 1), 0.0};
+  const auto whole = [](const std::string &digits) {
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const bool last = second == std::string::npos ? boussa_fuzz::isPlainDecimal(parts.minutes)
+                                                : boussa_fuzz::isPlainDecimal(parts.seconds);
+  if (!whole(parts.degrees) || !(second == std::string::npos || whole(parts.minutes)) || !last ||
+      (second == std::string::npos ? parts.minutes : parts.seconds).find_first_of("eE+-") !=
+          std::string::npos) {
+    return std::nullopt;
+  }
+  const double minutes = std::strtod(parts.minutes.c_str(), nullptr);
+  const double seconds = parts.seconds.empty() ? 0.0 : std::strtod(parts.seconds.c_str(), nullptr);
+  if (minutes >= 60 || seconds >= 60) return std::nullopt;
+  const double magnitude =
+      std::strtod(parts.degrees.c_str(), nullptr) + minutes / 60 + seconds / 3600;
+  parts.value = negative ? -magnitude : magnitude;
+  return parts;
+}
+
+void checkAngle(std::string_view text, AngleAxis axis) {
+  const std::optional<double> value = angle(text, axis);
+  const std::optional<double> plain = plainNumber(text);
+  if (plain && (!value || *value != *plain)) {
+    fail("a plain number is not read as strtod reads it: " + printable(text));
+  }
+  if (const std::optional<Sexagesimal> parts = sexagesimal(text)) {
+    if (!value || !closeTo(*value, parts->value)) {
+      fail("degrees, minutes and seconds are not read as such: " + printable(text));
+    }
+    const std::string sign = withoutBlanks(text).front() == '-' ? "-" : "";
+    const std::string marked = sign + parts->degrees + "\xc2\xb0" + parts->minutes + "'" +
+                               (parts->seconds.empty() ? "" : parts->seconds + "\"");
+    const std::optional<double> same = angle(marked, axis);
+    if (!same || *same != *value) fail("marks and colons read differently: " + printable(text));
+  }
+  if (!value) return;
+  const std::string_view bare = withoutBlanks(text);
+  const std::string_view own = axis == AngleAxis::latitude ? "NSns" : "EWew";
+  const std::string_view other = axis == AngleAxis::latitude ? "EWew" : "NSns";
+  for (const std::size_t at : {std::size_t{0}, bare.size() - 1}) {
+    const std::size_t kind = own.find(bare[at]);
+    if (kind == std::string_view::npos) continue;
+    std::string flipped(bare);
+    flipped[at] = own[kind ^ 1];  // N <-> S, n <-> s
+    const std::optional<double> opposite = angle(flipped, axis);
+    if (!opposite || *opposite != -*value) {
+      fail("the other hemisphere is not the negative: " + printable(text));
+    }
+    flipped[at] = other[kind];
+    if (angle(flipped, axis)) fail("a letter of the other axis is read: " + printable(flipped));
+    return;
+  }
+  if (bare.front() >= '0' && bare.front() <= '9') {
+    const std::optional<double> negative = angle("-" + std::string(bare), axis);
+    if (!negative || *negative != -*value) {
+      fail("a minus sign does not give the negative: " + printable(text));
+    }
+  }
+}
+
+void checkHeight(std::string_view text) {
+  std::string problem;
+  const std::optional<double> km =
+      checked(boussa_cli::parse_height(text, problem), problem, "a height", text);
+  if (!km) return;
+  const std::string_view bare = withoutBlanks(text);
+  const std::size_t unit = bare.find_last_not_of("abcdefghijklmnopqrstuvwxyz");
+  if (unit == std::string_view::npos || unit + 1 == bare.size()) {
+    fail("a height read without a unit: " + printable(text));
+  }
+  const std::optional<double> number = plainNumber(bare.substr(0, unit + 1));
+  const std::string_view name = bare.substr(unit + 1);
+  if (!number) fail("a height read from something other than a number: " + printable(text));
+  const double expected = name == "km"   ? *number
+                          : name == "m"  ? *number / 1000.0
+                          : name == "ft" ? *number * 0.3048 / 1000.0
+                                         : std::nan("");
+  if (!closeTo(*km, expected)) fail("a height in the wrong unit: " + printable(text));
+}
+
+std::optional<double> time(std::string_view text) {
+  std::string problem;
+  return checked(boussa_cli::parse_time(text, kNow, problem), problem, "a time", text);
+}
+
+void checkTime(std::string_view text) {
+  const std::optional<double> year = time(text);
+  const std::string bare(withoutBlanks(text));
+  const std::optional<double> plain = plainNumber(bare);
+  if (plain && !(bare.size() >= 7 && bare[4] == '-')) {
+    if (!year || *year != *plain) fail("a decimal year is not read as strtod reads it");
+  }
+  const double today = boussa_fuzz::decimalYear(std::chrono::year(2026) / 12 / 22);
+  if (bare == "today" && (!year || *year != today)) fail("today is not the start of its day");
+  if (bare == "now" && (!year || !(*year > today && *year < today + 1.0 / 365))) {
+    fail("now is not within today");
+  }
+  const auto date = boussa_fuzz::isoDate(bare.substr(0, 10));
+  if (bare.size() == 7) {
+    const auto month = boussa_fuzz::isoDate(bare + "-01");
+    if (month && (!year || *year != boussa_fuzz::decimalYear(*month))) {
+      fail("a month is not its first day: " + printable(text));
+    }
+  }
+  if (!date || bare.size() < 10) return;
+  const double start = boussa_fuzz::decimalYear(*date);
+  if (bare.size() == 10) {
+    if (!year || *year != start) fail("a date is not the start of its day: " + printable(text));
+    return;
+  }
+  if (!year) return;
+  const std::chrono::year_month_day next{std::chrono::sys_days(*date) + std::chrono::days(1)};
+  const double end = next.year() == date->year() ? boussa_fuzz::decimalYear(next)
+                                                 : static_cast<double>(int(date->year()) + 1);
+  if (!(*year >= start && *year < end)) fail("a date-time outside its day: " + printable(text));
+  // HH:MM[:SS]Z after the date, read here as plainly as can be.
+  const std::string clock = bare.substr(11);
+  if (clock.size() >= 6 && clock[2] == ':' && (clock.back() == 'Z' || clock.back() == 'z')) {
+    const double seconds = std::atoi(clock.substr(0, 2).c_str()) * 3600.0 +
+                           std::atoi(clock.substr(3, 2).c_str()) * 60.0 +
+                           (clock.size() > 6 ? std::strtod(clock.c_str() + 6, nullptr) : 0.0);
+    if (!closeTo(*year, start + seconds / 86400.0 * (end - start))) {
+      fail("a date-time at another time of its day: " + printable(text));
+    }
+  }
+  for (const char separator : {'T', 't', ' '}) {
+    std::string other = bare;
+    other[10] = separator;
+    const std::optional<double> same = time(other);
+    if (!same || *same != *year) fail("date-time separators read differently: " + printable(text));
+  }
+  std::string zone = bare;
+  zone.back() = zone.back() == 'Z' ? 'z' : zone.back() == 'z' ? 'Z' : zone.back();
+  const std::optional<double> same = time(zone);
+  if (!same || *same != *year) fail("Z and z read differently: " + printable(text));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char *>(data), size);
+  checkAngle(text, AngleAxis::latitude);
+  checkAngle(text, AngleAxis::longitude);
+  checkHeight(text);
+  checkTime(text);
+  return 0;
+}
