@@ -321,7 +321,7 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
                  jobs},
                 block_evaluator(models), progress);
   output.check();
-  std::cerr << format_run_summary(summary, models.span()) << '\n';
+  std::cerr << format_run_summary(summary, models.span(), true) << '\n';
   return summary.stopped ? kExitFailure : EXIT_SUCCESS;
 }
 
@@ -391,7 +391,7 @@ class PointRun {
                                                 output_.stream(), std::cerr, progress);
     output_.check();
     if (summary.rows_outside_span + summary.rows_outside_heights > 0) {
-      std::cerr << format_run_summary(summary, span()) << '\n';
+      std::cerr << format_run_summary(summary, span(), false) << '\n';
     }
     return summary.stopped ? kExitFailure : EXIT_SUCCESS;
   }

@@ -162,8 +162,15 @@ std::size_t append_escaped_char(std::string &out, std::string_view text, std::si
   for (std::size_t i = 1; valid && i < length; ++i) {
     valid = (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80;
   }
-  // C1 control characters (U+0080..U+009F) act on terminals as the C0 ones do.
-  if (valid && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) valid = false;
+  if (valid) {
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    // Overlong forms, UTF-16 surrogates (U+D800..U+DFFF) and code points
+    // beyond U+10FFFF are not UTF-8; C1 control characters (U+0080..U+009F)
+    // act on terminals as the C0 ones do.
+    valid = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second >= 0xA0) &&
+            !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second >= 0x90) &&
+            !(byte == 0xC2 && second < 0xA0);
+  }
   if (!valid) {
     hex(byte);
     return 1;
@@ -186,7 +193,9 @@ bool outside_model_heights(double alt_km) {
   return alt_km < kLowestModelAltitudeKm || alt_km > kHighestModelAltitudeKm;
 }
 
-bool beyond_the_poles(double lat_deg) { return lat_deg < -90.0 || lat_deg > 90.0; }
+bool beyond_the_poles(double lat_deg) {
+  return lat_deg < -90.0 || lat_deg > 90.0;
+}
 
 Guard broken_guard(const FieldQuery &query, const ModelSpan &span) {
   if (query.alt_km < kLowestAltitudeKm) return Guard::lowest_altitude;

@@ -130,7 +130,7 @@ void append_input_member(std::string &out, std::string_view name, std::string_vi
   }
 }
 
-std::string format_run_summary(const RunSummary &summary, const ModelSpan &span) {
+std::string format_run_summary(const RunSummary &summary, const ModelSpan &span, bool skippable) {
   std::string text = "boussa: " + count_of(summary.rows_written, "row", "rows") + " written, " +
                      std::to_string(summary.rows_skipped) + " skipped";
   if (summary.rows_outside_span > 0) {
@@ -141,7 +141,10 @@ std::string format_run_summary(const RunSummary &summary, const ModelSpan &span)
     text += ", " + std::to_string(summary.rows_outside_heights) +
             " outside the heights the model is meant for";
   }
-  if (summary.stopped) text += "; stopped at a bad row (--skip-bad goes on past them)";
+  if (summary.stopped) {
+    text += skippable ? "; stopped at a bad row (--skip-bad goes on past them)"
+                      : "; stopped at a refused point";
+  }
   return text;
 }
 

@@ -29,7 +29,7 @@ struct RunOptions {
   bool skip_bad = false;  // report a bad row and go on, rather than stop
   ModelSpan span{};       // the model's span, for the warnings
   RowFormat format = RowFormat::csv;
-  bool rates = false;  // add the annual change
+  bool rates = false;             // add the annual change
   const char *row_name = "line";  // how messages name a row: "line 3", "point 3"
   // Where messages are kept instead of written, for rows run in pieces whose
   // messages are written later; null to write them at once.
@@ -107,7 +107,13 @@ void append_input_member(std::string &out, std::string_view name, std::string_vi
                          bool as_string);
 
 // format_run_summary - the closing line for stderr.
-std::string format_run_summary(const RunSummary &summary, const ModelSpan &span);
+//
+// Given:   summary    the run's counts
+//          span       the model's span, for the count outside it
+//          skippable  whether the command has --skip-bad (batch), so that a
+//                     stopped run names it; grid and series stop at a refused
+//                     point
+std::string format_run_summary(const RunSummary &summary, const ModelSpan &span, bool skippable);
 
 }  // namespace boussa_cli
 

@@ -218,7 +218,7 @@ TEST(RunBatch, SkipsBadRowsWhenAskedAndCountsThem) {
             "boussa: line 7: alt_km: '-1e30': the model gives no field at that altitude "
             "(skipped)\n"
             "boussa: line 8: a quote is left open (skipped)\n");
-  EXPECT_EQ(format_run_summary(result.summary, kSpan), "boussa: 2 rows written, 4 skipped");
+  EXPECT_EQ(format_run_summary(result.summary, kSpan, true), "boussa: 2 rows written, 4 skipped");
 }
 
 TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
@@ -229,7 +229,7 @@ TEST(RunBatch, WarnsOnceAndCountsRowsOutsideTheModelSpan) {
   EXPECT_EQ(result.messages,
             "boussa: warning: line 2: time 2024.9000 is outside the model's span 2025.0 to 2030.0; "
             "results are extrapolated\n");
-  EXPECT_EQ(format_run_summary(result.summary, kSpan),
+  EXPECT_EQ(format_run_summary(result.summary, kSpan, true),
             "boussa: 4 rows written, 0 skipped, 3 outside the model's span 2025.0 to 2030.0");
 }
 
@@ -247,8 +247,23 @@ TEST(RunBatch, ReadsQuotedLineBreaksAndCountsLinesFromWhereARowStarts) {
   EXPECT_EQ(
       result.messages,
       "boussa: line 4: lat: 'x' is not a number or an angle (e.g. -75.7, 75°42'W) (skipped)\n");
-  EXPECT_EQ(format_run_summary(run("lat,lon,alt_km,year\n1,2,0,2026\n", false).summary, kSpan),
-            "boussa: 1 row written, 0 skipped");
+  EXPECT_EQ(
+      format_run_summary(run("lat,lon,alt_km,year\n1,2,0,2026\n", false).summary, kSpan, true),
+      "boussa: 1 row written, 0 skipped");
+}
+
+// Only batch has --skip-bad; a grid or a series stops at a refused point.
+TEST(FormatRunSummary, NamesWhatAStoppedRunStoppedAt) {
+  RunSummary stopped;
+  stopped.rows_written = 3;
+  stopped.rows_outside_heights = 1;
+  stopped.stopped = true;
+  EXPECT_EQ(format_run_summary(stopped, kSpan, true),
+            "boussa: 3 rows written, 0 skipped, 1 outside the heights the model is meant for; "
+            "stopped at a bad row (--skip-bad goes on past them)");
+  EXPECT_EQ(format_run_summary(stopped, kSpan, false),
+            "boussa: 3 rows written, 0 skipped, 1 outside the heights the model is meant for; "
+            "stopped at a refused point");
 }
 
 TEST(RunBatch, AQuoteLeftOpenTakesInOneRecordOfBoundedSize) {

@@ -135,7 +135,8 @@ void expect_same_run(const BatchRun &whole, const BatchRun &chunked, RowFormat f
   const std::size_t rows = format == RowFormat::csv ? whole.out.find('\n') + 1 : 0;
   EXPECT_TRUE(chunked.out == whole.out.substr(std::min(rows, whole.out.size()))) << what;
   EXPECT_EQ(chunked.messages, whole.messages) << what;
-  EXPECT_EQ(format_run_summary(chunked.summary, kSpan), format_run_summary(whole.summary, kSpan))
+  EXPECT_EQ(format_run_summary(chunked.summary, kSpan, true),
+            format_run_summary(whole.summary, kSpan, true))
       << what;
 }
 
@@ -275,9 +276,8 @@ TEST(RunPointChunks, HandsOutEveryPointOnceAndStopsAtARefusedOne) {
     bool stopped;
   };
   const Case cases[] = {
-      {10, 4, 99, 10, false}, {10, 3, 99, 10, false}, {1, 5, 99, 1, false},
-      {10, 1, 99, 10, false}, {10, 4, 6, 6, true},    {10, 4, 8, 8, true},
-      {10, 4, 0, 0, true},
+      {10, 4, 99, 10, false}, {10, 3, 99, 10, false}, {1, 5, 99, 1, false}, {10, 1, 99, 10, false},
+      {10, 4, 6, 6, true},    {10, 4, 8, 8, true},    {10, 4, 0, 0, true},
   };
   for (const Case &c : cases) {
     std::string expected;
