@@ -102,11 +102,13 @@ std::optional<Sexagesimal> sexagesimal(std::string_view text) {
           std::string::npos) {
     return std::nullopt;
   }
+  // A part beyond binary32 is out of range, as a plain number would be.
+  const double degrees = std::strtod(parts.degrees.c_str(), nullptr);
+  if (degrees > std::numeric_limits<float>::max()) return std::nullopt;
   const double minutes = std::strtod(parts.minutes.c_str(), nullptr);
   const double seconds = parts.seconds.empty() ? 0.0 : std::strtod(parts.seconds.c_str(), nullptr);
   if (minutes >= 60 || seconds >= 60) return std::nullopt;
-  const double magnitude =
-      std::strtod(parts.degrees.c_str(), nullptr) + minutes / 60 + seconds / 3600;
+  const double magnitude = degrees + minutes / 60 + seconds / 3600;
   parts.value = negative ? -magnitude : magnitude;
   return parts;
 }

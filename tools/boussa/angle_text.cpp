@@ -14,8 +14,7 @@ namespace {
 constexpr std::array<std::string_view, 2> kDegreeMarks = {"°", "º"};
 constexpr std::array<std::string_view, 2> kMinuteMarks = {"'", "′"};
 constexpr std::array<std::string_view, 3> kSecondMarks = {"\"", "″", "''"};
-constexpr const char *kForms =
-    "is not a number or an angle (e.g. -75.7, 75°42'W)";
+constexpr const char *kForms = "is not a number or an angle (e.g. -75.7, 75°42'W)";
 
 std::string_view trim_blanks(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -67,7 +66,12 @@ std::optional<double> parse_parts(std::string_view text, std::string &problem) {
       return std::nullopt;
     }
     decimal_seen = digits.find('.') != std::string_view::npos;
-    parts[count] = *parse_decimal(digits);
+    const std::optional<double> part = parse_decimal(digits);
+    if (!part) {  // digits alone fail only beyond binary32
+      problem = "is out of range";
+      return std::nullopt;
+    }
+    parts[count] = *part;
     text.remove_prefix(digits.size());
     const bool own_mark = (count == 0 && take_mark(text, kDegreeMarks)) ||
                           (count == 1 && take_mark(text, kMinuteMarks)) ||

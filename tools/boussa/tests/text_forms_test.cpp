@@ -62,6 +62,8 @@ TEST(ParseAngle, RefusesFormsThatCouldBeReadTwoWays) {
       {"+75 42 W", longitude, "has both a sign and a hemisphere letter"},
       {"45 60 N", latitude, "has minutes of 60 or more"},
       {"45:18:60", latitude, "has seconds of 60 or more"},
+      {"3402823670000000000000000000000000000000:30", longitude, "is out of range"},
+      {"45 3402823670000000000000000000000000000000", latitude, "is out of range"},
       {"45.5 30", latitude, "has a decimal point in its degrees or minutes"},
       {"45 30.5 10", latitude, "has a decimal point in its degrees or minutes"},
       {"45E", latitude, "has 'E', a letter of longitude; a latitude takes N or S"},
