@@ -16,7 +16,6 @@
 //    with T, t or a blank and Z or z alike, and a date-time lies within its
 //    day at its time; "today" is the start of the current day and "now"
 //    within it.
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -47,9 +46,10 @@ const std::chrono::system_clock::time_point kNow =
 std::optional<double> plainNumber(std::string_view text) {
   const std::string bare(withoutBlanks(text));
   if (!boussa_fuzz::isPlainDecimal(bare)) return std::nullopt;
-  errno = 0;
+  // Beyond binary32 is out of range; too small for a double reads as strtod
+  // rounds it (a subnormal or zero).
   const double value = std::strtod(bare.c_str(), nullptr);
-  if (errno != 0 || !(std::fabs(value) <= std::numeric_limits<float>::max())) return std::nullopt;
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return std::nullopt;
   return value;
 }
 
