@@ -8,8 +8,8 @@
 #include "annual_change.h"
 #include "chart.h"
 #include "coastline.h"
-#include "decimal_year.h"
 #include "compass.h"
+#include "decimal_year.h"
 #include "diagram.h"
 #include "numbers.h"
 #include "query_checks.h"
@@ -23,12 +23,7 @@ constexpr double kMinStepDeg = 0.25;
 constexpr double kMaxStepDeg = 10;
 
 void add_common_options(CLI::App &command, PictureArguments &args) {
-  CLI::Option *date =
-      command.add_option("--date", args.date, "Date (default: today, UTC)")->type_name("YYYY-MM-DD");
-  args.date_option = date;
-  args.year_option = command.add_option("--year", args.year, "Time as a decimal year, e.g. 2026.33")
-                         ->type_name("YEAR")
-                         ->excludes(date);
+  add_time_options(command, args.time);
   command.add_option("-o,--output", args.output, "SVG file to write, or - for standard output")
       ->type_name("FILE.svg")
       ->required();
@@ -38,10 +33,10 @@ void add_common_options(CLI::App &command, PictureArguments &args) {
 // title shows the time: a date (given, or today's), else the decimal year.
 FieldQuery checked_query(const PictureArguments &args, const PictureContext &context,
                          const QueryInput &lat, const QueryInput &lon, std::string &when) {
-  const bool by_year = args.year_option->count() > 0;
-  const QueryInput time = by_year                         ? QueryInput{"--year", args.year}
-                          : args.date_option->count() > 0 ? QueryInput{"--date", args.date}
-                                                          : QueryInput{"today's date", context.today};
+  const bool by_year = args.time.year_option->count() > 0;
+  QueryInput time = time_input(args.time);
+  // Today's date as a date, so that the title shows it as one.
+  if (!by_year && args.time.date_option->count() == 0) time.text = context.today;
   const QueryInputs inputs{lat, lon, {"--alt-km", "0"}, time, !by_year};
   const CheckedQuery checked = check_query(inputs, context.span, !args.no_guards);
   if (!checked.problem.empty()) throw ToolError(checked.problem);
@@ -119,10 +114,7 @@ CLI::App *add_diagram_command(CLI::App &app, PictureArguments &args) {
       "diagram",
       "An SVG declination diagram for a map margin: true, magnetic and (where the library "
       "defines a grid variation) grid north, with the annual change");
-  diagram->add_option("--lat", args.lat, "Geodetic latitude, degrees north (-90..90)")
-      ->type_name("DEG")
-      ->required();
-  diagram->add_option("--lon", args.lon, "Longitude, degrees east")->type_name("DEG")->required();
+  add_place_options(*diagram, args.lat, args.lon);
   add_common_options(*diagram, args);
   return diagram;
 }
@@ -137,8 +129,8 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
     throw ToolError("--step: " + quote_input(args.step) + " is not between 0.25 and 10 degrees");
   }
   ChartCaption caption;
-  const FieldQuery query = checked_query(args, context, {"--lat", "0"}, {"--lon", "0"},
-                                         caption.when);
+  const FieldQuery query =
+      checked_query(args, context, {"--lat", "0"}, {"--lon", "0"}, caption.when);
   caption.model_name = model_name(context.use_model_for(query.year));
   const std::filesystem::path coastline_file = find_coastline_file(context.executable_dir);
   errno = 0;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "command_options.h"
 #include "model_location.h"
 #include "query_checks.h"
 
@@ -15,9 +16,10 @@ namespace boussa_cli {
 struct PictureArguments {
   std::string kind;      // chart: what to draw
   std::string lat, lon;  // diagram: the place
-  std::string date, year, step = "1", output, model;
+  TimeArguments time;
+  std::string step = "1", output, model;
   bool no_guards = false;
-  const CLI::Option *date_option = nullptr, *year_option = nullptr, *model_option = nullptr;
+  const CLI::Option *model_option = nullptr;
 };
 
 // What the commands take from the tool around them.

@@ -23,6 +23,7 @@
 #include "angle_text.h"
 #include "batch.h"
 #include "chart_command.h"
+#include "command_options.h"
 #include "compass.h"
 #include "decimal_year.h"
 #include "field_output.h"
@@ -88,11 +89,6 @@ struct HeightArguments {
 };
 
 // A time: --year, or --date in any form of parse_time; today when neither.
-struct TimeArguments {
-  std::string date, year;
-  CLI::Option *date_option = nullptr, *year_option = nullptr;
-};
-
 struct FieldArguments {
   std::string lat, lon;
   HeightArguments height;
@@ -162,12 +158,6 @@ std::string today_text() {
 QueryInput height_input(const HeightArguments &args) {
   return args.alt_option->count() > 0 ? QueryInput{"--alt", args.alt}
                                       : QueryInput{"--alt-km", args.alt_km};
-}
-
-QueryInput time_input(const TimeArguments &args) {
-  if (args.year_option->count() > 0) return {"--year", args.year};
-  if (args.date_option->count() > 0) return {"--date", args.date};
-  return {"today's date", "today"};
 }
 
 // Evaluates blocks of queries with the coefficient sets of a model.
@@ -315,11 +305,10 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   const std::filesystem::path input = args.input == "-" ? std::string() : args.input;
   OutputStream output(args.output.output, {input, model_file});
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
-  const RunSummary summary =
-      run_batch(args.input == "-" ? std::cin : file, output.stream(), std::cerr,
-                {run_options(args.output, args.skip_bad, models.span()), !args.model.no_guards,
-                 jobs},
-                block_evaluator(models), progress);
+  const RunSummary summary = run_batch(
+      args.input == "-" ? std::cin : file, output.stream(), std::cerr,
+      {run_options(args.output, args.skip_bad, models.span()), !args.model.no_guards, jobs},
+      block_evaluator(models), progress);
   output.check();
   std::cerr << format_run_summary(summary, models.span(), true) << '\n';
   return summary.stopped ? kExitFailure : EXIT_SUCCESS;
@@ -579,17 +568,6 @@ void add_model_options(CLI::App &command, ModelArguments &args) {
   add_model_options(command, args.model, args.model_option, args.no_guards);
 }
 
-// --lat and --lon of one place.
-void add_place_options(CLI::App &command, std::string &lat, std::string &lon) {
-  command
-      .add_option("--lat", lat, "Geodetic latitude: -45.3, 45°18'S, 45:18:00S or 45 18 S (-90..90)")
-      ->type_name("ANGLE")
-      ->required();
-  command.add_option("--lon", lon, "Longitude, east positive: -75.7, 75°42'W, 75 42 W")
-      ->type_name("ANGLE")
-      ->required();
-}
-
 void add_height_options(CLI::App &command, HeightArguments &args) {
   CLI::Option *alt_km =
       command.add_option("--alt-km", args.alt_km, "Height above the WGS 84 ellipsoid, km")
@@ -601,18 +579,6 @@ void add_height_options(CLI::App &command, HeightArguments &args) {
                                     "1200ft (0.3048 m), 0.35km")
                         ->type_name("HEIGHT")
                         ->excludes(alt_km);
-}
-
-void add_time_options(CLI::App &command, TimeArguments &args) {
-  args.date_option = command
-                         .add_option("--date", args.date,
-                                     "Date 2026-05-01, month 2026-05 (its first day), UTC "
-                                     "date-time 2026-05-01T12:30Z, today or now (default: today)")
-                         ->type_name("TIME");
-  args.year_option =
-      command.add_option("--year", args.year, "Time as a decimal year, e.g. 2026.33")
-          ->type_name("YEAR")
-          ->excludes(args.date_option);
 }
 
 void add_output_options(CLI::App &command, OutputArguments &args) {
