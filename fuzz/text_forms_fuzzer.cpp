@@ -208,7 +208,9 @@ void checkTime(std::string_view text) {
   const std::chrono::year_month_day next{std::chrono::sys_days(*date) + std::chrono::days(1)};
   const double end = next.year() == date->year() ? boussa_fuzz::decimalYear(next)
                                                  : static_cast<double>(int(date->year()) + 1);
-  if (!(*year >= start && *year < end)) fail("a date-time outside its day: " + printable(text));
+  // A moment within a microsecond of midnight may round to the next day's start, the
+  // double nearest its decimal year; beyond that it lies outside its day.
+  if (!(*year >= start && *year <= end)) fail("a date-time outside its day: " + printable(text));
   // HH:MM[:SS]Z after the date, read here as plainly as can be.
   const std::string clock = bare.substr(11);
   if (clock.size() >= 6 && clock[2] == ':' && (clock.back() == 'Z' || clock.back() == 'z')) {
