@@ -116,6 +116,9 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
     bool going = true;
     if (!split_csv_fields(record.text, fields)) {
       going = writer.bad_row(line_number, "a quote is left open");
+    } else if (record.text.size() >= kMaxRecordBytes) {
+      going = writer.bad_row(line_number, "longer than " + std::to_string(kMaxRecordBytes) +
+                                              " bytes, the longest record read");
     } else if (fields.size() != columns.count) {
       going = writer.bad_row(line_number, "expected " + std::to_string(columns.count) +
                                               " fields, found " + std::to_string(fields.size()));

@@ -65,7 +65,21 @@ bool ChunkReader::read_more() {
   return true;
 }
 
+void ChunkReader::drop_rest_of_long_line() {
+  while (in_long_line_) {
+    const std::size_t feed = pending_.find('\n');
+    if (feed != std::string::npos) {
+      pending_.erase(0, feed + 1);
+      in_long_line_ = false;
+    } else {
+      pending_.clear();
+      in_long_line_ = read_more();
+    }
+  }
+}
+
 bool ChunkReader::next_record(std::string &record) {
+  drop_rest_of_long_line();
   std::string joined;
   CsvRecord found{};
   while (!next_csv_record(pending_, at_end_, kMaxRecordBytes, joined, found)) {
@@ -74,12 +88,16 @@ bool ChunkReader::next_record(std::string &record) {
     }
   }
   record.assign(found.text);
+  // Before the end of the input a record ends within a line only where the
+  // line is longer than the longest record.
+  in_long_line_ = !at_end_ && pending_[found.length - 1] != '\n';
   pending_.erase(0, found.length);
   next_line_ += found.lines;
   return true;
 }
 
 bool ChunkReader::next(BatchChunk &chunk) {
+  drop_rest_of_long_line();
   // Up to a chunk's worth, or less when the input has no more for now: rows
   // that come slowly through a pipe are not held back.
   while (pending_.size() < chunk_bytes_ && !at_end_) {
@@ -92,6 +110,12 @@ bool ChunkReader::next(BatchChunk &chunk) {
   chunk.first_line = next_line_;
   chunk.text.assign(pending_, 0, cut);
   pending_.erase(0, cut);
+  // A chunk cut within a line (one longer than the longest record) ends that
+  // line there; the line is one record, and the rest of it is dropped.
+  if (!at_end_ && chunk.text.back() != '\n') {
+    chunk.text += '\n';
+    in_long_line_ = true;
+  }
   next_line_ += static_cast<std::uint64_t>(std::count(chunk.text.begin(), chunk.text.end(), '\n'));
   return true;
 }

@@ -46,11 +46,15 @@ class ChunkReader {
   // Reads into pending_ what there is, waiting for a byte at least, up to
   // chunk_bytes; false at the end of the input.
   bool read_more();
+  // Drops the rest of a line longer than the longest record, once its first
+  // part has been handed out as a record of its own.
+  void drop_rest_of_long_line();
 
   std::istream &in_;
   std::size_t chunk_bytes_;
   std::string pending_;  // read, not yet handed out; starts where a record starts
   bool at_end_ = false;
+  bool in_long_line_ = false;  // pending_ starts within such a line
   std::uint64_t next_line_ = 1;
   std::uintmax_t bytes_read_ = 0;
 };

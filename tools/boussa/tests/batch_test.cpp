@@ -278,6 +278,23 @@ TEST(RunBatch, AQuoteLeftOpenTakesInOneRecordOfBoundedSize) {
   EXPECT_LE(result.summary.rows_written, rows - kMaxRecordBytes / 11);
 }
 
+TEST(RunBatch, ALineLongerThanARecordIsOneBadRow) {
+  // Longer than a record and than several chunks: it was reported once a
+  // piece, each under the same line number, and counted as that many rows.
+  const std::string long_line(3 * kMaxRecordBytes + 5, '7');
+  for (const char *ending : {"\n", "\r\n"}) {
+    const std::string input = std::string("lat,lon,alt_km,year\n1,2,0,2026\n") + long_line +
+                              ending + "3,4,0,2026\n,\n";
+    const BatchRun result = run(input, true);
+    EXPECT_EQ(result.messages,
+              "boussa: line 3: longer than 1048576 bytes, the longest record read (skipped)\n"
+              "boussa: line 5: expected 4 fields, found 2 (skipped)\n");
+    EXPECT_EQ(result.summary.rows_written, 2u);
+    EXPECT_EQ(result.summary.rows_skipped, 2u);
+    EXPECT_NE(result.out.find("\n3,4,0,2026,"), std::string::npos);
+  }
+}
+
 TEST(RunBatch, QuotesHostileFieldsSafelyAndBriefly) {
   const std::string long_field(100000, '7');
   const BatchRun result =
