@@ -7,6 +7,7 @@
 
 #include "csv_fields.h"
 #include "tool_limits.h"
+#include "whole_rows.h"
 
 namespace boussa_cli {
 
@@ -153,7 +154,7 @@ void write_report(const ChunkReport &report, std::ostream &out, std::ostream &me
     progress.clear();
     messages << message.text;
   }
-  out.write(report.output.data(), static_cast<std::streamsize>(report.output.size()));
+  write_whole_rows(out, report.output);
   summary.rows_written += report.counts.rows_written;
   summary.rows_skipped += report.counts.rows_skipped;
   summary.rows_outside_span += report.counts.rows_outside_span;

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "whole_rows.h"
+
 namespace boussa_cli {
 
 namespace {
@@ -105,7 +107,7 @@ bool RowWriter::flush() {
     ++summary_.rows_written;
   }
   pending_.clear();
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  write_whole_rows(out_, buffer_);
   buffer_.clear();
   output_failed_ = !out_;  // nothing more can be written; the caller reports it
   return going && !output_failed_;

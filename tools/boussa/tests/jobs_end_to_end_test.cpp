@@ -254,6 +254,42 @@ TEST_F(Jobs, AnInterruptEndsEveryWorker) {
   }
 }
 
+TEST_F(Jobs, AnInterruptLeavesWholeRows) {
+  // A signal that ended the tool during a long write to its file cut the
+  // write at a page, in the middle of a row, in about one run in three.
+  const fs::path output = dir_ / "grid.csv";
+  for (const char *jobs : {"1", "3"}) {
+    for (int round = 0; round < 8; ++round) {
+      fs::remove(output);
+      const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
+      const pid_t pid = start("exec env BOUSSA_DATA='" + std::string(BOUSSA_CLI_BUNDLED_MODEL_DIR) +
+                                  "' '" + BOUSSA_CLI_EXECUTABLE +
+                                  "' grid --lat -89:89:0.05 --lon -180:180:0.05 -j " + jobs +
+                                  " -o '" + output.string() + "'",
+                              none, none, none);
+      close(none);
+      // Stopped at a different place each round, once some megabytes are out.
+      const std::uintmax_t enough = (3u + 3u * round) << 20;
+      const auto size_so_far = [&output] {
+        std::error_code missing;
+        const std::uintmax_t size = fs::file_size(output, missing);
+        return missing ? 0 : size;
+      };
+      for (int tries = 0; tries < 1000 && size_so_far() < enough; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      kill(-pid, SIGINT);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << jobs << ' ' << round;
+      const std::string written = read_file(output);
+      ASSERT_GE(written.size(), enough) << jobs << ' ' << round;
+      EXPECT_EQ(written.back(), '\n') << jobs << ' ' << round << ": " << written.size();
+      EXPECT_TRUE(group_ends(pid));
+    }
+  }
+}
+
 TEST_F(Jobs, MustBeAWholeNumber) {
   for (const char *jobs : {"x", "-1", "257", "''", "1.5", "4x"}) {
     const ToolRun result = run(std::string("batch --jobs=") + jobs + " -");
