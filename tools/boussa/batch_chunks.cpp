@@ -7,7 +7,7 @@
 
 #include "csv_fields.h"
 #include "tool_limits.h"
-#include "whole_rows.h"
+#include "whole_writes.h"
 
 namespace boussa_cli {
 
@@ -154,7 +154,7 @@ void write_report(const ChunkReport &report, std::ostream &out, std::ostream &me
     progress.clear();
     messages << message.text;
   }
-  write_whole_rows(out, report.output);
+  write_whole(out, report.output);
   summary.rows_written += report.counts.rows_written;
   summary.rows_skipped += report.counts.rows_skipped;
   summary.rows_outside_span += report.counts.rows_outside_span;

@@ -40,6 +40,7 @@
 #include "time_text.h"
 #include "tool_error.h"
 #include "tool_limits.h"
+#include "whole_writes.h"
 #include "worker_pool.h"
 
 namespace {
@@ -126,10 +127,19 @@ struct ConvertArguments {
   std::string input, epoch, output = BOUSSA_FILE_NAME, name;
 };
 
+// Why the output failed: the first whole write that failed says, or else
+// the last try to write what is left.
+int output_error(int last_try) {
+  return whole_write_error() != 0 ? whole_write_error() : last_try;
+}
+
 // A full disk or a closed pipe must not pass for success.
 void check_standard_output() {
+  errno = 0;
   std::cout.flush();
-  if (!std::cout) throw ToolError("cannot write to standard output");
+  if (!std::cout) {
+    throw ToolError("cannot write to standard output: " + system_reason(output_error(errno)));
+  }
 }
 
 void print_warning(const std::string &warning) {
@@ -190,15 +200,19 @@ class OutputStream {
     file_.open(path_);
     if (!file_) {
       throw ToolError("cannot write " + quote_input(path_, std::string::npos) + ": " +
-                      system_reason(errno));
+                      system_reason(output_error(errno)));
     }
   }
   std::ostream &stream() { return path_ == "-" ? std::cout : file_; }
   // check - a full disk or a closed pipe must not pass for success.
   void check() {
     if (path_ == "-") return check_standard_output();
+    errno = 0;
     file_.close();
-    if (!file_) throw ToolError("cannot write " + quote_input(path_, std::string::npos));
+    if (!file_) {
+      throw ToolError("cannot write " + quote_input(path_, std::string::npos) + ": " +
+                      system_reason(output_error(errno)));
+    }
   }
 
  private:
@@ -717,7 +731,13 @@ int run_tool(int argc, char **argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
-    if (error.get_exit_code() == 0) return app.exit(error);  // --help, --version
+    if (error.get_exit_code() == 0) {  // --help, --version
+      std::ostringstream text;
+      const int status = app.exit(error, text, std::cerr);
+      write_whole(std::cout, text.str());
+      check_standard_output();
+      return status;
+    }
     // An argument no command knows explains more than the missing ones it hides.
     const std::string unknown = unknown_argument(app);
     std::cerr << "boussa: " << (unknown.empty() ? std::string(error.what()) : unknown)

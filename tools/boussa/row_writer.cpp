@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "whole_rows.h"
+#include "whole_writes.h"
 
 namespace boussa_cli {
 
@@ -107,7 +107,7 @@ bool RowWriter::flush() {
     ++summary_.rows_written;
   }
   pending_.clear();
-  write_whole_rows(out_, buffer_);
+  write_whole(out_, buffer_);
   buffer_.clear();
   output_failed_ = !out_;  // nothing more can be written; the caller reports it
   return going && !output_failed_;

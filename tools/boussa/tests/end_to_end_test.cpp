@@ -5,14 +5,17 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -691,14 +694,28 @@ TEST_F(Cli, FieldTellsTheCompassAndTheDeclinationInDegreesAndMinutes) {
 TEST_F(Cli, AFullDiskIsAFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   temp_.write("in.csv", "lat,lon,alt_km,year\n1,2,0,2026\n");
-  const std::vector<std::vector<std::string>> calls = {
-      {"field", "--lat", "1", "--lon", "2"},
-      {"batch", "in.csv"},
-      {"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2020", "-o", "-"}};
-  for (const std::vector<std::string> &call : calls) {
+  // Rows, a short text, help and files: each failure is told with its reason,
+  // which the stream itself does not keep.
+  const std::string to_output = "boussa: cannot write to standard output: " +
+                                std::string(std::strerror(ENOSPC)) + "\n";
+  const std::string to_file =
+      "boussa: cannot write '/dev/full': " + std::string(std::strerror(ENOSPC)) + "\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> calls = {
+      {{"field", "--lat", "1", "--lon", "2"}, to_output},
+      {{"batch", "in.csv"}, to_output},
+      {{"batch", "in.csv", "-j", "2"}, to_output},
+      {{"grid", "--lat", "0:1:1", "--lon", "0:1:1", "-o", "/dev/full"}, to_file},
+      {{"series", "--lat", "1", "--lon", "2", "--from", "2025", "--to", "2026", "--step", "1"},
+       to_output},
+      {{"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2020", "-o", "-"},
+       to_output},
+      {{"chart", "declination", "-o", "/dev/full"}, to_file},
+      {{"--help"}, to_output},
+      {{"--version"}, to_output}};
+  for (const auto &[call, message] : calls) {
     const ToolRun result = run(call, "", "/dev/null", "/dev/full");
     EXPECT_EQ(result.status, 1) << call[0];
-    EXPECT_EQ(result.err, "boussa: cannot write to standard output\n") << call[0];
+    EXPECT_EQ(result.err, message) << call[0];
   }
 }
 
