@@ -200,7 +200,7 @@ class OutputStream {
     file_.open(path_);
     if (!file_) {
       throw ToolError("cannot write " + quote_input(path_, std::string::npos) + ": " +
-                      system_reason(output_error(errno)));
+                      system_reason(errno));
     }
   }
   std::ostream &stream() { return path_ == "-" ? std::cout : file_; }
