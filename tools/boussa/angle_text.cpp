@@ -16,12 +16,6 @@ constexpr std::array<std::string_view, 2> kMinuteMarks = {"'", "′"};
 constexpr std::array<std::string_view, 3> kSecondMarks = {"\"", "″", "''"};
 constexpr const char *kForms = "is not a number or an angle (e.g. -75.7, 75°42'W)";
 
-std::string_view trim_blanks(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 bool is_ascii_letter(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) != 0;
 }

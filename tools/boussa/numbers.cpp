@@ -9,14 +9,14 @@
 
 namespace boussa_cli {
 
-namespace {
-
 std::string_view trim_blanks(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
 }
+
+namespace {
 
 template <typename Number>
 void append_with_to_chars(std::string &out, Number value) {

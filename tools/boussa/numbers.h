@@ -8,6 +8,9 @@
 
 namespace boussa_cli {
 
+// trim_blanks - text without the spaces and tabs around it.
+std::string_view trim_blanks(std::string_view text);
+
 // parse_decimal - read a whole field as a finite number.
 //
 // Given:   text  a decimal number (optional sign, digits, optional fraction and

@@ -96,7 +96,6 @@ void transfer_report(Coder &coder, Report &report) {
   coder.member(count);
   if constexpr (!std::is_const_v<Report>) report.messages.resize(count);
   for (auto &message : report.messages) {
-    coder.member(message.line);
     coder.member(message.warning);
     coder.member(message.text);
   }

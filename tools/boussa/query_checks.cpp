@@ -42,28 +42,6 @@ std::string about(const QueryInput &input) {
 constexpr const char *kNotALatitude = "is not between -90 and 90";
 constexpr const char *kOutOfRange = "is out of range";
 
-// Reads one number; on failure says why in `problem`, with `out_of_range`
-// for a number beyond binary32.
-std::optional<double> read_number(const QueryInput &input, const char *out_of_range,
-                                  std::string &problem) {
-  if (input.text.find_first_not_of(" \t") == std::string_view::npos) {
-    problem = std::string(input.name) + ": the value is empty";
-    return std::nullopt;
-  }
-  double value = 0;
-  switch (read_decimal(input.text, value)) {
-    case DecimalProblem::kNone:
-      return value;
-    case DecimalProblem::kOutOfRange:
-      problem = about(input) + out_of_range;
-      return std::nullopt;
-    case DecimalProblem::kNotANumber:
-      break;
-  }
-  problem = about(input) + "is not a number";
-  return std::nullopt;
-}
-
 // Reads one input with `parse` (a parser of angle_text.h, height_text.h or
 // time_text.h), after the checks every input shares: not empty, and not a
 // number beyond binary32 (then the problem is `out_of_range`).
@@ -182,7 +160,12 @@ std::size_t append_escaped_char(std::string &out, std::string_view text, std::si
 }  // namespace
 
 std::optional<double> read_input_number(const QueryInput &input, std::string &problem) {
-  return read_number(input, kOutOfRange, problem);
+  return read_input(input, kOutOfRange, problem, [](std::string_view text, std::string &reason) {
+    double value = 0;
+    if (read_decimal(text, value) == DecimalProblem::kNone) return std::optional<double>(value);
+    reason = "is not a number";
+    return std::optional<double>();
+  });
 }
 
 ModelSpan coefficient_file_span(float epoch) {

@@ -20,7 +20,6 @@ namespace boussa_cli {
 
 // One message about one row, kept rather than written (see RunOptions).
 struct RowMessage {
-  std::uint64_t line;
   unsigned warning;  // 0 for a bad row, else the QueryWarning it is the first of
   std::string text;  // the whole message, with its "\n"
 };

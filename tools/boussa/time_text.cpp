@@ -70,10 +70,7 @@ std::optional<double> parse_utc_time_of_day(std::string_view text, std::string &
 
 std::optional<double> parse_time(std::string_view text, std::chrono::system_clock::time_point now,
                                  std::string &problem) {
-  const auto first = text.find_first_not_of(" \t");
-  text = first == std::string_view::npos
-             ? std::string_view{}
-             : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  text = trim_blanks(text);
   if (text == "now" || text == "today") {
     const auto day = std::chrono::floor<std::chrono::days>(now);
     const std::chrono::year_month_day date{day};

@@ -26,6 +26,9 @@ namespace {
 
 // Every message between the processes is a length in this form, then as many bytes.
 using FrameLength = std::uint64_t;
+// Requests a worker holds at most: one it works on, one waiting, so that it
+// need not wait for the next.
+constexpr std::size_t kQueueDepth = 2;
 constexpr std::size_t kReceiveAtLeast = 1 << 16;
 
 // Reads exactly `size` bytes; false at an end of input before the first byte.
@@ -117,8 +120,7 @@ unsigned available_cores() {
   return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
-WorkerPool::WorkerPool(unsigned worker_count, Task task, unsigned queue_depth)
-    : task_(std::move(task)), queue_depth_(queue_depth < 1 ? 1 : queue_depth) {
+WorkerPool::WorkerPool(unsigned worker_count, Task task) : task_(std::move(task)) {
   workers_.resize(worker_count < 1 ? 1 : worker_count);
   try {
     for (std::size_t i = 0; i < workers_.size(); ++i) start_worker(i);
@@ -162,7 +164,7 @@ void WorkerPool::start_worker(std::size_t index) {
 
 bool WorkerPool::has_room() const {
   // Room beyond what the workers hold, for results kept back behind an older one.
-  return pending() < workers_.size() * (queue_depth_ + 2);
+  return pending() < workers_.size() * (kQueueDepth + 2);
 }
 
 std::size_t WorkerPool::pending() const {
@@ -185,7 +187,7 @@ void WorkerPool::assign() {
   while (!waiting_.empty()) {
     Worker *idlest = nullptr;
     for (Worker &worker : workers_) {
-      if (worker.socket < 0 || worker.assigned.size() >= queue_depth_) continue;
+      if (worker.socket < 0 || worker.assigned.size() >= kQueueDepth) continue;
       if (idlest == nullptr || worker.assigned.size() < idlest->assigned.size()) idlest = &worker;
     }
     if (idlest == nullptr) return;

@@ -35,8 +35,6 @@ class WorkerPool {
 
   // Given:   worker_count  processes to start (at least 1)
   //          task          run by every worker on each request it is given
-  //          queue_depth   requests a worker holds at most: one it works on,
-  //                        the others waiting (at least 1)
   // Notes:   each worker is a fork of this process as it is now: a model
   //          loaded before is loaded in every worker. A request goes to the
   //          worker that holds fewest, so a worker slowed by other work on
@@ -44,7 +42,7 @@ class WorkerPool {
   //          write nothing to standard output. They end when the pool goes,
   //          and when this process ends in any way (a signal included).
   //          Throws ToolError when a process cannot be started.
-  WorkerPool(unsigned worker_count, Task task, unsigned queue_depth = 2);
+  WorkerPool(unsigned worker_count, Task task);
 
   // Ends every worker still running, at once, and waits for it.
   ~WorkerPool();
@@ -83,7 +81,7 @@ class WorkerPool {
   };
 
   void start_worker(std::size_t index);
-  // Hands waiting requests to the workers that hold fewest, up to queue_depth.
+  // Hands waiting requests to the workers that hold fewest, up to kQueueDepth.
   void assign();
   // One round of waiting: sends what a worker can take, receives what has come.
   void exchange();
@@ -97,7 +95,6 @@ class WorkerPool {
   std::string end_workers(bool kill_them) noexcept;
 
   Task task_;
-  unsigned queue_depth_;
   std::vector<Worker> workers_;
   std::deque<std::string> waiting_;  // framed requests not yet assigned, in order
   // Results by request number, from taken_ on: whole ones, and for requests

@@ -485,11 +485,9 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
     EXPECT_EQ(result.err.rfind("boussa: ", 0), 0u) << call << result.err;
     EXPECT_EQ(result.out, "") << call;
   }
-  EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));  // the failed conversions wrote nothing
   // Nothing the runs read was overwritten.
   EXPECT_EQ(read_file(dir_ / "bad-header.csv"), "lat,lon,year\n1,2,2026\n");
-  EXPECT_EQ(read_file(dir_ / "same.shc"),
-            read_file(kFixtures / "small.shc"));  // the failed conversions wrote nothing
   EXPECT_EQ(read_file(dir_ / "same.shc"), read_file(kFixtures / "small.shc"));
 }
 

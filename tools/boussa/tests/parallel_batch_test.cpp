@@ -261,7 +261,7 @@ TEST(RunPointChunks, HandsOutEveryPointOnceAndStopsAtARefusedOne) {
       report = {};
       for (std::uint64_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
         if (i == refused) {
-          report.messages.push_back({i + 1, 0, "point " + std::to_string(i + 1) + "\n"});
+          report.messages.push_back({0, "point " + std::to_string(i + 1) + "\n"});
           report.counts.stopped = true;
           return;
         }
