@@ -40,8 +40,8 @@ AnnualChange annual_change(const MagneticField &now, const MagneticField &later)
   return change;
 }
 
-AnnualChange evaluate_annual_change(const FieldQuery &query, const FieldEvaluation &evaluate) {
-  const MagneticField now = evaluate(query);
+AnnualChange evaluate_annual_change(const FieldQuery &query, const MagneticField &now,
+                                    const FieldEvaluation &evaluate) {
   FieldQuery next = query;
   next.year = query.year + 1.0;
   return annual_change(now, evaluate(next));

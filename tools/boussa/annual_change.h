@@ -44,10 +44,11 @@ struct AnnualChange {
 //     is false, dD and dH are NaN and dI is taken with dH = 0.
 AnnualChange annual_change(const MagneticField &now, const MagneticField &later);
 
-// evaluate_annual_change - evaluate the loaded model at t and t + 1 and take
-// the rates of annual_change.
+// evaluate_annual_change - evaluate the loaded model at t + 1 and take the
+// rates of annual_change.
 //
 // Given:   query     the place and time t
+//          now       the field there at t, as `evaluate` gave it
 //          evaluate  the evaluation: evaluate_field, or one bound to the
 //                    coefficient set that holds t (an interval of an SHC model)
 // Returned: the rates at t
@@ -55,7 +56,7 @@ AnnualChange annual_change(const MagneticField &now, const MagneticField &later)
 //          those of the loaded file, which is what the method needs. The
 //          library's out-of-span status is not consulted.
 using FieldEvaluation = std::function<MagneticField(const FieldQuery &)>;
-AnnualChange evaluate_annual_change(const FieldQuery &query,
+AnnualChange evaluate_annual_change(const FieldQuery &query, const MagneticField &now,
                                     const FieldEvaluation &evaluate = evaluate_field);
 
 }  // namespace boussa_cli

@@ -152,7 +152,7 @@ int run_diagram(const PictureArguments &args, const PictureContext &context) {
   caption.model_name = model_name(context.use_model_for(query.year));
   const MagneticField field = evaluate_field(query);
   if (!field_is_defined(field)) throw ToolError("the model gives no field at this place");
-  write_picture(args.output, render_diagram(query, field, evaluate_annual_change(query), caption));
+  write_picture(args.output, render_diagram(query, field, evaluate_annual_change(query, field), caption));
   return EXIT_SUCCESS;
 }
 

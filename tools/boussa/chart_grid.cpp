@@ -43,7 +43,7 @@ double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticFie
     case ChartKind::horizontal:
       return field.horizontal;
     case ChartKind::declination_change:
-      if (!unreliable) return evaluate_annual_change(query, evaluate).declination_deg * 60.0;
+      if (!unreliable) return evaluate_annual_change(query, field, evaluate).declination_deg * 60.0;
       break;
   }
   return std::numeric_limits<double>::quiet_NaN();

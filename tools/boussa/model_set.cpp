@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "annual_change.h"
 #include "numbers.h"
 #include "query_checks.h"
 #include "tool_error.h"
@@ -120,10 +121,7 @@ void evaluate_queries(ModelSet &models, std::span<const FieldQuery> queries, boo
   results.resize(queries.size());
   const auto evaluate_one = [&](std::size_t i) {
     results[i].field = evaluate_field(queries[i]);
-    if (!rates) return;
-    FieldQuery next = queries[i];
-    next.year += 1.0;
-    results[i].change = annual_change(results[i].field, evaluate_field(next));
+    if (rates) results[i].change = evaluate_annual_change(queries[i], results[i].field);
   };
   if (!models.is_shc()) {
     for (std::size_t i = 0; i < queries.size(); ++i) evaluate_one(i);

@@ -62,7 +62,7 @@ TEST(ModelSet, EachTimeUsesTheIntervalThatHoldsIt) {
     EXPECT_EQ(models.set_for(c.year), &c.file == &epoch_2015 ? 0u : 1u);
     load_model(c.file);
     const MagneticField expected = evaluate_field(queries[i]);
-    const AnnualChange expected_change = evaluate_annual_change(queries[i]);
+    const AnnualChange expected_change = evaluate_annual_change(queries[i], expected);
     const MagneticField &field = results[i].field;
     EXPECT_TRUE(same_bits(field.declination_deg, expected.declination_deg));
     EXPECT_TRUE(same_bits(field.inclination_deg, expected.inclination_deg));
