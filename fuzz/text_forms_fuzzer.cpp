@@ -186,7 +186,8 @@ void checkTime(std::string_view text) {
   if (plain && !(bare.size() >= 7 && bare[4] == '-')) {
     if (!year || *year != *plain) fail("a decimal year is not read as strtod reads it");
   }
-  const double today = boussa_fuzz::decimalYear(std::chrono::year(2026) / 12 / 22);
+  const double today =
+      boussa_fuzz::decimalYear(std::chrono::floor<std::chrono::days>(kNow));
   if (bare == "today" && (!year || *year != today)) fail("today is not the start of its day");
   if (bare == "now" && (!year || !(*year > today && *year < today + 1.0 / 365))) {
     fail("now is not within today");
@@ -206,10 +207,9 @@ void checkTime(std::string_view text) {
   }
   if (!year) return;
   const std::chrono::year_month_day next{std::chrono::sys_days(*date) + std::chrono::days(1)};
-  const double end = next.year() == date->year() ? boussa_fuzz::decimalYear(next)
-                                                 : static_cast<double>(int(date->year()) + 1);
-  // A moment within a microsecond of midnight may round to the next day's start, the
-  // double nearest its decimal year; beyond that it lies outside its day.
+  const double end = boussa_fuzz::decimalYear(next);
+  // A moment a few microseconds before midnight may round to the next day's
+  // start, the double nearest its decimal year; beyond that it lies outside its day.
   if (!(*year >= start && *year <= end)) fail("a date-time outside its day: " + printable(text));
   // HH:MM[:SS]Z after the date, read here as plainly as can be.
   const std::string clock = bare.substr(11);

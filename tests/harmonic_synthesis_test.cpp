@@ -38,7 +38,6 @@ SphericalField termByTermField(const ModelState &s, float years) {
   float p[kTableSize][kTableSize] = {};  // [m][n]
   float dp[kTableSize][kTableSize] = {};
   p[0][0] = s.legendre[0][0];
-  dp[0][0] = s.legendreDeriv[0][0];
   const double cosTheta = wide(s.cosTheta);
   const double sinTheta = wide(s.sinTheta);
   const double ratioUnrounded = wide(s.refRadiusKm) / wide(s.radiusKm);

@@ -170,8 +170,7 @@ void buildModelRows(ModelState &state) {
     }
     rows.orderFactor[n] = wide(state.orderFactor[n]);
   }
-  rows.legendre[1][0] = wide(state.legendre[0][0]);  // degree 0
-  rows.legendreDeriv[1][0] = wide(state.legendreDeriv[0][0]);
+  rows.legendre[1][0] = wide(state.legendre[0][0]);  // degree 0; its derivative is the 0 there
 }
 
 void synthesizeField(ModelState &state, float yearsSinceEpoch, const CacheMisses &misses,

@@ -54,7 +54,6 @@ struct ModelState {
   DegreeOrderTable coef;      // Gauss coefficients at the epoch, Schmidt factors folded in
   DegreeOrderTable svCoef;    // their yearly rates, same layout and scaling
   DegreeOrderTable legendre;  // Schmidt factors; [0][0] the degree-0 value (values: rows)
-  DegreeOrderTable legendreDeriv;  // [0][0] the degree-0 derivative (the others: rows)
   DegreeOrderTable recurK;         // recursion constants K(n, m)
 
   float degreeFactor[kTableSize];  // n + 1

@@ -28,7 +28,6 @@ void seedModel(ModelState &state) {
 
   state.maxDegree = kTableSize - 1;
   state.legendre[0][0] = 1.0f;
-  state.legendreDeriv[0][0] = 0.0f;
   state.sinML[0] = 0.0f;
   state.cosML[0] = 1.0f;
   state.poleP[0] = 1.0f;
@@ -37,7 +36,7 @@ void seedModel(ModelState &state) {
 }
 
 void prepareModel(ModelState &state) {
-  auto &schmidt = state.legendre;  // holds the Schmidt factors until the first evaluation
+  auto &schmidt = state.legendre;  // the evaluation keeps its Legendre values in its rows
   for (int n = 1; n <= state.maxDegree; ++n) {
     schmidt[0][n] = stored(wide(schmidt[0][n - 1]) * (2 * n - 1) / n);
     int orderOneFactor = 2;  // only order 1 carries the extra 2 inside the root

@@ -120,8 +120,8 @@ CLI::App *add_diagram_command(CLI::App &app, PictureArguments &args) {
 }
 
 int run_chart(const PictureArguments &args, const PictureContext &context) {
-  const std::optional<ChartKind> kind = chart_kind_from_name(args.kind);
-  if (!kind) throw ToolError("chart: " + quote_input(args.kind) + " is not one of " + kind_list());
+  // The quantity's option check has refused every other name.
+  const ChartKind kind = *chart_kind_from_name(args.kind);
   std::string problem;
   const std::optional<double> step = read_input_number({"--step", args.step}, problem);
   if (!step) throw ToolError(problem);
@@ -140,8 +140,8 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
                     ": " + system_reason(errno));
   }
   const std::vector<Polyline> coastline = read_coastline(coastline_in, coastline_file.string());
-  const ChartGrids grids = sample_chart_grids(*kind, query.year, *step);
-  write_picture(args.output, render_chart(*kind, grids, coastline, caption));
+  const ChartGrids grids = sample_chart_grids(kind, query.year, *step);
+  write_picture(args.output, render_chart(kind, grids, coastline, caption));
   return EXIT_SUCCESS;
 }
 
