@@ -217,7 +217,9 @@ std::vector<Label> draw_contours(SvgDocument &svg, ChartKind kind, const GridVal
   return labels;
 }
 
-void draw_land(SvgDocument &svg, const std::vector<Polyline> &coastline, bool fill) {
+// The land's outline as path data, each ring drawn again a turn east or west
+// where it reaches into the map from there.
+std::string land_path_data(const std::vector<Polyline> &coastline) {
   std::string data;
   for (const Polyline &ring : coastline) {
     double west = std::numeric_limits<double>::infinity();
@@ -231,13 +233,7 @@ void draw_land(SvgDocument &svg, const std::vector<Polyline> &coastline, bool fi
       data += svg_path_data(to_pixels(ring, shift), true);
     }
   }
-  if (fill) {
-    svg.element("path", {{"d", data}, {"fill", "#f3eee2"}, {"fill-rule", "evenodd"},
-                         {"stroke", "none"}});
-  } else {
-    svg.element("path", {{"d", data}, {"fill", "none"}, {"stroke", "#8c8270"},
-                         {"stroke-width", "0.6"}, {"stroke-linejoin", "round"}});
-  }
+  return data;
 }
 
 void draw_zone(SvgDocument &svg, const GridValues &horizontal, double below_nt,
@@ -423,11 +419,15 @@ std::string render_chart(ChartKind kind, const ChartGrids &grids,
   svg.element("rect", {{"x", svg_number(kLeft)}, {"y", svg_number(kTop)},
                        {"width", svg_number(kMapWidth)}, {"height", svg_number(kMapHeight)},
                        {"fill", "#e8f1f7"}});
-  draw_land(svg, coastline, true);
+  // The land is filled under the compass zones and outlined over them.
+  const std::string land = land_path_data(coastline);
+  svg.element("path", {{"d", land}, {"fill", "#f3eee2"}, {"fill-rule", "evenodd"},
+                       {"stroke", "none"}});
   draw_zone(svg, grids.horizontal, kCompassCautionBelowNt, kCautionColour, "0.30", "caution");
   draw_zone(svg, grids.horizontal, kCompassUnreliableBelowNt, kUnreliableColour, "0.45",
             "unreliable");
-  draw_land(svg, coastline, false);
+  svg.element("path", {{"d", land}, {"fill", "none"}, {"stroke", "#8c8270"},
+                       {"stroke-width", "0.6"}, {"stroke-linejoin", "round"}});
   draw_graticule(svg);
 
   const std::vector<double> levels = contour_levels(kind, grids.quantity);
