@@ -17,12 +17,6 @@ namespace boussa_python {
 
 namespace {
 
-std::string number_text(double value) {
-  std::string text;
-  boussa_cli::append_shortest(text, value);
-  return text;
-}
-
 // "lat[2, 3]" for the element at a flat index of an array of that shape; the
 // bare name for a scalar.
 std::string element_name(const std::string &input, std::size_t index,
@@ -46,8 +40,8 @@ std::string element_name(const std::string &input, std::size_t index,
 std::string query_problem(const FieldInputs &inputs, std::size_t i,
                           const std::vector<std::size_t> &shape, const boussa_cli::ModelSpan &span,
                           bool guards) {
-  const std::string texts[] = {number_text(inputs.lat_deg[i]), number_text(inputs.lon_deg[i]),
-                               number_text(inputs.alt_km[i]), number_text(inputs.year[i])};
+  const std::string texts[] = {boussa_cli::shortest_text(inputs.lat_deg[i]), boussa_cli::shortest_text(inputs.lon_deg[i]),
+                               boussa_cli::shortest_text(inputs.alt_km[i]), boussa_cli::shortest_text(inputs.year[i])};
   const std::string names[] = {element_name("lat", i, shape), element_name("lon", i, shape),
                                element_name("alt_km", i, shape), element_name("time", i, shape)};
   const boussa_cli::QueryInputs query{{names[0], texts[0]},

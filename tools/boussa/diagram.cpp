@@ -102,9 +102,7 @@ void draw_arrow(SvgDocument &svg, PixelPoint origin, const Arrow &arrow) {
 }
 
 std::string coordinate_words(double value, const char *positive, const char *negative) {
-  std::string text;
-  append_fixed(text, std::fabs(value), 2);
-  return text + "\u00b0 " + (value < 0 ? negative : positive);
+  return fixed_text(std::fabs(value), 2) + "\u00b0 " + (value < 0 ? negative : positive);
 }
 
 }  // namespace
@@ -181,8 +179,7 @@ std::string render_diagram(const FieldQuery &query, const MagneticField &field,
   lines.push_back((is_date ? "On " : "At ") + caption.when + " magnetic north (MN) is " +
                   from_true_north(declination) + " of true north (TN)");
   if (change.has_declination) {
-    std::string rate;
-    append_fixed(rate, std::fabs(change.declination_deg * 60), 1);
+    const std::string rate = fixed_text(std::fabs(change.declination_deg * 60), 1);
     const char *way = change.declination_deg > 0 ? " east" : change.declination_deg < 0 ? " west"
                                                                                         : "";
     lines.push_back("Annual change: " + rate + "\u2032" + way + " a year");
@@ -196,10 +193,8 @@ std::string render_diagram(const FieldQuery &query, const MagneticField &field,
     lines.push_back("Grid north is not shown: grid variation is defined at 55\u00b0 N or S and beyond");
   }
   const CompassZone zone = compass_zone(field.horizontal);
-  std::string horizontal;
-  append_fixed(horizontal, field.horizontal, 0);
   lines.push_back("Compass: " + std::string(compass_zone_name(zone)) +
-                  " (horizontal intensity " + horizontal + " nT)");
+                  " (horizontal intensity " + fixed_text(field.horizontal, 0) + " nT)");
   double y = kHeight - 24.0 * static_cast<double>(lines.size()) - 6;
   svg.open("g", {{"class", "caption"}, {"font-size", "14"}, {"fill", "#333"}});
   for (const std::string &line : lines) {

@@ -12,21 +12,9 @@ namespace boussa_cli {
 
 namespace {
 
-std::string fixed(double value, int decimals) {
-  std::string text;
-  append_fixed(text, value, decimals);
-  return text;
-}
-
-std::string shortest(double value) {
-  std::string text;
-  append_shortest(text, value);
-  return text;
-}
-
 std::string model_label(const ModelInfo &model) {
   return (model.name.empty() ? std::string("model") : model.name) + ", epoch " +
-         fixed(model.epoch, 1);
+         fixed_text(model.epoch, 1);
 }
 
 }  // namespace
@@ -54,41 +42,41 @@ std::string format_field_table(const FieldQuery &query, const FieldResult &resul
       compass = "reliable";
       break;
     case CompassZone::caution:
-      compass = "use with caution: H is below " + fixed(kCompassCautionBelowNt, 0) + " nT";
+      compass = "use with caution: H is below " + fixed_text(kCompassCautionBelowNt, 0) + " nT";
       break;
     case CompassZone::unreliable:
       compass =
-          "unreliable: H is below " + fixed(kCompassUnreliableBelowNt, 0) + " nT (blackout zone)";
+          "unreliable: H is below " + fixed_text(kCompassUnreliableBelowNt, 0) + " nT (blackout zone)";
       break;
   }
   const Row rows[] = {
       {"model", model_label(model), "", false},
-      {"latitude", shortest(query.lat_deg), "deg"},
-      {"longitude", shortest(query.lon_deg), "deg"},
-      {"altitude", shortest(query.alt_km), "km"},
-      {"time", fixed(query.year, 4), "decimal year"},
-      {"declination", fixed(field.declination_deg, 2),
+      {"latitude", shortest_text(query.lat_deg), "deg"},
+      {"longitude", shortest_text(query.lon_deg), "deg"},
+      {"altitude", shortest_text(query.alt_km), "km"},
+      {"time", fixed_text(query.year, 4), "decimal year"},
+      {"declination", fixed_text(field.declination_deg, 2),
        "deg (" + format_degrees_minutes(field.declination_deg, 'E', 'W') + ")"},
-      {"inclination", fixed(field.inclination_deg, 2), "deg"},
-      {"total intensity F", fixed(field.total_intensity, 1), "nT"},
-      {"grid variation", defined(field.has_grid_variation, fixed(field.grid_variation_deg, 2)),
+      {"inclination", fixed_text(field.inclination_deg, 2), "deg"},
+      {"total intensity F", fixed_text(field.total_intensity, 1), "nT"},
+      {"grid variation", defined(field.has_grid_variation, fixed_text(field.grid_variation_deg, 2)),
        unit_if(field.has_grid_variation, "deg")},
-      {"horizontal intensity H", fixed(field.horizontal, 1), "nT"},
-      {"north component X", fixed(field.north, 1), "nT"},
-      {"east component Y", fixed(field.east, 1), "nT"},
-      {"down component Z", fixed(field.down, 1), "nT"},
+      {"horizontal intensity H", fixed_text(field.horizontal, 1), "nT"},
+      {"north component X", fixed_text(field.north, 1), "nT"},
+      {"east component Y", fixed_text(field.east, 1), "nT"},
+      {"down component Z", fixed_text(field.down, 1), "nT"},
       {"compass", compass, "", false},
       {"annual change of D",
-       defined(change.has_declination, fixed(change.declination_deg * kArcMinutesPerDegree, 1)),
+       defined(change.has_declination, fixed_text(change.declination_deg * kArcMinutesPerDegree, 1)),
        unit_if(change.has_declination, "arcmin/year")},
-      {"annual change of I", fixed(change.inclination_deg * kArcMinutesPerDegree, 1),
+      {"annual change of I", fixed_text(change.inclination_deg * kArcMinutesPerDegree, 1),
        "arcmin/year"},
-      {"annual change of F", fixed(change.total, 1), "nT/year"},
-      {"annual change of H", defined(change.has_declination, fixed(change.horizontal, 1)),
+      {"annual change of F", fixed_text(change.total, 1), "nT/year"},
+      {"annual change of H", defined(change.has_declination, fixed_text(change.horizontal, 1)),
        unit_if(change.has_declination, "nT/year")},
-      {"annual change of X", fixed(change.north, 1), "nT/year"},
-      {"annual change of Y", fixed(change.east, 1), "nT/year"},
-      {"annual change of Z", fixed(change.down, 1), "nT/year"},
+      {"annual change of X", fixed_text(change.north, 1), "nT/year"},
+      {"annual change of Y", fixed_text(change.east, 1), "nT/year"},
+      {"annual change of Z", fixed_text(change.down, 1), "nT/year"},
   };
   std::size_t label_width = 0;
   std::size_t value_width = 0;

@@ -411,8 +411,7 @@ class PointRun {
     const double values[] = {query.lat_deg, query.lon_deg, query.alt_km, query.year};
     const char *const names[] = {"lat", "lon", "alt_km", "year"};
     for (std::size_t i = 0; i < 4; ++i) {
-      std::string value_text;
-      append_shortest(value_text, values[i]);
+      const std::string value_text = shortest_text(values[i]);
       if (options_.format == RowFormat::jsonl) {
         append_input_member(row.input, names[i], value_text, false);
       } else {
@@ -458,12 +457,6 @@ Steps angle_steps(const char *option, const std::string &text, AngleAxis axis) {
   return *steps;
 }
 
-std::string number_text(double value) {
-  std::string text;
-  append_shortest(text, value);
-  return text;
-}
-
 int run_grid(const GridArguments &args, const char *argv0) {
   const Steps lats = angle_steps("--lat", args.lat, AngleAxis::latitude);
   const Steps lons = angle_steps("--lon", args.lon, AngleAxis::longitude);
@@ -481,9 +474,9 @@ int run_grid(const GridArguments &args, const char *argv0) {
   return run.run(lats.count * lons.count, lons.count, [&](std::uint64_t i) -> const PointTexts & {
     if (i / lons.count != point_row) {
       point_row = i / lons.count;
-      point.lat = number_text(lats[point_row]);
+      point.lat = shortest_text(lats[point_row]);
     }
-    point.lon = number_text(lons[i % lons.count]);
+    point.lon = shortest_text(lons[i % lons.count]);
     return point;
   });
 }
@@ -511,7 +504,7 @@ int run_series(const SeriesArguments &args, const char *argv0) {
   // One place at all times: the library then recomputes only the time terms.
   PointTexts point{args.lat, args.lon, ""};
   return run.run(times->count, 1, [&](std::uint64_t i) -> const PointTexts & {
-    point.time = number_text((*times)[i]);
+    point.time = shortest_text((*times)[i]);
     return point;
   });
 }

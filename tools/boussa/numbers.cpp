@@ -77,4 +77,16 @@ void append_fixed(std::string &out, double value, int decimals) {
   out.append(buffer.data(), written.ptr);
 }
 
+std::string shortest_text(double value) {
+  std::string text;
+  append_shortest(text, value);
+  return text;
+}
+
+std::string fixed_text(double value, int decimals) {
+  std::string text;
+  append_fixed(text, value, decimals);
+  return text;
+}
+
 }  // namespace boussa_cli

@@ -38,6 +38,10 @@ void append_shortest(std::string &out, double value);
 // append_fixed - append value with `decimals` digits after the point (printf %.Nf).
 void append_fixed(std::string &out, double value, int decimals);
 
+// shortest_text, fixed_text - the text append_shortest and append_fixed append.
+std::string shortest_text(double value);
+std::string fixed_text(double value, int decimals);
+
 }  // namespace boussa_cli
 
 #endif

@@ -20,12 +20,6 @@ namespace {
 
 constexpr const char *kNoGuardsHint = " (--no-guards evaluates it anyway)";
 
-std::string shortest(double value) {
-  std::string text;
-  append_shortest(text, value);
-  return text;
-}
-
 // A limit for a message, never in exponent form (100000, not 1e+05).
 std::string limit_text(double value) {
   std::array<char, 64> buffer{};
@@ -223,22 +217,16 @@ CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool 
 std::string query_warning_text(QueryWarning warning, const FieldQuery &query,
                                const ModelSpan &span) {
   if (warning == kHeightOutsideModelRange) {
-    return "altitude " + shortest(query.alt_km) + " km is outside " +
+    return "altitude " + shortest_text(query.alt_km) + " km is outside " +
            limit_text(kLowestModelAltitudeKm) + " to " + limit_text(kHighestModelAltitudeKm) +
            " km, the heights a main-field model is meant for";
   }
-  std::string time;
-  append_fixed(time, query.year, 4);
-  return "time " + time + " is outside the model's span " + model_span_text(span) +
+  return "time " + fixed_text(query.year, 4) + " is outside the model's span " + model_span_text(span) +
          "; results are extrapolated";
 }
 
 std::string model_span_text(const ModelSpan &span) {
-  std::string text;
-  append_fixed(text, span.first, 1);
-  text += " to ";
-  append_fixed(text, span.last, 1);
-  return text;
+  return fixed_text(span.first, 1) + " to " + fixed_text(span.last, 1);
 }
 
 bool outside_model_span(double year, const ModelSpan &span) {
