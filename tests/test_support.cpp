@@ -39,6 +39,11 @@ void TempDirectory::write(const std::string &name, const std::string &bytes) con
   if (!out) throw std::runtime_error("cannot write " + (path_ / name).string());
 }
 
+std::string readFile(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 void setDataDirectory(const std::string &value) {
 #ifdef _WIN32
   _putenv_s("BOUSSA_DATA", value.c_str());

@@ -26,6 +26,9 @@ class TempDirectory {
   std::filesystem::path path_;
 };
 
+// The bytes of a file, as they are (empty if it cannot be read).
+std::string readFile(const std::filesystem::path &path);
+
 void setDataDirectory(const std::string &value);  // sets BOUSSA_DATA
 void unsetDataDirectory();                        // removes BOUSSA_DATA
 

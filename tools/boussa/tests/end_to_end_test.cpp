@@ -30,10 +30,7 @@ struct ToolRun {
   std::string err;
 };
 
-std::string read_file(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using boussa::test::readFile;
 
 std::vector<std::string> split(const std::string &text, char separator) {
   std::vector<std::string> parts;
@@ -120,8 +117,8 @@ class Cli : public ::testing::Test {
     for (const std::string &arg : args) command += " '" + arg + "'";
     command += input_redirect + " > '" + output.string() + "' 2> err.txt";
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir_ / "out.txt"),
-            read_file(dir_ / "err.txt")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(dir_ / "out.txt"),
+            readFile(dir_ / "err.txt")};
   }
 
  protected:
@@ -253,7 +250,7 @@ TEST_F(Cli, ConvertsTheSmallFixtureIntoAFileTheLibraryReads) {
   const ToolRun convert = run({"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2020",
                                "-o", "small-2020.dat"});
   ASSERT_EQ(convert.status, 0) << convert.err;
-  EXPECT_EQ(read_file(dir_ / "small-2020.dat"), read_file(kFixtures / "small-2020.dat"));
+  EXPECT_EQ(readFile(dir_ / "small-2020.dat"), readFile(kFixtures / "small-2020.dat"));
 
   // A file not called wmm.dat, read through a copy, against the library reading it directly.
   fs::create_directory(dir_ / "direct");
@@ -266,7 +263,7 @@ TEST_F(Cli, ConvertsTheSmallFixtureIntoAFileTheLibraryReads) {
 // Without --name the header takes one word from the file's name, whatever the
 // name holds; a pipe's name (/dev/fd/N) says nothing, so it is "SHC".
 TEST_F(Cli, ConvertedHeadersNameTheModelInOneShortWord) {
-  const std::string small = read_file(kFixtures / "small.shc");
+  const std::string small = readFile(kFixtures / "small.shc");
   const std::string long_name(60, 'x');
   temp_.write("my model.shc", small);
   temp_.write(long_name + ".shc", small);
@@ -290,7 +287,7 @@ TEST_F(Cli, ConvertsIgrf14IntoTheBundledModel) {
   if (!igrf14) GTEST_SKIP() << "no IGRF14.shc";
   const ToolRun convert = run({"convert-shc", igrf14->string(), "--epoch", "2025.0", "-o", "-"});
   ASSERT_EQ(convert.status, 0) << convert.err;
-  EXPECT_EQ(convert.out, read_file(kBundledDir / "wmm.dat"));
+  EXPECT_EQ(convert.out, readFile(kBundledDir / "wmm.dat"));
 }
 
 // An independent calculator's IGRF-13 on a 1-degree grid: the converter (or
@@ -375,7 +372,7 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
   temp_.write("broken.shc", "1 1 2\n2020 2025\n1 0 -29000\n");
   temp_.write("no-epoch.dat", "IGRF14\n  1  0 -29350.0 0.0 12.6 0.0\n9999\n");
   temp_.write("bad-header.csv", "lat,lon,year\n1,2,2026\n");
-  temp_.write("same.shc", read_file(kFixtures / "small.shc"));
+  temp_.write("same.shc", readFile(kFixtures / "small.shc"));
   temp_.write("unclosed.dat", "2020.0 T\n  1  0 -29000.0 0.0 0.0 0.0\n");
   temp_.write("cubic.shc", "1 1 2 4 3\n2020 2025\n1 0 1 2\n1 1 3 4\n1 -1 5 6\n");
   struct Case {
@@ -487,8 +484,8 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
   }
   EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));  // the failed conversions wrote nothing
   // Nothing the runs read was overwritten.
-  EXPECT_EQ(read_file(dir_ / "bad-header.csv"), "lat,lon,year\n1,2,2026\n");
-  EXPECT_EQ(read_file(dir_ / "same.shc"), read_file(kFixtures / "small.shc"));
+  EXPECT_EQ(readFile(dir_ / "bad-header.csv"), "lat,lon,year\n1,2,2026\n");
+  EXPECT_EQ(readFile(dir_ / "same.shc"), readFile(kFixtures / "small.shc"));
 }
 
 TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
@@ -645,7 +642,7 @@ TEST_F(Cli, BatchWritesJsonLinesToAFileWithTheRates) {
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out, "");
   EXPECT_NE(json.err.find("2 rows written"), std::string::npos) << json.err;
-  const std::vector<std::string> lines = split(read_file(dir_ / "out.jsonl"), '\n');
+  const std::vector<std::string> lines = split(readFile(dir_ / "out.jsonl"), '\n');
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].rfind("{\"name\": \"Ottawa, ON\", \"lat\": \"45.3\", \"lon\": \"-75.7\", "
                            "\"alt\": \"350m\", \"date\": \"2026-05-01T12:00Z\", "

@@ -4,12 +4,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ std::string tool_help(const std::string &command) {
   return output_of("'" BOUSSA_CLI_EXECUTABLE "' " + command + " --help");
 }
 
-std::string read_file(const fs::path &path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using boussa::test::readFile;
 
 // The lines of a --help section ("Subcommands:", "Options:") up to a blank line.
 std::vector<std::string> help_section(const std::string &help, const std::string &title) {
@@ -122,8 +120,8 @@ std::map<std::string, std::set<std::string>> options_in_completion(const std::st
 }
 
 TEST(HelpPages, ManPageAndCompletionListEveryCommandAndOptionOfTheHelp) {
-  const std::string man = read_file(kSourceDir / "boussa.1");
-  const std::string script = read_file(kSourceDir / "boussa.bash-completion");
+  const std::string man = readFile(kSourceDir / "boussa.1");
+  const std::string script = readFile(kSourceDir / "boussa.bash-completion");
   ASSERT_FALSE(man.empty());
   ASSERT_FALSE(script.empty());
   const std::vector<std::string> commands = commands_in_help();

@@ -31,10 +31,7 @@ struct ToolRun {
   std::string err;
 };
 
-std::string read_file(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using boussa::test::readFile;
 
 // Starts `command` (through the shell) in a process group of its own, with
 // the given descriptors as its standard streams.
@@ -56,7 +53,7 @@ ToolRun finish(pid_t pid, const fs::path &out, const fs::path &err) {
   int status = 0;
   waitpid(pid, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, WIFSIGNALED(status) ? WTERMSIG(status) : 0,
-          read_file(out), read_file(err)};
+          readFile(out), readFile(err)};
 }
 
 // Processes still running in a process group (zombies no one has collected
@@ -92,6 +89,17 @@ std::vector<pid_t> children_of(pid_t pid) {
   std::vector<pid_t> children;
   for (pid_t child; list >> child;) children.push_back(child);
   return children;
+}
+
+// The tool's worker processes, once `count` of them have started (waiting up
+// to five seconds), or those there are by then.
+std::vector<pid_t> workers_started(pid_t pid, std::size_t count) {
+  std::vector<pid_t> workers;
+  for (int tries = 0; tries < 500 && workers.size() < count; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    workers = children_of(pid);
+  }
+  return workers;
 }
 
 class Jobs : public ::testing::Test {
@@ -217,6 +225,7 @@ TEST_F(Jobs, ABrokenPipeEndsEveryWorker) {
   close(in);
   close(err);
   close(output[1]);
+  ASSERT_EQ(workers_started(pid, 4).size(), 4u);  // else no worker is there to end
   char first[100];
   ASSERT_GT(read(output[0], first, sizeof first), 0);
   close(output[0]);  // the reader goes, as `| head` does
@@ -239,12 +248,7 @@ TEST_F(Jobs, AnInterruptEndsEveryWorker) {
     // A header and some rows, then the input stays open: the tool waits on it.
     const std::string rows = "lat,lon,alt_km,year\n1,2,3,2026\n4,5,6,2027\n";
     ASSERT_EQ(write(input[1], rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
-    std::vector<pid_t> workers;
-    for (int tries = 0; tries < 500 && workers.size() < 3; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      workers = children_of(pid);
-    }
-    ASSERT_EQ(workers.size(), 3u);
+    ASSERT_EQ(workers_started(pid, 3).size(), 3u);
     kill(whole_group ? -pid : pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -282,7 +286,7 @@ TEST_F(Jobs, AnInterruptLeavesWholeRows) {
       int status = 0;
       waitpid(pid, &status, 0);
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << jobs << ' ' << round;
-      const std::string written = read_file(output);
+      const std::string written = readFile(output);
       ASSERT_GE(written.size(), enough) << jobs << ' ' << round;
       EXPECT_EQ(written.back(), '\n') << jobs << ' ' << round << ": " << written.size();
       EXPECT_TRUE(group_ends(pid));
