@@ -328,12 +328,14 @@ std::vector<Message> readMessages(const std::string &messages, std::size_t input
   std::vector<Message> read;
   for (const std::string_view message : split(messages, '\n')) {
     checkMessageText(message);
+    constexpr std::string_view kWarningStart = "boussa: warning: line ";
+    constexpr std::string_view kProblemStart = "boussa: line ";
     std::string_view rest = message;
-    const bool warning = rest.starts_with("boussa: warning: line ");
-    if (!warning && !rest.starts_with("boussa: line ")) {
+    const bool warning = rest.starts_with(kWarningStart);
+    if (!warning && !rest.starts_with(kProblemStart)) {
       fail("a message without its line: " + printable(message));
     }
-    rest.remove_prefix(warning ? 22 : 13);
+    rest.remove_prefix(warning ? kWarningStart.size() : kProblemStart.size());
     const std::size_t colon = rest.find(": ");
     if (colon == 0 || colon == rest.npos ||
         rest.substr(0, colon).find_first_not_of("0123456789") != rest.npos) {

@@ -30,7 +30,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -53,11 +52,7 @@ using boussa_fuzz::printable;
 using boussa_fuzz::require;
 using boussa_fuzz::withoutBlanks;
 
-std::uint64_t bitsOf(double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
+using boussa_fuzz::bitsOf;
 
 void checkDecimal(std::string_view text) {
   double read = 0;
@@ -102,7 +97,7 @@ void checkDecimal(std::string_view text) {
   const auto single = static_cast<float>(*value);
   shortest.clear();
   boussa_cli::append_shortest(shortest, single);
-  if (boussa_fuzz::bitsOf(std::strtof(shortest.c_str(), nullptr)) != boussa_fuzz::bitsOf(single)) {
+  if (bitsOf(std::strtof(shortest.c_str(), nullptr)) != bitsOf(single)) {
     fail("the shortest form '" + shortest + "' of a float does not read back");
   }
 }

@@ -73,6 +73,12 @@ std::uint32_t bitsOf(float value) {
   return bits;
 }
 
+std::uint64_t bitsOf(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
 std::string printable(std::string_view text) {
   std::string out;
   for (const char c : text) {

@@ -37,8 +37,9 @@ std::string readFile(const std::string &path);
 //           epoch as BoussaInit wrote it
 int loadModel(const std::string &directory, float &epoch);
 
-// bitsOf - the bit pattern of a float, to compare results exactly.
+// bitsOf - the bit pattern of a float or a double, to compare results exactly.
 std::uint32_t bitsOf(float value);
+std::uint64_t bitsOf(double value);
 
 // printable - text as it stands when it is all printable ASCII, otherwise
 // with every other byte as \xHH, for messages about an input.
