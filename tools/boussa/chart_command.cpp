@@ -71,7 +71,7 @@ void write_picture(const std::string &output, const std::string &svg) {
   out << svg;
   out.close();
   if (!out) {
-    throw ToolError("cannot write " + quote_input(output, std::string::npos) + ": " +
+    throw ToolError("cannot write " + quote_path(output) + ": " +
                     system_reason(open_error != 0 ? open_error : errno));
   }
 }
@@ -136,7 +136,7 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
   errno = 0;
   std::ifstream coastline_in(coastline_file);
   if (!coastline_in) {
-    throw ToolError("cannot open " + quote_input(coastline_file.string(), std::string::npos) +
+    throw ToolError("cannot open " + quote_path(coastline_file.string()) +
                     ": " + system_reason(errno));
   }
   const std::vector<Polyline> coastline = read_coastline(coastline_in, coastline_file.string());

@@ -45,11 +45,14 @@ double decimal_year(const CalendarDate &date, double day_fraction) {
   return date.year + (day_of_year - 1 + day_fraction) / days_in_year;
 }
 
+CalendarDate calendar_date(std::chrono::sys_days day) {
+  const std::chrono::year_month_day date{day};
+  return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day()))};
+}
+
 CalendarDate today_utc() {
-  const std::chrono::year_month_day today{
-      std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
-  return {static_cast<int>(today.year()), static_cast<int>(static_cast<unsigned>(today.month())),
-          static_cast<int>(static_cast<unsigned>(today.day()))};
+  return calendar_date(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
 }
 
 }  // namespace boussa_cli

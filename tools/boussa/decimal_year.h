@@ -2,6 +2,7 @@
 #ifndef BOUSSA_CLI_DECIMAL_YEAR_H
 #define BOUSSA_CLI_DECIMAL_YEAR_H
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 
@@ -32,6 +33,9 @@ std::optional<CalendarDate> parse_iso_date(std::string_view text);
 //           the start of 1 January is the whole year and the start of 31
 //           December of a leap year is year + 365/366.
 double decimal_year(const CalendarDate &date, double day_fraction = 0.0);
+
+// calendar_date - the date of a day of the system clock (UTC).
+CalendarDate calendar_date(std::chrono::sys_days day);
 
 // today_utc - the current date in UTC, from the system clock.
 CalendarDate today_utc();

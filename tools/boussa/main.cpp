@@ -191,15 +191,15 @@ class OutputStream {
     for (const std::filesystem::path &input : inputs) {
       std::error_code error;
       if (!input.empty() && std::filesystem::equivalent(input, path_, error)) {
-        throw ToolError("--output " + quote_input(path_, std::string::npos) + " would overwrite " +
-                        quote_input(input.string(), std::string::npos) +
+        throw ToolError("--output " + quote_path(path_) + " would overwrite " +
+                        quote_path(input.string()) +
                         ", which the run reads; write the results elsewhere");
       }
     }
     errno = 0;
     file_.open(path_);
     if (!file_) {
-      throw ToolError("cannot write " + quote_input(path_, std::string::npos) + ": " +
+      throw ToolError("cannot write " + quote_path(path_) + ": " +
                       system_reason(errno));
     }
   }
@@ -210,7 +210,7 @@ class OutputStream {
     errno = 0;
     file_.close();
     if (!file_) {
-      throw ToolError("cannot write " + quote_input(path_, std::string::npos) + ": " +
+      throw ToolError("cannot write " + quote_path(path_) + ": " +
                       system_reason(output_error(errno)));
     }
   }
@@ -299,14 +299,14 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   } else {
     std::error_code status_error;
     if (std::filesystem::is_directory(args.input, status_error)) {
-      throw ToolError("cannot read " + quote_input(args.input, std::string::npos) +
+      throw ToolError("cannot read " + quote_path(args.input) +
                       ": it is a directory");
     }
     errno = 0;
     file.open(args.input);
     if (!file) {
       const int error = errno;
-      throw ToolError("cannot open " + quote_input(args.input, std::string::npos) + ": " +
+      throw ToolError("cannot open " + quote_path(args.input) + ": " +
                       system_reason(error));
     }
     std::error_code ignored;
@@ -516,18 +516,18 @@ int run_convert(const ConvertArguments &args) {
   if (args.output.empty()) throw ToolError("--output: the value is empty");
   std::error_code error;
   if (args.output != "-" && std::filesystem::equivalent(args.input, args.output, error)) {
-    throw ToolError("--output " + quote_input(args.output, std::string::npos) +
+    throw ToolError("--output " + quote_path(args.output) +
                     " is the input file; write the coefficient file elsewhere");
   }
   if (std::filesystem::is_directory(args.input, error)) {
-    throw ToolError("cannot read " + quote_input(args.input, std::string::npos) +
+    throw ToolError("cannot read " + quote_path(args.input) +
                     ": it is a directory");
   }
   errno = 0;
   std::ifstream in(args.input);
   if (!in) {
     const int open_error = errno;
-    throw ToolError("cannot open " + quote_input(args.input, std::string::npos) + ": " +
+    throw ToolError("cannot open " + quote_path(args.input) + ": " +
                     system_reason(open_error));
   }
   const std::string name =
@@ -549,7 +549,7 @@ int run_convert(const ConvertArguments &args) {
   out << text.str();
   out.close();
   if (!out) {
-    throw ToolError("cannot write " + quote_input(args.output, std::string::npos) + ": " +
+    throw ToolError("cannot write " + quote_path(args.output) + ": " +
                     system_reason(open_error != 0 ? open_error : errno));
   }
   std::cerr << "boussa: wrote " << args.output << " (" << name << ", degrees 1-" << model.max_degree

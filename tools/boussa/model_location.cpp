@@ -23,9 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Paths are quoted whole: a cut one would not say which file is meant.
 std::string quoted(const fs::path &path) {
-  return quote_input(path.string(), std::string::npos);
+  return quote_path(path.string());
 }
 
 // Makes a fresh directory from `pattern` (ending in XXXXXX); empty on failure,

@@ -264,4 +264,8 @@ std::string quote_input(std::string_view text, std::size_t max_chars) {
   return out;
 }
 
+std::string quote_path(std::string_view path) {
+  return quote_input(path, std::string::npos);
+}
+
 }  // namespace boussa_cli

@@ -146,6 +146,10 @@ std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
 //           max_chars characters and its length stated.
 std::string quote_input(std::string_view text, std::size_t max_chars = kMaxQuotedChars);
 
+// quote_path - a file name quoted whole for a message, as quote_input does
+// but never cut: a cut one would not say which file is meant.
+std::string quote_path(std::string_view path);
+
 }  // namespace boussa_cli
 
 #endif

@@ -73,12 +73,9 @@ std::optional<double> parse_time(std::string_view text, std::chrono::system_cloc
   text = trim_blanks(text);
   if (text == "now" || text == "today") {
     const auto day = std::chrono::floor<std::chrono::days>(now);
-    const std::chrono::year_month_day date{day};
-    const CalendarDate calendar{static_cast<int>(date.year()),
-                                static_cast<int>(static_cast<unsigned>(date.month())),
-                                static_cast<int>(static_cast<unsigned>(date.day()))};
     const std::chrono::duration<double> since_midnight = now - day;
-    return decimal_year(calendar, text == "now" ? since_midnight.count() / kSecondsPerDay : 0.0);
+    return decimal_year(calendar_date(day),
+                        text == "now" ? since_midnight.count() / kSecondsPerDay : 0.0);
   }
   const bool dated = digits_at(text, 0, 4) && text.size() >= 7 && text[4] == '-';
   if (!dated) {
