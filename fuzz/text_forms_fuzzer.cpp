@@ -186,8 +186,7 @@ void checkTime(std::string_view text) {
   if (plain && !(bare.size() >= 7 && bare[4] == '-')) {
     if (!year || *year != *plain) fail("a decimal year is not read as strtod reads it");
   }
-  const double today =
-      boussa_fuzz::decimalYear(std::chrono::floor<std::chrono::days>(kNow));
+  const double today = boussa_fuzz::decimalYear(std::chrono::floor<std::chrono::days>(kNow));
   if (bare == "today" && (!year || *year != today)) fail("today is not the start of its day");
   if (bare == "now" && (!year || !(*year > today && *year < today + 1.0 / 365))) {
     fail("now is not within today");

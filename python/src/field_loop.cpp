@@ -40,8 +40,9 @@ std::string element_name(const std::string &input, std::size_t index,
 std::string query_problem(const FieldInputs &inputs, std::size_t i,
                           const std::vector<std::size_t> &shape, const boussa_cli::ModelSpan &span,
                           bool guards) {
-  const std::string texts[] = {boussa_cli::shortest_text(inputs.lat_deg[i]), boussa_cli::shortest_text(inputs.lon_deg[i]),
-                               boussa_cli::shortest_text(inputs.alt_km[i]), boussa_cli::shortest_text(inputs.year[i])};
+  const std::string texts[] = {
+      boussa_cli::shortest_text(inputs.lat_deg[i]), boussa_cli::shortest_text(inputs.lon_deg[i]),
+      boussa_cli::shortest_text(inputs.alt_km[i]), boussa_cli::shortest_text(inputs.year[i])};
   const std::string names[] = {element_name("lat", i, shape), element_name("lon", i, shape),
                                element_name("alt_km", i, shape), element_name("time", i, shape)};
   const boussa_cli::QueryInputs query{{names[0], texts[0]},

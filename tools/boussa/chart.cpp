@@ -421,13 +421,16 @@ std::string render_chart(ChartKind kind, const ChartGrids &grids,
                        {"fill", "#e8f1f7"}});
   // The land is filled under the compass zones and outlined over them.
   const std::string land = land_path_data(coastline);
-  svg.element("path", {{"d", land}, {"fill", "#f3eee2"}, {"fill-rule", "evenodd"},
-                       {"stroke", "none"}});
+  svg.element("path",
+              {{"d", land}, {"fill", "#f3eee2"}, {"fill-rule", "evenodd"}, {"stroke", "none"}});
   draw_zone(svg, grids.horizontal, kCompassCautionBelowNt, kCautionColour, "0.30", "caution");
   draw_zone(svg, grids.horizontal, kCompassUnreliableBelowNt, kUnreliableColour, "0.45",
             "unreliable");
-  svg.element("path", {{"d", land}, {"fill", "none"}, {"stroke", "#8c8270"},
-                       {"stroke-width", "0.6"}, {"stroke-linejoin", "round"}});
+  svg.element("path", {{"d", land},
+                       {"fill", "none"},
+                       {"stroke", "#8c8270"},
+                       {"stroke-width", "0.6"},
+                       {"stroke-linejoin", "round"}});
   draw_graticule(svg);
 
   const std::vector<double> levels = contour_levels(kind, grids.quantity);

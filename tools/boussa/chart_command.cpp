@@ -14,6 +14,7 @@
 #include "numbers.h"
 #include "query_checks.h"
 #include "tool_error.h"
+#include "whole_writes.h"
 
 namespace boussa_cli {
 
@@ -65,15 +66,7 @@ void write_picture(const std::string &output, const std::string &svg) {
     if (!std::cout) throw ToolError("cannot write to standard output");
     return;
   }
-  errno = 0;
-  std::ofstream out(output, std::ios::binary);
-  const int open_error = errno;
-  out << svg;
-  out.close();
-  if (!out) {
-    throw ToolError("cannot write " + quote_path(output) + ": " +
-                    system_reason(open_error != 0 ? open_error : errno));
-  }
+  write_text_file(output, svg);
 }
 
 std::string kind_list() {
@@ -136,8 +129,8 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
   errno = 0;
   std::ifstream coastline_in(coastline_file);
   if (!coastline_in) {
-    throw ToolError("cannot open " + quote_path(coastline_file.string()) +
-                    ": " + system_reason(errno));
+    throw ToolError("cannot open " + quote_path(coastline_file.string()) + ": " +
+                    system_reason(errno));
   }
   const std::vector<Polyline> coastline = read_coastline(coastline_in, coastline_file.string());
   const ChartGrids grids = sample_chart_grids(kind, query.year, *step);
@@ -152,7 +145,8 @@ int run_diagram(const PictureArguments &args, const PictureContext &context) {
   caption.model_name = model_name(context.use_model_for(query.year));
   const MagneticField field = evaluate_field(query);
   if (!field_is_defined(field)) throw ToolError("the model gives no field at this place");
-  write_picture(args.output, render_diagram(query, field, evaluate_annual_change(query, field), caption));
+  write_picture(args.output,
+                render_diagram(query, field, evaluate_annual_change(query, field), caption));
   return EXIT_SUCCESS;
 }
 

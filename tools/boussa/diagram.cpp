@@ -193,8 +193,8 @@ std::string render_diagram(const FieldQuery &query, const MagneticField &field,
     lines.push_back("Grid north is not shown: grid variation is defined at 55\u00b0 N or S and beyond");
   }
   const CompassZone zone = compass_zone(field.horizontal);
-  lines.push_back("Compass: " + std::string(compass_zone_name(zone)) +
-                  " (horizontal intensity " + fixed_text(field.horizontal, 0) + " nT)");
+  lines.push_back("Compass: " + std::string(compass_zone_name(zone)) + " (horizontal intensity " +
+                  fixed_text(field.horizontal, 0) + " nT)");
   double y = kHeight - 24.0 * static_cast<double>(lines.size()) - 6;
   svg.open("g", {{"class", "caption"}, {"font-size", "14"}, {"fill", "#333"}});
   for (const std::string &line : lines) {

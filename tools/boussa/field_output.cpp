@@ -45,8 +45,8 @@ std::string format_field_table(const FieldQuery &query, const FieldResult &resul
       compass = "use with caution: H is below " + fixed_text(kCompassCautionBelowNt, 0) + " nT";
       break;
     case CompassZone::unreliable:
-      compass =
-          "unreliable: H is below " + fixed_text(kCompassUnreliableBelowNt, 0) + " nT (blackout zone)";
+      compass = "unreliable: H is below " + fixed_text(kCompassUnreliableBelowNt, 0) +
+                " nT (blackout zone)";
       break;
   }
   const Row rows[] = {
@@ -67,7 +67,8 @@ std::string format_field_table(const FieldQuery &query, const FieldResult &resul
       {"down component Z", fixed_text(field.down, 1), "nT"},
       {"compass", compass, "", false},
       {"annual change of D",
-       defined(change.has_declination, fixed_text(change.declination_deg * kArcMinutesPerDegree, 1)),
+       defined(change.has_declination,
+               fixed_text(change.declination_deg * kArcMinutesPerDegree, 1)),
        unit_if(change.has_declination, "arcmin/year")},
       {"annual change of I", fixed_text(change.inclination_deg * kArcMinutesPerDegree, 1),
        "arcmin/year"},

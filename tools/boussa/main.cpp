@@ -199,8 +199,7 @@ class OutputStream {
     errno = 0;
     file_.open(path_);
     if (!file_) {
-      throw ToolError("cannot write " + quote_path(path_) + ": " +
-                      system_reason(errno));
+      throw ToolError("cannot write " + quote_path(path_) + ": " + system_reason(errno));
     }
   }
   std::ostream &stream() { return path_ == "-" ? std::cout : file_; }
@@ -299,15 +298,13 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   } else {
     std::error_code status_error;
     if (std::filesystem::is_directory(args.input, status_error)) {
-      throw ToolError("cannot read " + quote_path(args.input) +
-                      ": it is a directory");
+      throw ToolError("cannot read " + quote_path(args.input) + ": it is a directory");
     }
     errno = 0;
     file.open(args.input);
     if (!file) {
       const int error = errno;
-      throw ToolError("cannot open " + quote_path(args.input) + ": " +
-                      system_reason(error));
+      throw ToolError("cannot open " + quote_path(args.input) + ": " + system_reason(error));
     }
     std::error_code ignored;
     total_bytes = std::filesystem::file_size(args.input, ignored);
@@ -520,15 +517,13 @@ int run_convert(const ConvertArguments &args) {
                     " is the input file; write the coefficient file elsewhere");
   }
   if (std::filesystem::is_directory(args.input, error)) {
-    throw ToolError("cannot read " + quote_path(args.input) +
-                    ": it is a directory");
+    throw ToolError("cannot read " + quote_path(args.input) + ": it is a directory");
   }
   errno = 0;
   std::ifstream in(args.input);
   if (!in) {
     const int open_error = errno;
-    throw ToolError("cannot open " + quote_path(args.input) + ": " +
-                    system_reason(open_error));
+    throw ToolError("cannot open " + quote_path(args.input) + ": " + system_reason(open_error));
   }
   const std::string name =
       args.name.empty()
@@ -543,15 +538,7 @@ int run_convert(const ConvertArguments &args) {
     check_standard_output();
     return EXIT_SUCCESS;
   }
-  errno = 0;
-  std::ofstream out(args.output);
-  const int open_error = errno;
-  out << text.str();
-  out.close();
-  if (!out) {
-    throw ToolError("cannot write " + quote_path(args.output) + ": " +
-                    system_reason(open_error != 0 ? open_error : errno));
-  }
+  write_text_file(args.output, text.str());
   std::cerr << "boussa: wrote " << args.output << " (" << name << ", degrees 1-" << model.max_degree
             << ")\n";
   return EXIT_SUCCESS;

@@ -70,8 +70,8 @@ ModelSet::ModelSet(const fs::path &file) {
     errno = 0;
     auto regular = std::make_unique<std::ifstream>(file);
     if (!*regular) {
-      throw ToolError("cannot read model file " + quote_path(file.string()) +
-                      ": " + system_reason(errno));
+      throw ToolError("cannot read model file " + quote_path(file.string()) + ": " +
+                      system_reason(errno));
     }
     in = std::move(regular);
   }

@@ -221,8 +221,8 @@ std::string query_warning_text(QueryWarning warning, const FieldQuery &query,
            limit_text(kLowestModelAltitudeKm) + " to " + limit_text(kHighestModelAltitudeKm) +
            " km, the heights a main-field model is meant for";
   }
-  return "time " + fixed_text(query.year, 4) + " is outside the model's span " + model_span_text(span) +
-         "; results are extrapolated";
+  return "time " + fixed_text(query.year, 4) + " is outside the model's span " +
+         model_span_text(span) + "; results are extrapolated";
 }
 
 std::string model_span_text(const ModelSpan &span) {

@@ -48,9 +48,8 @@ bool RowWriter::bad_row(std::uint64_t line, const std::string &problem) {
 }
 
 bool RowWriter::stop_or_skip(std::uint64_t line, const std::string &problem) {
-  say({0,
-       "boussa: " + std::string(options_.row_name) + ' ' + std::to_string(line) + ": " + problem +
-           (options_.skip_bad ? " (skipped)" : "") + '\n'});
+  say({0, "boussa: " + std::string(options_.row_name) + ' ' + std::to_string(line) + ": " +
+              problem + (options_.skip_bad ? " (skipped)" : "") + '\n'});
   if (!options_.skip_bad) {
     summary_.stopped = true;
     return false;
@@ -74,9 +73,9 @@ bool RowWriter::flush() {
   for (const PendingRow &row : pending_) queries_.push_back(row.checked.query);
   evaluate_(queries_, options_.rates, results_);
   const auto warn = [&](const PendingRow &row, QueryWarning warning) {
-    say({warning,
-         "boussa: warning: " + std::string(options_.row_name) + ' ' + std::to_string(row.line) +
-             ": " + query_warning_text(warning, row.checked.query, options_.span) + '\n'});
+    say({warning, "boussa: warning: " + std::string(options_.row_name) + ' ' +
+                      std::to_string(row.line) + ": " +
+                      query_warning_text(warning, row.checked.query, options_.span) + '\n'});
   };
   bool going = true;
   for (std::size_t i = 0; i < pending_.size() && going; ++i) {

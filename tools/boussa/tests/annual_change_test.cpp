@@ -63,7 +63,8 @@ TEST(AnnualChange, AgreesWithTheFiniteDifferenceAcrossTheGlobe) {
       for (double lat = -88; lat <= 88; lat += 8) {
         for (double lon = -180; lon < 180; lon += 20) {
           const FieldQuery query{lat, lon, alt_km, year};
-          const AnnualChange got = boussa_cli::evaluate_annual_change(query, boussa_cli::evaluate_field(query));
+          const AnnualChange got =
+              boussa_cli::evaluate_annual_change(query, boussa_cli::evaluate_field(query));
           const AnnualChange want = referenceChange(model, query);
           ASSERT_TRUE(got.has_declination);
           const bool weak = boussa::test::referenceField(model, alt_km, lat, lon, year).horizontal <
