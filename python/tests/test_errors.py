@@ -107,7 +107,7 @@ def test_guards_is_true_or_false():
         MODEL.field(0.0, 0.0, 0.0, 2026.0, guards="no")
 
 
-def test_nothing_is_evaluated_when_a_point_is_refused():
+def test_a_refused_point_of_a_list_is_named_by_its_index():
     with pytest.raises(ValueError, match=r"lat\[3\]"):
         MODEL.field([0.0, 1.0, 2.0, 91.0], 0.0, 0.0, 2026.0)
 
