@@ -93,6 +93,14 @@ QueryInputs batch_query_inputs(const std::vector<std::string_view> &fields,
           columns.alt_has_unit};
 }
 
+BatchHeader read_batch_header(std::string_view line) {
+  BatchHeader header{map_batch_header(line), {}};
+  std::vector<std::string_view> names;
+  split_csv_fields(line, names);
+  for (const std::string_view name : names) header.names.emplace_back(unquote(name));
+  return header;
+}
+
 NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span) {
   return [&header, span](const PendingRow &row) {
     std::vector<std::string_view> fields;
@@ -155,10 +163,7 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
   if (!chunks.next_record(header_line)) {
     throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
   }
-  BatchHeader header{map_batch_header(header_line), {}};
-  std::vector<std::string_view> names;
-  split_csv_fields(header_line, names);
-  for (const std::string_view name : names) header.names.emplace_back(unquote(name));
+  const BatchHeader header = read_batch_header(header_line);
 
   RowWriter header_writer(out, messages, options.run, evaluate, {}, progress);
   header_writer.header(header_line);

@@ -58,6 +58,10 @@ struct BatchHeader {
   std::vector<std::string> names;  // unquoted, for JSON Lines
 };
 
+// read_batch_header - the columns (map_batch_header) and the names of a header
+// line. Throws ToolError as map_batch_header does.
+BatchHeader read_batch_header(std::string_view line);
+
 // batch_no_field_reason - the message for a row the model gives no field for
 // (see no_field_problem); it reads the row again from its source.
 NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span);

@@ -119,10 +119,7 @@ BatchRun run_in_chunks(const std::string &input, const BatchOptions &options,
   ChunkReader chunks(in, chunk_bytes);
   std::string header_line;
   EXPECT_TRUE(chunks.next_record(header_line));
-  BatchHeader header{map_batch_header(header_line), {}};
-  std::vector<std::string_view> names;
-  split_csv_fields(header_line, names);
-  for (const std::string_view name : names) header.names.emplace_back(unquote(name));
+  const BatchHeader header = read_batch_header(header_line);
   const RunSummary summary =
       run_chunks(chunks, header, options, echo_block, out, messages, no_progress);
   return {summary, out.str(), messages.str()};
