@@ -56,6 +56,8 @@ namespace {
 using boussa_fuzz::fail;
 using boussa_fuzz::printable;
 using boussa_fuzz::require;
+using boussa_fuzz::split;
+using boussa_fuzz::withoutCarriageReturn;
 
 // The bundled model, as the tool holds it, and its epoch.
 std::unique_ptr<boussa_cli::ModelSet> models;
@@ -129,27 +131,10 @@ BatchRun runBatch(const std::string &text, bool skipBad, bool guards) {
   return run;
 }
 
-// Splits at every separator; a trailing separator gives no empty last piece.
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find(separator, start), text.size());
-    pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
 std::vector<std::string_view> splitAll(std::string_view text, char separator) {
   std::vector<std::string_view> pieces = split(text, separator);
   if (text.empty() || text.back() == separator) pieces.emplace_back();
   return pieces;
-}
-
-std::string_view withoutCarriageReturn(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
 }
 
 // A field without blanks and one pair of quotes around it.

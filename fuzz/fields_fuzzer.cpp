@@ -152,13 +152,8 @@ void checkFields(std::string_view line) {
 // The lines of a file as getline gives them, each without its last carriage return.
 std::vector<std::string> fileLines(std::string_view text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string line(text.substr(start, end - start));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
+  for (const std::string_view line : boussa_fuzz::split(text, '\n')) {
+    lines.emplace_back(boussa_fuzz::withoutCarriageReturn(line));
   }
   return lines;
 }

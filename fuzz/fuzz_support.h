@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace boussa_fuzz {
 
@@ -49,6 +50,13 @@ std::string printable(std::string_view text);
 
 // withoutBlanks - text without the spaces and tabs around it.
 std::string_view withoutBlanks(std::string_view text);
+
+// split - the pieces of text between separators; a trailing separator gives no
+// empty last piece.
+std::vector<std::string_view> split(std::string_view text, char separator);
+
+// withoutCarriageReturn - a line without the carriage return at its end.
+std::string_view withoutCarriageReturn(std::string_view line);
 
 // isPlainDecimal - whether text is [+-] digits [. digits] [(e|E) [+-] digits]
 // with at least one digit before the exponent, and nothing else.

@@ -48,17 +48,6 @@ constexpr char kSource[] = "fuzz.shc";
 
 std::string directory;
 
-std::vector<std::string_view> linesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 void checkReadingError(const std::string &message, std::size_t lineCount) {
   const std::string prefix = std::string(kSource) + ":";
   if (!message.starts_with(prefix)) fail("a reading error without the input's name: " + message);
@@ -106,7 +95,7 @@ double number(const std::string &word) {
 // The content lines of the input (neither blank nor comments), as words.
 std::vector<std::vector<std::string>> contentOf(std::string_view input) {
   std::vector<std::vector<std::string>> content;
-  for (const std::string_view line : linesOf(input)) {
+  for (const std::string_view line : boussa_fuzz::split(input, '\n')) {
     std::vector<std::string> words = wordsOf(line);
     if (!words.empty() && words[0][0] != '#') content.push_back(std::move(words));
   }
@@ -192,7 +181,7 @@ void checkModelAgainstInput(std::string_view input, const boussa_cli::EpochModel
 }
 
 void checkCoefficientFile(const std::string &text, const boussa_cli::EpochModel &model) {
-  const std::vector<std::string_view> lines = linesOf(text);
+  const std::vector<std::string_view> lines = boussa_fuzz::split(text, '\n');
   for (const std::string_view line : lines) {
     if (line.size() + 1 > BOUSSA_PIECE_LENGTH) {
       fail("a line longer than the library reads at once: " + printable(line));
@@ -243,14 +232,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(boussa_cli::is_shc_text(start), "a model read is not taken for SHC text");
     if (model.epochs.size() >= 2) checkIntervals(model);
   } catch (const boussa_cli::ToolError &error) {
-    checkReadingError(error.what(), linesOf(input).size());
+    checkReadingError(error.what(), boussa_fuzz::split(input, '\n').size());
   }
   std::istringstream in(input);
   boussa_cli::EpochModel model;
   try {
     model = boussa_cli::read_shc_epoch(in, kSource, kEpoch);
   } catch (const boussa_cli::ToolError &error) {
-    checkReadingError(error.what(), linesOf(input).size());
+    checkReadingError(error.what(), boussa_fuzz::split(input, '\n').size());
     return 0;
   }
   require(std::fabs(model.epoch - kEpoch) <= 1e-6 && model.next_epoch > model.epoch,
