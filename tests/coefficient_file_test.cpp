@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -171,14 +170,10 @@ struct GuardedContents {
 // Reads "2020.0 T", the record and a terminator with the reader itself, then
 // checks every entry of both tables, the epoch and both guard bands.
 void expectStoredExactly(const std::string &record, const std::vector<Stored> &entries) {
-  const TempDirectory directory;
-  directory.write("wmm.dat", "2020.0 T\n" + record + "\n" + kTerminator);
-  std::FILE *file = std::fopen((directory.path() / "wmm.dat").string().c_str(), "r");
-  ASSERT_NE(file, nullptr);
+  const std::string text = "2020.0 T\n" + record + "\n" + kTerminator;
+  ByteSource source(text);
   static GuardedContents read;  // static: large, and zero-filled at the start
-  const bool complete = readCoefficientFile(file, read.contents);
-  std::fclose(file);
-  ASSERT_TRUE(complete) << record;
+  ASSERT_TRUE(readCoefficientFile(source, read.contents)) << record;
 
   DegreeOrderTable coef{};
   DegreeOrderTable svCoef{};
