@@ -8,14 +8,14 @@
 #include <sstream>
 #include <streambuf>
 
-#include "batch.h"
-#include "csv_fields.h"
-#include "model_set.h"
-#include "numbers.h"
-#include "query_checks.h"
-#include "result_rows.h"
-#include "row_writer.h"
-#include "worker_pool.h"
+#include "model/model_set.h"
+#include "query/query_checks.h"
+#include "rows/batch.h"
+#include "rows/csv_fields.h"
+#include "rows/result_rows.h"
+#include "rows/row_writer.h"
+#include "run/worker_pool.h"
+#include "text/numbers.h"
 
 namespace boussa::bench {
 

@@ -41,15 +41,15 @@
 #include <string_view>
 #include <vector>
 
-#include "batch.h"
 #include "boussa.h"
 #include "fuzz_support.h"
-#include "magnetic_field.h"
-#include "model_set.h"
-#include "query_checks.h"
-#include "result_rows.h"
-#include "tool_error.h"
-#include "tool_limits.h"
+#include "model/model_set.h"
+#include "query/limits.h"
+#include "query/magnetic_field.h"
+#include "query/query_checks.h"
+#include "rows/batch.h"
+#include "rows/result_rows.h"
+#include "text/tool_error.h"
 
 namespace {
 

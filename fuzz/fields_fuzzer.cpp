@@ -37,11 +37,11 @@
 #include <utility>
 #include <vector>
 
-#include "csv_fields.h"
-#include "decimal_year.h"
 #include "fuzz_support.h"
-#include "numbers.h"
-#include "query_checks.h"
+#include "query/query_checks.h"
+#include "rows/csv_fields.h"
+#include "text/decimal_year.h"
+#include "text/numbers.h"
 
 namespace {
 

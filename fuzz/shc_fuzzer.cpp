@@ -34,8 +34,8 @@
 
 #include "boussa.h"
 #include "fuzz_support.h"
-#include "shc_converter.h"
-#include "tool_error.h"
+#include "model/shc_converter.h"
+#include "text/tool_error.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include <string>
 #include <string_view>
 
-#include "angle_text.h"
 #include "fuzz_support.h"
-#include "height_text.h"
-#include "time_text.h"
+#include "text/angle_text.h"
+#include "text/height_text.h"
+#include "text/time_text.h"
 
 namespace {
 

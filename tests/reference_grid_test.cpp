@@ -12,7 +12,7 @@
 #include <string>
 
 #include "boussa.h"
-#include "shc_converter.h"
+#include "model/shc_converter.h"
 #include "test_support.h"
 
 namespace {

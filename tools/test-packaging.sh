@@ -116,7 +116,7 @@ tool=$prefix/bin/boussa
 completion=$prefix/share/bash-completion/completions/boussa
 [ "$(bash -c ". '$completion'; COMP_WORDS=(boussa se); COMP_CWORD=1; _boussa; echo \${COMPREPLY[*]}")" = series ] ||
   fail "bash completion does not complete"
-cp tools/boussa/tests/fixtures/small.shc "$work/small.shc"
+cp frontend/tests/fixtures/small.shc "$work/small.shc"
 (
   cd "$work"
   "$tool" field --lat "45°18'N" --lon "75 42 W" --alt 350m --date 2026-05-01T12:30Z |

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "magnetic_field.h"
-#include "numbers.h"
-#include "query_checks.h"
+#include "query/magnetic_field.h"
+#include "query/query_checks.h"
+#include "text/numbers.h"
 
 namespace boussa_python {
 

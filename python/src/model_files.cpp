@@ -5,8 +5,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "shc_converter.h"
-#include "tool_error.h"
+#include "model/shc_converter.h"
+#include "text/tool_error.h"
 
 namespace boussa_python {
 

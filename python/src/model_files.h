@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "library_access.h"
-#include "model_location.h"
-#include "query_checks.h"
-#include "shc_converter.h"
+#include "model/model_location.h"
+#include "model/shc_converter.h"
+#include "query/query_checks.h"
 
 namespace boussa_python {
 

@@ -111,7 +111,7 @@ def test_paths_longer_than_the_library_takes(tmp_path, monkeypatch):
 
 
 @pytest.mark.parametrize(
-    "source", [DIPOLE, CHECKOUT / "tools" / "boussa" / "tests" / "fixtures" / "small.shc"]
+    "source", [DIPOLE, CHECKOUT / "frontend" / "tests" / "fixtures" / "small.shc"]
 )
 def test_a_temporary_folder_that_is_not_there_is_passed_over(source, monkeypatch):
     # As the tool does: the copy goes to /tmp instead.

@@ -1,4 +1,5 @@
-#include "batch.h"
+#include "rows/batch.h"
+#include "run/batch_run.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "csv_fields.h"
-#include "tool_error.h"
-#include "tool_limits.h"
+#include "query/limits.h"
+#include "rows/csv_fields.h"
+#include "text/tool_error.h"
 
 namespace boussa_cli {
 namespace {

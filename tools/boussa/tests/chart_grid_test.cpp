@@ -1,6 +1,6 @@
 // The charts' grids through the library: what is left out, and contour lines
 // that lie where the model has their level.
-#include "chart_grid.h"
+#include "pictures/chart_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "chart.h"
-#include "compass.h"
-#include "model_location.h"
+#include "model/model_location.h"
+#include "pictures/chart.h"
+#include "query/compass.h"
 
 namespace {
 

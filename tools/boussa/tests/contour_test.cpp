@@ -1,5 +1,5 @@
 // Marching squares on small grids whose contours are known exactly.
-#include "contour.h"
+#include "pictures/contour.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Evenly spaced values for grids and series.
-#include "grid_series.h"
+#include "run/grid_series.h"
 
 #include <gtest/gtest.h>
 

@@ -120,8 +120,8 @@ std::map<std::string, std::set<std::string>> options_in_completion(const std::st
 }
 
 TEST(HelpPages, ManPageAndCompletionListEveryCommandAndOptionOfTheHelp) {
-  const std::string man = readFile(kSourceDir / "boussa.1");
-  const std::string script = readFile(kSourceDir / "boussa.bash-completion");
+  const std::string man = readFile(kSourceDir / "share" / "boussa.1");
+  const std::string script = readFile(kSourceDir / "share" / "boussa.bash-completion");
   ASSERT_FALSE(man.empty());
   ASSERT_FALSE(script.empty());
   const std::vector<std::string> commands = commands_in_help();
@@ -150,7 +150,7 @@ TEST(HelpPages, ManPageAndCompletionListEveryCommandAndOptionOfTheHelp) {
 // The script itself, sourced into bash, offers those options.
 TEST(HelpPages, CompletionOffersTheOptionsOfTheCommandBeingTyped) {
   if (output_of("command -v bash").empty()) GTEST_SKIP() << "no bash";
-  const std::string script = (kSourceDir / "boussa.bash-completion").string();
+  const std::string script = (kSourceDir / "share" / "boussa.bash-completion").string();
   const auto complete = [&script](const std::string &words, int current) {
     return output_of("bash -c 'source \"" + script + "\"; COMP_WORDS=(" + words + "); COMP_CWORD=" +
                      std::to_string(current) + "; _boussa; printf \"%s \" \"${COMPREPLY[@]}\"'");

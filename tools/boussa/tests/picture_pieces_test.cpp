@@ -3,10 +3,10 @@
 
 #include <sstream>
 
-#include "coastline.h"
-#include "svg.h"
+#include "pictures/coastline.h"
+#include "pictures/svg.h"
 #include "test_support.h"
-#include "tool_error.h"
+#include "text/tool_error.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The result columns as CSV and JSON.
-#include "result_rows.h"
+#include "rows/result_rows.h"
 
 #include <boussa.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/../../.." && pwd)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-cp "$root/tools/boussa/tests/fixtures/small.shc" model.shc
+cp "$root/frontend/tests/fixtures/small.shc" model.shc
 printf 'lat,lon,alt_km,year\n60,30,0,2021\n' >sites.csv
 
 fail() {

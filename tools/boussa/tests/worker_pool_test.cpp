@@ -1,4 +1,4 @@
-#include "worker_pool.h"
+#include "run/worker_pool.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tool_error.h"
+#include "text/tool_error.h"
 
 namespace boussa_cli {
 namespace {

@@ -1,0 +1,327 @@
+#include "model/shc_converter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "text/numbers.h"
+#include "text/tool_error.h"
+
+namespace boussa_cli {
+
+namespace {
+
+// The library reads lines in pieces that hold the line feed too.
+constexpr std::size_t kMaxLineChars = BOUSSA_PIECE_LENGTH - 1;
+// Rates come from a division: a few more digits than the coefficients have.
+constexpr int kExtraRateDecimals = 4;
+constexpr int kMaxDecimals = 6;
+constexpr double kEpochTolerance = 1e-6;
+// The header's fourth number for a model linear in time between epochs.
+constexpr int kLinearSplineOrder = 2;
+
+// Splits a line into words at blanks.
+void split_words(std::string_view line, std::vector<std::string_view> &words) {
+  words.clear();
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(" \t\r", at)) != std::string_view::npos) {
+    const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+}
+
+std::optional<int> parse_integer(std::string_view word) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc{} || end != word.data() + word.size()) return std::nullopt;
+  return value;
+}
+
+// Digits after the decimal point of a number as written ("-29350.0" has 1).
+int decimals_of(std::string_view word) {
+  const std::size_t point = word.find('.');
+  if (point == std::string_view::npos) return 0;
+  const std::size_t end = word.find_first_of("eE", point);
+  if (end != std::string_view::npos) return kMaxDecimals;  // exponent form: keep all
+  return static_cast<int>(std::min<std::size_t>(word.size() - point - 1, kMaxDecimals));
+}
+
+std::string year_text(double year) {
+  std::string text;
+  append_shortest(text, year);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+// The content lines of an SHC file, split into words, with the line number
+// for messages.
+class ShcLines {
+ public:
+  ShcLines(std::istream &in, const std::string &source) : in_(in), source_(source) {}
+
+  // Reads the next line that is neither blank nor a comment; false at the end.
+  bool next() {
+    while (std::getline(in_, line_)) {
+      ++line_number_;
+      const std::size_t first = line_.find_first_not_of(" \t\r");
+      if (first != std::string::npos && line_[first] != '#') {
+        split_words(line_, words_);
+        return true;
+      }
+    }
+    return false;
+  }
+  const std::vector<std::string_view> &words() const { return words_; }
+
+  // An error about the current line.
+  ToolError fault(const std::string &what) const {
+    return ToolError(source_ + ":" + std::to_string(line_number_) + ": " + what);
+  }
+  // An error about the file as a whole.
+  ToolError file_fault(const std::string &what) const { return ToolError(source_ + ": " + what); }
+
+ private:
+  std::istream &in_;
+  const std::string &source_;
+  std::string line_;
+  std::vector<std::string_view> words_;
+  int line_number_ = 0;
+};
+
+// What the first content line says.
+struct ShcHeader {
+  int min_degree;
+  int max_degree;
+  std::size_t epoch_count;
+};
+
+// The header line "min_degree max_degree epoch_count ...".
+ShcHeader read_header(ShcLines &lines) {
+  if (!lines.next()) {
+    throw lines.file_fault("no SHC header line (min_degree max_degree epoch_count ...)");
+  }
+  const std::vector<std::string_view> &words = lines.words();
+  std::optional<int> min_degree, max_degree, count;
+  if (words.size() >= 3) {
+    min_degree = parse_integer(words[0]);
+    max_degree = parse_integer(words[1]);
+    count = parse_integer(words[2]);
+  }
+  if (!min_degree || !max_degree || !count || *min_degree < 0 || *max_degree < *min_degree ||
+      *count < 1) {
+    throw lines.fault("expected the header 'min_degree max_degree epoch_count ...'");
+  }
+  if (*min_degree > 1) {
+    throw lines.fault("the model starts at degree " + std::to_string(*min_degree) +
+                      "; a coefficient file needs degrees from 1");
+  }
+  if (words.size() >= 4 && parse_integer(words[3]) != kLinearSplineOrder) {
+    throw lines.fault("spline order (the header's fourth number) is '" + std::string(words[3]) +
+                      "'; only piecewise-linear models (order 2) can be used");
+  }
+  return {*min_degree, *max_degree, static_cast<std::size_t>(*count)};
+}
+
+// The line of epochs, in increasing order.
+std::vector<double> read_epochs(ShcLines &lines, std::size_t epoch_count) {
+  if (!lines.next()) throw lines.fault("no line of epochs after the header");
+  if (lines.words().size() != epoch_count) {
+    throw lines.fault("expected " + std::to_string(epoch_count) + " epochs, found " +
+                      std::to_string(lines.words().size()));
+  }
+  std::vector<double> epochs;
+  for (const std::string_view word : lines.words()) {
+    const std::optional<double> value = parse_decimal(word);
+    if (!value) throw lines.fault("epoch '" + std::string(word) + "' is not a number");
+    if (!epochs.empty() && *value <= epochs.back()) throw lines.fault("epochs are not increasing");
+    epochs.push_back(*value);
+  }
+  return epochs;
+}
+
+// Index of the wanted epoch, which must have a later one after it.
+std::size_t find_epoch(const std::string &source, const std::vector<double> &epochs, double epoch) {
+  const auto fault = [&source](const std::string &what) { return ToolError(source + ": " + what); };
+  const auto found = std::find_if(epochs.begin(), epochs.end(), [epoch](double candidate) {
+    return std::fabs(candidate - epoch) <= kEpochTolerance;
+  });
+  if (found == epochs.end()) {
+    throw fault("epoch " + year_text(epoch) + " is not in the file (it has " +
+                std::to_string(epochs.size()) + " epochs from " + year_text(epochs.front()) +
+                " to " + year_text(epochs.back()) + ")");
+  }
+  if (found + 1 == epochs.end()) {
+    throw fault("epoch " + year_text(epoch) +
+                " is the last in the file; the rates of change need a later one");
+  }
+  return static_cast<std::size_t>(found - epochs.begin());
+}
+
+// A fixed-point number with trailing zeros after the point dropped, keeping
+// at least `min_decimals` digits.
+std::string trimmed_fixed(double value, int decimals, int min_decimals) {
+  std::string text;
+  append_fixed(text, value, decimals);
+  const std::size_t point = text.find('.');
+  std::size_t keep = text.size();
+  while (keep > point + 1 + static_cast<std::size_t>(min_decimals) && text[keep - 1] == '0') {
+    --keep;
+  }
+  text.resize(keep);
+  if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) {
+    text.erase(0, 1);  // a value that rounds to zero has no sign
+  }
+  return text;
+}
+
+}  // namespace
+
+ShcModel read_shc_model(std::istream &in, const std::string &source) {
+  ShcLines lines(in, source);
+  const ShcHeader header = read_header(lines);
+  ShcModel model;
+  model.epochs = read_epochs(lines, header.epoch_count);
+  model.max_degree = std::min(header.max_degree, kMaxDegree);
+  model.decimals.assign(model.epochs.size(), 1);
+  model.g.resize(model.epochs.size());
+  model.h.resize(model.epochs.size());
+  // Which of g(n, m) [0] and h(n, m) [1] have had their line.
+  std::array<std::array<std::array<bool, 2>, kMaxDegree + 1>, kMaxDegree + 1> seen{};
+  while (lines.next()) {
+    const std::vector<std::string_view> &words = lines.words();
+    if (words.size() != model.epochs.size() + 2) {
+      throw lines.fault("expected " + std::to_string(model.epochs.size() + 2) + " numbers, found " +
+                        std::to_string(words.size()));
+    }
+    const std::optional<int> n = parse_integer(words[0]);
+    const std::optional<int> signed_m = parse_integer(words[1]);
+    // |m| <= n without std::abs, which overflows for the most negative int.
+    if (!n || !signed_m || *n < header.min_degree || *n > header.max_degree ||
+        *signed_m < -*n || *signed_m > *n) {
+      throw lines.fault("'" + std::string(words[0]) + " " + std::string(words[1]) +
+                        "' is not a degree and order of this model");
+    }
+    for (std::size_t i = 2; i < words.size(); ++i) {
+      if (!parse_decimal(words[i])) {
+        throw lines.fault("'" + std::string(words[i]) + "' is not a number");
+      }
+    }
+    if (*n == 0 || *n > kMaxDegree) continue;
+    const auto n_index = static_cast<std::size_t>(*n);
+    const auto m_index = static_cast<std::size_t>(std::abs(*signed_m));
+    const bool is_h = *signed_m < 0;
+    if (seen[n_index][m_index][is_h]) {
+      throw lines.fault("degree " + std::to_string(*n) + ", order " + std::to_string(*signed_m) +
+                        " appears twice");
+    }
+    seen[n_index][m_index][is_h] = true;
+    for (std::size_t k = 0; k < model.epochs.size(); ++k) {
+      (is_h ? model.h : model.g)[k][n_index][m_index] = *parse_decimal(words[k + 2]);
+      model.decimals[k] = std::max(model.decimals[k], decimals_of(words[k + 2]));
+    }
+  }
+  for (int n = 1; n <= model.max_degree; ++n) {
+    for (int m = -n; m <= n; ++m) {
+      if (!seen[static_cast<std::size_t>(n)][static_cast<std::size_t>(std::abs(m))][m < 0]) {
+        throw lines.file_fault("no line for degree " + std::to_string(n) + ", order " +
+                               std::to_string(m));
+      }
+    }
+  }
+  return model;
+}
+
+std::string header_model_name(const std::filesystem::path &file) {
+  constexpr std::size_t kMaxNameChars = 24;
+  std::string name = file.stem().string().substr(0, kMaxNameChars);
+  std::replace_if(
+      name.begin(), name.end(),
+      [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }, '_');
+  return name.empty() ? "SHC" : name;
+}
+
+bool is_shc_text(std::istream &in) {
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::vector<std::string_view> words;
+    split_words(line, words);
+    return words.size() >= 3 && parse_integer(words[0]) && parse_integer(words[1]) &&
+           parse_integer(words[2]);
+  }
+  return false;
+}
+
+std::size_t find_interval(const ShcModel &model, double year) {
+  // The first epoch after the time; the interval is the one before it.
+  const auto later = std::upper_bound(model.epochs.begin(), model.epochs.end(), year);
+  const auto index = static_cast<std::size_t>(later - model.epochs.begin());
+  return std::clamp<std::size_t>(index, 1, model.epochs.size() - 1) - 1;
+}
+
+EpochModel interval_model(const ShcModel &model, std::size_t interval) {
+  const std::size_t next = interval + 1;
+  EpochModel result;
+  result.epoch = model.epochs[interval];
+  result.next_epoch = model.epochs[next];
+  result.max_degree = model.max_degree;
+  result.decimals = std::max(model.decimals[interval], model.decimals[next]);
+  const double span = result.next_epoch - result.epoch;
+  for (std::size_t n = 1; n <= static_cast<std::size_t>(model.max_degree); ++n) {
+    for (std::size_t m = 0; m <= n; ++m) {
+      result.g[n][m] = model.g[interval][n][m];
+      result.h[n][m] = model.h[interval][n][m];
+      result.g_rate[n][m] = (model.g[next][n][m] - model.g[interval][n][m]) / span;
+      result.h_rate[n][m] = (model.h[next][n][m] - model.h[interval][n][m]) / span;
+    }
+  }
+  return result;
+}
+
+EpochModel read_shc_epoch(std::istream &in, const std::string &source, double epoch) {
+  const ShcModel model = read_shc_model(in, source);
+  return interval_model(model, find_epoch(source, model.epochs, epoch));
+}
+
+void write_coefficient_file(std::ostream &out, const EpochModel &model, const std::string &name) {
+  if (name.empty() || name.find_first_of(" \t\r\n") != std::string::npos) {
+    throw ToolError("model name '" + name + "' must be one word");
+  }
+  const auto checked = [](const std::string &line) {
+    if (line.size() > kMaxLineChars) {
+      throw ToolError("line '" + line.substr(0, 30) + "...' would be longer than " +
+                      std::to_string(kMaxLineChars) + " characters");
+    }
+    return line + "\n";
+  };
+  std::string text =
+      checked(year_text(model.epoch) + " " + name + " degree " + std::to_string(model.max_degree) +
+              ", rates " + year_text(model.epoch) + "-" + year_text(model.next_epoch));
+  const int rate_decimals = std::min(model.decimals + kExtraRateDecimals, 2 * kMaxDecimals);
+  const auto field = [](const std::string &value) {
+    return std::string(value.size() < 11 ? 11 - value.size() : 1, ' ') + value;
+  };
+  for (std::size_t n = 1; n <= static_cast<std::size_t>(model.max_degree); ++n) {
+    for (std::size_t m = 0; m <= n; ++m) {
+      std::string line =
+          (n < 10 ? "  " : " ") + std::to_string(n) + (m < 10 ? "   " : "  ") + std::to_string(m);
+      line += field(trimmed_fixed(model.g[n][m], model.decimals, model.decimals));
+      line += field(trimmed_fixed(model.h[n][m], model.decimals, model.decimals));
+      line += field(trimmed_fixed(model.g_rate[n][m], rate_decimals, 1));
+      line += field(trimmed_fixed(model.h_rate[n][m], rate_decimals, 1));
+      text += checked(line);
+    }
+  }
+  const std::string nines(48, '9');
+  text += nines + "\n" + nines + "\n";
+  out << text;
+}
+
+}  // namespace boussa_cli

@@ -1,0 +1,70 @@
+// The yearly rate of change of the field's elements at one place.
+#ifndef BOUSSA_FRONTEND_QUERY_ANNUAL_CHANGE_H
+#define BOUSSA_FRONTEND_QUERY_ANNUAL_CHANGE_H
+
+#include <functional>
+
+#include "query/magnetic_field.h"
+
+namespace boussa_cli {
+
+// Rates per year of the elements of a MagneticField, in binary64.
+struct AnnualChange {
+  double declination_deg;  // dD, degrees per year; meaningful only where has_declination
+  double inclination_deg;  // dI, degrees per year
+  double total;            // dF, unit of the coefficient file (nT) per year
+  double horizontal;       // dH, per year; meaningful only where has_declination
+  double north;            // dX
+  double east;             // dY
+  double down;             // dZ
+  bool has_declination;    // false where H = 0: there dD and dH are undefined
+};
+
+// annual_change - the rates of change from the field at a time and one year later.
+//
+// Given:   now    the field at time t
+//          later  the field at the same place at t + 1 year, from the same
+//                 coefficient set
+// Returned: the rates at t
+// Notes:
+//  1. Within one coefficient set X, Y and Z are linear in time, so their
+//     differences over one year are their exact rates: dX = X(t+1) - X(t), and
+//     likewise dY, dZ. The other rates are the derivatives at t of the
+//     elements as functions of X, Y, Z:
+//        dH = (X dX + Y dY) / H          dF = (X dX + Y dY + Z dZ) / F
+//        dD = (X dY - Y dX) / H^2        dI = (H dZ - Z dH) / F^2
+//     (dD and dI in radians per year, returned in degrees per year).
+//  2. X, Y, Z, H are those of `now` (derived in binary64 from the library's
+//     binary32 D, I, F). Against a binary64 finite difference of the same
+//     model, at 414 places across the globe at 0 and 350 km and three times,
+//     the rates agree within 0.041 nT/year (dX, dY, dZ, dH, dF) and
+//     3.4e-5 degrees/year (dD, dI; 0.002 arc-minutes); dD within 2.5e-4
+//     degrees/year where H < 2000 nT, its error growing as 1/H.
+//  3. Where H = 0 (the library's inclination is exactly +-90), has_declination
+//     is false, dD and dH are NaN and dI is taken with dH = 0.
+AnnualChange annual_change(const MagneticField &now, const MagneticField &later);
+
+// evaluate_annual_change - evaluate the loaded model at t + 1 and take the
+// rates of annual_change.
+//
+// Given:   query     the place and time t
+//          now       the field there at t, as `evaluate` gave it
+//          evaluate  the evaluation: evaluate_field, or one bound to the
+//                    coefficient set that holds t (an interval of an SHC model)
+// Returned: the rates at t
+// Notes:   t + 1 may lie beyond the model's span; the coefficients are still
+//          those of the loaded file, which is what the method needs. The
+//          library's out-of-span status is not consulted.
+using FieldEvaluation = std::function<MagneticField(const FieldQuery &)>;
+AnnualChange evaluate_annual_change(const FieldQuery &query, const MagneticField &now,
+                                    const FieldEvaluation &evaluate = evaluate_field);
+
+// Results of one query, with its annual change when asked for.
+struct FieldResult {
+  MagneticField field;
+  AnnualChange change;  // set only when rates are asked for
+};
+
+}  // namespace boussa_cli
+
+#endif

@@ -1,0 +1,56 @@
+// One evaluation of the model through the library, and the components derived
+// from its four results.
+#ifndef BOUSSA_FRONTEND_QUERY_MAGNETIC_FIELD_H
+#define BOUSSA_FRONTEND_QUERY_MAGNETIC_FIELD_H
+
+#include <string>
+
+namespace boussa_cli {
+
+// A place and time, as the user gave them.
+struct FieldQuery {
+  double lat_deg;  // geodetic latitude, -90..90
+  double lon_deg;  // longitude, east positive, any value
+  double alt_km;   // height above the WGS 84 ellipsoid
+  double year;     // decimal year
+};
+
+// The library's results (binary32, as returned) and the components derived
+// from them in binary64.
+struct MagneticField {
+  float declination_deg;     // east of true north
+  float inclination_deg;     // downward positive
+  float total_intensity;     // F, unit of the coefficient file (nT)
+  float grid_variation_deg;  // meaningful only where has_grid_variation
+  bool has_grid_variation;   // false where the library reports it undefined
+  double horizontal;         // H = F cos I
+  double north;              // X = H cos D
+  double east;               // Y = H sin D
+  double down;               // Z = F sin I
+};
+
+// derive_components - complete a MagneticField from the library's four results.
+//
+// Given:   declination_deg, inclination_deg, total_intensity, grid_variation_deg
+//          as the library wrote them (grid variation -999 where undefined)
+// Returned: the record, with H, X, Y, Z computed in double precision
+MagneticField derive_components(float declination_deg, float inclination_deg, float total_intensity,
+                                float grid_variation_deg);
+
+// evaluate_field - evaluate the loaded model at one place and time.
+//
+// Given:   query  inputs, each rounded to binary32 for the library
+// Returned: the field there
+// Notes:   a model must have been loaded (see load_model).
+MagneticField evaluate_field(const FieldQuery &query);
+
+// An evaluation: evaluate_field, or another in tests.
+using FieldEvaluator = MagneticField (*)(const FieldQuery &);
+
+// field_is_defined - whether the library gave a field: at an altitude far
+// enough below the surface the series has no meaning and the results are NaN.
+bool field_is_defined(const MagneticField &field);
+
+}  // namespace boussa_cli
+
+#endif

@@ -1,0 +1,271 @@
+#include "query/query_checks.h"
+
+#include <boussa.h>
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "query/limits.h"
+#include "text/angle_text.h"
+#include "text/height_text.h"
+#include "text/numbers.h"
+#include "text/time_text.h"
+
+namespace boussa_cli {
+
+namespace {
+
+constexpr const char *kNoGuardsHint = " (--no-guards evaluates it anyway)";
+
+// A limit for a message, never in exponent form (100000, not 1e+05).
+std::string limit_text(double value) {
+  std::array<char, 64> buffer{};
+  const auto written =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+  return std::string(buffer.data(), written.ptr);
+}
+
+// "NAME: 'TEXT' " — the start of every problem with one input.
+std::string about(const QueryInput &input) {
+  return std::string(input.name) + ": " + quote_input(input.text) + " ";
+}
+
+constexpr const char *kNotALatitude = "is not between -90 and 90";
+constexpr const char *kOutOfRange = "is out of range";
+
+// Reads one input with `parse` (a parser of angle_text.h, height_text.h or
+// time_text.h), after the checks every input shares: not empty, and not a
+// number beyond binary32 (then the problem is `out_of_range`).
+template <typename Parse>
+std::optional<double> read_input(const QueryInput &input, const char *out_of_range,
+                                 std::string &problem, Parse &&parse) {
+  if (input.text.find_first_not_of(" \t") == std::string_view::npos) {
+    problem = std::string(input.name) + ": the value is empty";
+    return std::nullopt;
+  }
+  double value = 0;
+  if (read_decimal(input.text, value) == DecimalProblem::kOutOfRange) {
+    problem = about(input) + out_of_range;
+    return std::nullopt;
+  }
+  std::string reason;
+  const std::optional<double> result = parse(input.text, reason);
+  if (!result) problem = about(input) + reason;
+  return result;
+}
+
+std::optional<double> read_angle(const QueryInput &input, AngleAxis axis, const char *out_of_range,
+                                 std::string &problem) {
+  return read_input(input, out_of_range, problem,
+                    [axis](std::string_view text, std::string &reason) {
+                      return parse_angle(text, axis, reason);
+                    });
+}
+
+std::optional<double> read_height(const QueryInput &input, bool has_unit, std::string &problem) {
+  if (!has_unit) return read_input_number(input, problem);
+  return read_input(input, kOutOfRange, problem, parse_height);
+}
+
+std::optional<double> read_time(const QueryInput &input, bool is_date, std::string &problem) {
+  if (!is_date) return read_input_number(input, problem);
+  const auto now = std::chrono::system_clock::now();
+  return read_input(input, kOutOfRange, problem, [now](std::string_view text, std::string &reason) {
+    return parse_time(text, now, reason);
+  });
+}
+
+// The guards; empty when the query passes them.
+std::string guard_problem(const QueryInputs &inputs, const FieldQuery &query,
+                          const ModelSpan &span) {
+  switch (broken_guard(query, span)) {
+    case Guard::none:
+      return {};
+    case Guard::lowest_altitude:
+      return about(inputs.alt_km) + "is below " + limit_text(kLowestAltitudeKm) +
+             " km, where the model has no physical meaning" + kNoGuardsHint;
+    case Guard::highest_altitude:
+      return about(inputs.alt_km) + "is above " + limit_text(kHighestAltitudeKm) +
+             " km, where the model has no physical meaning" + kNoGuardsHint;
+    case Guard::years_beyond_span:
+      return about(inputs.time) + "is more than " + limit_text(kYearsBeyondSpan) +
+             " years outside the model's span " + model_span_text(span) + kNoGuardsHint;
+    case Guard::longitude:
+      return about(inputs.lon) + "is not between " + limit_text(-kLargestLongitudeDeg) + " and " +
+             limit_text(kLargestLongitudeDeg) + kNoGuardsHint;
+  }
+  return {};
+}
+
+// Appends one character of `text` at `at`, escaped if it is a control
+// character or not UTF-8; returns the number of bytes it took.
+std::size_t append_escaped_char(std::string &out, std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  const auto hex = [&out](unsigned char b) {
+    std::array<char, 8> escape{};
+    std::snprintf(escape.data(), escape.size(), "\\x%02X", static_cast<unsigned>(b));
+    out += escape.data();
+  };
+  if (byte < 0x80) {
+    if (byte == '\r') {
+      out += "\\r";
+    } else if (byte == '\n') {
+      out += "\\n";
+    } else if (byte == '\t') {
+      out += "\\t";
+    } else if (byte == '\\') {
+      out += "\\\\";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      hex(byte);
+    } else {
+      out += static_cast<char>(byte);
+    }
+    return 1;
+  }
+  // A UTF-8 sequence: a lead byte C2..F4 and its continuation bytes.
+  const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                             : byte >= 0xE0 && byte <= 0xEF ? 3
+                             : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                            : 0;
+  bool valid = length != 0 && at + length <= text.size();
+  for (std::size_t i = 1; valid && i < length; ++i) {
+    valid = (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80;
+  }
+  if (valid) {
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    // Overlong forms, UTF-16 surrogates (U+D800..U+DFFF) and code points
+    // beyond U+10FFFF are not UTF-8; C1 control characters (U+0080..U+009F)
+    // act on terminals as the C0 ones do.
+    valid = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second >= 0xA0) &&
+            !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second >= 0x90) &&
+            !(byte == 0xC2 && second < 0xA0);
+  }
+  if (!valid) {
+    hex(byte);
+    return 1;
+  }
+  out.append(text.substr(at, length));
+  return length;
+}
+
+}  // namespace
+
+std::optional<double> read_input_number(const QueryInput &input, std::string &problem) {
+  return read_input(input, kOutOfRange, problem, [](std::string_view text, std::string &reason) {
+    double value = 0;
+    if (read_decimal(text, value) == DecimalProblem::kNone) return std::optional<double>(value);
+    reason = "is not a number";
+    return std::optional<double>();
+  });
+}
+
+ModelSpan coefficient_file_span(float epoch) {
+  return {epoch, static_cast<double>(epoch) + static_cast<double>(BOUSSA_SPAN_YEARS)};
+}
+
+bool outside_model_heights(double alt_km) {
+  return alt_km < kLowestModelAltitudeKm || alt_km > kHighestModelAltitudeKm;
+}
+
+bool beyond_the_poles(double lat_deg) {
+  return lat_deg < -90.0 || lat_deg > 90.0;
+}
+
+Guard broken_guard(const FieldQuery &query, const ModelSpan &span) {
+  if (query.alt_km < kLowestAltitudeKm) return Guard::lowest_altitude;
+  if (query.alt_km > kHighestAltitudeKm) return Guard::highest_altitude;
+  if (query.year < span.first - kYearsBeyondSpan || query.year > span.last + kYearsBeyondSpan) {
+    return Guard::years_beyond_span;
+  }
+  if (query.lon_deg < -kLargestLongitudeDeg || query.lon_deg > kLargestLongitudeDeg) {
+    return Guard::longitude;
+  }
+  return Guard::none;
+}
+
+CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool guards) {
+  CheckedQuery checked;
+  std::string &problem = checked.problem;
+  // A latitude beyond binary32 is, above all, not between -90 and 90.
+  const std::optional<double> lat =
+      read_angle(inputs.lat, AngleAxis::latitude, kNotALatitude, problem);
+  if (!lat) return checked;
+  if (beyond_the_poles(*lat)) {
+    problem = about(inputs.lat) + kNotALatitude;
+    return checked;
+  }
+  const std::optional<double> lon =
+      read_angle(inputs.lon, AngleAxis::longitude, kOutOfRange, problem);
+  if (!lon) return checked;
+  const std::optional<double> alt_km = read_height(inputs.alt_km, inputs.alt_has_unit, problem);
+  if (!alt_km) return checked;
+  const std::optional<double> year = read_time(inputs.time, inputs.time_is_date, problem);
+  if (!year) return checked;
+  checked.query = {*lat, *lon, *alt_km, *year};
+  if (guards) {
+    problem = guard_problem(inputs, checked.query, span);
+    if (!problem.empty()) return checked;
+  }
+  if (outside_model_heights(*alt_km)) checked.warnings |= kHeightOutsideModelRange;
+  if (outside_model_span(*year, span)) checked.warnings |= kTimeOutsideSpan;
+  return checked;
+}
+
+std::string query_warning_text(QueryWarning warning, const FieldQuery &query,
+                               const ModelSpan &span) {
+  if (warning == kHeightOutsideModelRange) {
+    return "altitude " + shortest_text(query.alt_km) + " km is outside " +
+           limit_text(kLowestModelAltitudeKm) + " to " + limit_text(kHighestModelAltitudeKm) +
+           " km, the heights a main-field model is meant for";
+  }
+  return "time " + fixed_text(query.year, 4) + " is outside the model's span " +
+         model_span_text(span) + "; results are extrapolated";
+}
+
+std::string model_span_text(const ModelSpan &span) {
+  return fixed_text(span.first, 1) + " to " + fixed_text(span.last, 1);
+}
+
+bool outside_model_span(double year, const ModelSpan &span) {
+  const double time = static_cast<float>(year);
+  return time < span.first || time > span.last;
+}
+
+std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
+                             const ModelSpan &span, FieldEvaluator evaluate) {
+  const FieldQuery at_first_epoch{query.lat_deg, query.lon_deg, query.alt_km, span.first};
+  if (field_is_defined(evaluate(at_first_epoch))) {
+    return std::string(inputs.time.name) + ": " + quote_input(inputs.time.text) +
+           ": the model gives no field at a time so far from its span " + model_span_text(span);
+  }
+  return std::string(inputs.alt_km.name) + ": " + quote_input(inputs.alt_km.text) +
+         ": the model gives no field at that altitude";
+}
+
+std::string quote_input(std::string_view text, std::size_t max_chars) {
+  std::string out = "'";
+  std::size_t at = 0;
+  std::size_t chars = 0;
+  for (; at < text.size() && chars < max_chars; ++chars) {
+    at += append_escaped_char(out, text, at);
+  }
+  out += "'";
+  if (at < text.size()) {
+    std::size_t total = chars;
+    for (std::size_t i = at; i < text.size(); ++i) {
+      // Count characters, not the continuation bytes of UTF-8 sequences.
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++total;
+    }
+    out += "... (" + std::to_string(total) + " characters in all)";
+  }
+  return out;
+}
+
+std::string quote_path(std::string_view path) {
+  return quote_input(path, std::string::npos);
+}
+
+}  // namespace boussa_cli

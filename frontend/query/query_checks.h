@@ -1,0 +1,155 @@
+// One query (place and time) from the user's text to a checked FieldQuery: the
+// parsing, the validity guards, the warnings and every message about them, so
+// that each command (and any other front end over the library) words them alike.
+//
+// Example:
+//
+//     const QueryInputs inputs{{"--lat", "45.3"}, {"--lon", "-75.7"},
+//                              {"--alt-km", "0"}, {"--year", "2026.5"}, false};
+//     const CheckedQuery checked = check_query(inputs, coefficient_file_span(2025), true);
+//     if (!checked.problem.empty()) fail(checked.problem);
+//     for (const std::string &w : query_warnings(checked, coefficient_file_span(2025)))
+//       warn(w);
+#ifndef BOUSSA_FRONTEND_QUERY_QUERY_CHECKS_H
+#define BOUSSA_FRONTEND_QUERY_QUERY_CHECKS_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "query/limits.h"
+#include "query/magnetic_field.h"
+
+namespace boussa_cli {
+
+// The times over which a model's coefficients hold, in decimal years.
+struct ModelSpan {
+  double first;  // epoch of the model (first epoch of a multi-epoch model)
+  double last;   // end of its rates (last epoch of a multi-epoch model)
+};
+
+// coefficient_file_span - the span of a coefficient file.
+//
+// Given:   epoch  the file's epoch, as the library read it
+// Returned: epoch to epoch + BOUSSA_SPAN_YEARS
+ModelSpan coefficient_file_span(float epoch);
+
+// One input as the user gave it.
+struct QueryInput {
+  std::string_view name;  // how messages call it: "--lat", or a column "lat"
+  std::string_view text;  // the value, with any CSV quotes already removed
+};
+
+// The inputs of one query.
+struct QueryInputs {
+  QueryInput lat;             // an angle (see parse_angle: -75.7, 45°18'N, 45:18:00N)
+  QueryInput lon;             // likewise
+  QueryInput alt_km;          // kilometres, or a height with its unit when alt_has_unit
+  QueryInput time;            // a decimal year, or any time form when time_is_date
+  bool time_is_date;          // time is a date, month, UTC date-time, today or now (see parse_time)
+  bool alt_has_unit = false;  // alt_km is a height with its unit (see parse_height)
+};
+
+// Warnings a query may carry, as bits of CheckedQuery::warnings.
+enum QueryWarning : unsigned {
+  kHeightOutsideModelRange = 1u,  // outside kLowestModelAltitudeKm..kHighestModelAltitudeKm
+  kTimeOutsideSpan = 2u,          // outside the model's span (the library extrapolates)
+};
+
+struct CheckedQuery {
+  FieldQuery query{};     // the inputs as numbers, when problem is empty
+  std::string problem;    // empty, or why the query cannot be evaluated
+  unsigned warnings = 0;  // QueryWarning bits
+};
+
+// read_input_number - read one number given as text.
+//
+// Given:   input    its name and text
+// Returned: problem  when the result is empty: that the value is empty, is not
+//                    a number, or is out of binary32 range, naming the input
+//           result   the number (see parse_decimal)
+std::optional<double> read_input_number(const QueryInput &input, std::string &problem);
+
+// beyond_the_poles - whether a latitude lies outside -90..90 (NaN does not).
+bool beyond_the_poles(double lat_deg);
+
+// The validity guards, in the order they are checked.
+enum class Guard {
+  none,
+  lowest_altitude,    // below kLowestAltitudeKm
+  highest_altitude,   // above kHighestAltitudeKm
+  years_beyond_span,  // more than kYearsBeyondSpan before span.first or after span.last
+  longitude,          // outside -kLargestLongitudeDeg..kLargestLongitudeDeg
+};
+
+// broken_guard - the first guard a query breaks, on its numbers alone.
+//
+// Given:   query  a place and time (its latitude is not looked at)
+//          span   the model's span
+// Returned: the guard, or Guard::none; NaN breaks none
+// Notes:   check_query words the guard for the user; a front end that holds
+//          numbers can test them here first and ask check_query for the words
+//          only where a guard or the latitude refuses.
+Guard broken_guard(const FieldQuery &query, const ModelSpan &span);
+
+// check_query - read and check the inputs of one query.
+//
+// Given:   inputs  the four inputs as text
+//          span    the model's span
+//          guards  whether the validity guards apply (false with --no-guards)
+// Returned: the query, or the problem with the first input at fault, named as
+//           the user named it ("--lat: '91' is not between -90 and 90")
+// Notes:   1. An empty value, text that is not a number, angle, height or time
+//             of the form expected, a number out of binary32 range, and a
+//             latitude outside -90..90 are always problems.
+//          2. The guards (tool_limits.h) refuse an altitude below -100 km or
+//             above 100,000 km, a time more than 50 years before span.first or
+//             after span.last, and a longitude outside -360..360.
+//          3. A height outside -1..850 km and a time outside the span (the time
+//             as the library receives it, a binary32) are warnings.
+CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool guards);
+
+// query_warning_text - the sentence for one warning of a checked query, e.g.
+// "time 2031.1235 is outside the model's span 2025.0 to 2030.0; results are
+// extrapolated".
+std::string query_warning_text(QueryWarning warning, const FieldQuery &query,
+                               const ModelSpan &span);
+
+// model_span_text - a span for messages, e.g. "2025.0 to 2030.0".
+std::string model_span_text(const ModelSpan &span);
+
+// outside_model_heights - whether a height lies outside the heights a
+// main-field model is meant for (kLowestModelAltitudeKm..kHighestModelAltitudeKm).
+bool outside_model_heights(double alt_km);
+
+// outside_model_span - whether a time, rounded to binary32 as the library
+// takes it, lies outside the span.
+bool outside_model_span(double year, const ModelSpan &span);
+
+// no_field_problem - why the library gave no field (NaN) for a checked query.
+//
+// Given:   inputs, query  the query that gave none
+//          span           the model's span
+//          evaluate       the evaluation used (evaluate_field)
+// Returned: a problem naming the input at fault: the time, when the model
+//           gives a field at the same place at span.first, else the altitude.
+std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
+                             const ModelSpan &span, FieldEvaluator evaluate);
+
+// quote_input - text from the user, quoted for a message.
+//
+// Given:   text       any bytes
+//          max_chars  the most characters shown (default kMaxQuotedChars)
+// Returned: 'text' with control characters, backslashes and bytes that are not
+//           UTF-8 escaped (\r, \t, \n, \\, \xNN); a longer text is cut after
+//           max_chars characters and its length stated.
+std::string quote_input(std::string_view text, std::size_t max_chars = kMaxQuotedChars);
+
+// quote_path - a file name quoted whole for a message, as quote_input does
+// but never cut: a cut one would not say which file is meant.
+std::string quote_path(std::string_view path);
+
+}  // namespace boussa_cli
+
+#endif

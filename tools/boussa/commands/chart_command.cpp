@@ -1,0 +1,153 @@
+#include "commands/chart_command.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "output/whole_writes.h"
+#include "pictures/chart.h"
+#include "pictures/coastline.h"
+#include "pictures/diagram.h"
+#include "query/annual_change.h"
+#include "query/compass.h"
+#include "query/query_checks.h"
+#include "text/decimal_year.h"
+#include "text/numbers.h"
+#include "text/tool_error.h"
+
+namespace boussa_cli {
+
+namespace {
+
+constexpr double kMinStepDeg = 0.25;
+constexpr double kMaxStepDeg = 10;
+
+void add_common_options(CLI::App &command, PictureArguments &args) {
+  add_time_options(command, args.time);
+  command.add_option("-o,--output", args.output, "SVG file to write, or - for standard output")
+      ->type_name("FILE.svg")
+      ->required();
+}
+
+// Checks the place and time as the field command does, and says how the
+// title shows the time: a date (given, or today's), else the decimal year.
+FieldQuery checked_query(const PictureArguments &args, const PictureContext &context,
+                         const QueryInput &lat, const QueryInput &lon, std::string &when) {
+  const bool by_year = args.time.year_option->count() > 0;
+  QueryInput time = time_input(args.time);
+  // Today's date as a date, so that the title shows it as one.
+  if (!by_year && args.time.date_option->count() == 0) time.text = context.today;
+  const QueryInputs inputs{lat, lon, {"--alt-km", "0"}, time, !by_year};
+  const CheckedQuery checked = check_query(inputs, context.span, !args.no_guards);
+  if (!checked.problem.empty()) throw ToolError(checked.problem);
+  if (checked.warnings & kTimeOutsideSpan) {
+    context.warn(query_warning_text(kTimeOutsideSpan, checked.query, context.span));
+  }
+  // A calendar date as given; any other form of time as its decimal year.
+  when.clear();
+  if (!by_year && parse_iso_date(time.text)) {
+    when = std::string(time.text);
+  } else {
+    append_fixed(when, checked.query.year, 2);
+  }
+  return checked.query;
+}
+
+std::string model_name(const ModelInfo &model) {
+  return model.name.empty() ? model.file.filename().string() : model.name;
+}
+
+void write_picture(const std::string &output, const std::string &svg) {
+  if (output.empty()) throw ToolError("--output: the value is empty");
+  if (output == "-") {
+    std::cout << svg;
+    std::cout.flush();
+    if (!std::cout) throw ToolError("cannot write to standard output");
+    return;
+  }
+  write_text_file(output, svg);
+}
+
+std::string kind_list() {
+  std::string names;
+  for (const std::string_view name : kChartKindNames) {
+    if (!names.empty()) names += '|';
+    names += name;
+  }
+  return names;
+}
+
+}  // namespace
+
+CLI::App *add_chart_command(CLI::App &app, PictureArguments &args) {
+  CLI::App *chart = app.add_subcommand(
+      "chart",
+      "An SVG world chart of one element at the surface: labelled contour lines on a grid "
+      "through the model, coastlines, graticule, and the compass zones (" +
+          compass_convention() + ")");
+  chart->add_option("quantity", args.kind, "What to chart")
+      ->type_name(kind_list())
+      ->required()
+      ->check(CLI::Validator(
+          [](const std::string &name) {
+            return chart_kind_from_name(name) ? std::string()
+                                              : quote_input(name) + " is not one of " + kind_list();
+          },
+          "", "chart quantity"));
+  chart->add_option("--step", args.step, "Grid spacing in degrees (0.25 to 10)")
+      ->type_name("DEG")
+      ->capture_default_str();
+  add_common_options(*chart, args);
+  return chart;
+}
+
+CLI::App *add_diagram_command(CLI::App &app, PictureArguments &args) {
+  CLI::App *diagram = app.add_subcommand(
+      "diagram",
+      "An SVG declination diagram for a map margin: true, magnetic and (where the library "
+      "defines a grid variation) grid north, with the annual change");
+  add_place_options(*diagram, args.lat, args.lon);
+  add_common_options(*diagram, args);
+  return diagram;
+}
+
+int run_chart(const PictureArguments &args, const PictureContext &context) {
+  // The quantity's option check has refused every other name.
+  const ChartKind kind = *chart_kind_from_name(args.kind);
+  std::string problem;
+  const std::optional<double> step = read_input_number({"--step", args.step}, problem);
+  if (!step) throw ToolError(problem);
+  if (!(*step >= kMinStepDeg && *step <= kMaxStepDeg)) {
+    throw ToolError("--step: " + quote_input(args.step) + " is not between 0.25 and 10 degrees");
+  }
+  ChartCaption caption;
+  const FieldQuery query =
+      checked_query(args, context, {"--lat", "0"}, {"--lon", "0"}, caption.when);
+  caption.model_name = model_name(context.use_model_for(query.year));
+  const std::filesystem::path coastline_file = find_coastline_file(context.executable_dir);
+  errno = 0;
+  std::ifstream coastline_in(coastline_file);
+  if (!coastline_in) {
+    throw ToolError("cannot open " + quote_path(coastline_file.string()) + ": " +
+                    system_reason(errno));
+  }
+  const std::vector<Polyline> coastline = read_coastline(coastline_in, coastline_file.string());
+  const ChartGrids grids = sample_chart_grids(kind, query.year, *step);
+  write_picture(args.output, render_chart(kind, grids, coastline, caption));
+  return EXIT_SUCCESS;
+}
+
+int run_diagram(const PictureArguments &args, const PictureContext &context) {
+  ChartCaption caption;
+  const FieldQuery query =
+      checked_query(args, context, {"--lat", args.lat}, {"--lon", args.lon}, caption.when);
+  caption.model_name = model_name(context.use_model_for(query.year));
+  const MagneticField field = evaluate_field(query);
+  if (!field_is_defined(field)) throw ToolError("the model gives no field at this place");
+  write_picture(args.output,
+                render_diagram(query, field, evaluate_annual_change(query, field), caption));
+  return EXIT_SUCCESS;
+}
+
+}  // namespace boussa_cli

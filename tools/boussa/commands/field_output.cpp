@@ -1,0 +1,141 @@
+#include "commands/field_output.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "query/compass.h"
+#include "query/query_checks.h"
+#include "text/angle_text.h"
+#include "text/numbers.h"
+
+namespace boussa_cli {
+
+namespace {
+
+std::string model_label(const ModelInfo &model) {
+  return (model.name.empty() ? std::string("model") : model.name) + ", epoch " +
+         fixed_text(model.epoch, 1);
+}
+
+}  // namespace
+
+std::string format_field_table(const FieldQuery &query, const FieldResult &result,
+                               const ModelInfo &model) {
+  constexpr double kArcMinutesPerDegree = 60.0;
+  const MagneticField &field = result.field;
+  const AnnualChange &change = result.change;
+  struct Row {
+    const char *label;
+    std::string value;
+    std::string unit;
+    bool is_number = true;  // aligned with the other numbers
+  };
+  const auto defined = [](bool is_defined, std::string value) {
+    return is_defined ? value : std::string("undefined");
+  };
+  const auto unit_if = [](bool is_defined, const char *unit) {
+    return std::string(is_defined ? unit : "");
+  };
+  std::string compass;
+  switch (compass_zone(field.horizontal)) {
+    case CompassZone::ok:
+      compass = "reliable";
+      break;
+    case CompassZone::caution:
+      compass = "use with caution: H is below " + fixed_text(kCompassCautionBelowNt, 0) + " nT";
+      break;
+    case CompassZone::unreliable:
+      compass = "unreliable: H is below " + fixed_text(kCompassUnreliableBelowNt, 0) +
+                " nT (blackout zone)";
+      break;
+  }
+  const Row rows[] = {
+      {"model", model_label(model), "", false},
+      {"latitude", shortest_text(query.lat_deg), "deg"},
+      {"longitude", shortest_text(query.lon_deg), "deg"},
+      {"altitude", shortest_text(query.alt_km), "km"},
+      {"time", fixed_text(query.year, 4), "decimal year"},
+      {"declination", fixed_text(field.declination_deg, 2),
+       "deg (" + format_degrees_minutes(field.declination_deg, 'E', 'W') + ")"},
+      {"inclination", fixed_text(field.inclination_deg, 2), "deg"},
+      {"total intensity F", fixed_text(field.total_intensity, 1), "nT"},
+      {"grid variation", defined(field.has_grid_variation, fixed_text(field.grid_variation_deg, 2)),
+       unit_if(field.has_grid_variation, "deg")},
+      {"horizontal intensity H", fixed_text(field.horizontal, 1), "nT"},
+      {"north component X", fixed_text(field.north, 1), "nT"},
+      {"east component Y", fixed_text(field.east, 1), "nT"},
+      {"down component Z", fixed_text(field.down, 1), "nT"},
+      {"compass", compass, "", false},
+      {"annual change of D",
+       defined(change.has_declination,
+               fixed_text(change.declination_deg * kArcMinutesPerDegree, 1)),
+       unit_if(change.has_declination, "arcmin/year")},
+      {"annual change of I", fixed_text(change.inclination_deg * kArcMinutesPerDegree, 1),
+       "arcmin/year"},
+      {"annual change of F", fixed_text(change.total, 1), "nT/year"},
+      {"annual change of H", defined(change.has_declination, fixed_text(change.horizontal, 1)),
+       unit_if(change.has_declination, "nT/year")},
+      {"annual change of X", fixed_text(change.north, 1), "nT/year"},
+      {"annual change of Y", fixed_text(change.east, 1), "nT/year"},
+      {"annual change of Z", fixed_text(change.down, 1), "nT/year"},
+  };
+  std::size_t label_width = 0;
+  std::size_t value_width = 0;
+  // Text (the model, the compass) is left out of the value column's width.
+  for (const Row &row : rows) {
+    label_width = std::max(label_width, std::string_view(row.label).size());
+    if (row.is_number) value_width = std::max(value_width, row.value.size());
+  }
+  std::string out;
+  for (const Row &row : rows) {
+    out += row.label;
+    out.append(label_width - std::string_view(row.label).size() + 2, ' ');
+    if (row.is_number) out.append(value_width - row.value.size(), ' ');
+    out += row.value;
+    if (!row.unit.empty()) {
+      out += ' ';
+      out += row.unit;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string format_field_json(const FieldQuery &query, const FieldResult &result,
+                              const ModelInfo &model) {
+  std::string out = "{\n  ";
+  const auto member = [&out](const char *key, const auto &value) {
+    out += '"';
+    out += key;
+    out += "\": ";
+    append_shortest(out, value);
+    out += ",\n  ";
+  };
+  member("latitude_deg", query.lat_deg);
+  member("longitude_deg", query.lon_deg);
+  member("altitude_km", query.alt_km);
+  member("year", query.year);
+  out += "\"model_name\": ";
+  append_json_string(out, model.name);
+  out += ",\n  ";
+  member("model_epoch", model.epoch);
+  out += "\"outside_model_span\": ";
+  out += outside_model_span(query.year, model.span) ? "true" : "false";
+  out += ",\n  ";
+  append_result_json(out, result, true, "\n  ");
+  return out + "\n}\n";
+}
+
+std::string format_field_csv(const FieldQuery &query, const FieldResult &result, bool rates) {
+  std::string out = "lat,lon,alt_km,year,";
+  append_result_names(out, rates);
+  out += '\n';
+  for (const double input : {query.lat_deg, query.lon_deg, query.alt_km, query.year}) {
+    append_shortest(out, input);
+    out += ',';
+  }
+  append_result_csv(out, result, rates);
+  return out + '\n';
+}
+
+}  // namespace boussa_cli

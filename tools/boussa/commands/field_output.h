@@ -1,0 +1,32 @@
+// Writing one evaluation as a table for people, or as JSON or CSV for programs.
+#ifndef BOUSSA_CLI_COMMANDS_FIELD_OUTPUT_H
+#define BOUSSA_CLI_COMMANDS_FIELD_OUTPUT_H
+
+#include <string>
+
+#include "model/model_location.h"
+#include "query/magnetic_field.h"
+#include "rows/result_rows.h"
+
+namespace boussa_cli {
+
+// format_field_table - an aligned table of inputs, results and their annual
+// change with units, the declination also in degrees and minutes with E or W,
+// and what the horizontal intensity means for a compass.
+std::string format_field_table(const FieldQuery &query, const FieldResult &result,
+                               const ModelInfo &model);
+
+// format_field_json - one JSON object with inputs, the model, the results with
+// their annual change (keys ending in _per_year) and the compass zone; an
+// undefined value is null.
+std::string format_field_json(const FieldQuery &query, const FieldResult &result,
+                              const ModelInfo &model);
+
+// format_field_csv - a header line and one row: lat,lon,alt_km,year and the
+// result columns (the layout boussa batch reads and writes), with the rates
+// when `rates`.
+std::string format_field_csv(const FieldQuery &query, const FieldResult &result, bool rates);
+
+}  // namespace boussa_cli
+
+#endif

@@ -1,0 +1,49 @@
+#include "output/whole_writes.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "query/query_checks.h"
+#include "text/tool_error.h"
+
+namespace boussa_cli {
+
+namespace {
+
+int first_error = 0;
+
+}  // namespace
+
+void write_whole(std::ostream &out, std::string_view text) {
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  sigprocmask(SIG_BLOCK, &ending, &before);
+  errno = 0;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+  if (!out && first_error == 0) first_error = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void write_text_file(const std::string &path, std::string_view text) {
+  errno = 0;
+  std::ofstream out(path, std::ios::binary);
+  const int open_error = errno;
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) {
+    throw ToolError("cannot write " + quote_path(path) + ": " +
+                    system_reason(open_error != 0 ? open_error : errno));
+  }
+}
+
+int whole_write_error() {
+  return first_error;
+}
+
+}  // namespace boussa_cli

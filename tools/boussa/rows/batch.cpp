@@ -1,0 +1,153 @@
+#include "rows/batch.h"
+
+#include "query/limits.h"
+#include "rows/csv_fields.h"
+#include "text/tool_error.h"
+
+namespace boussa_cli {
+
+namespace {
+
+constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// For a header without commas: what separates its columns instead, if that is clear.
+std::string separator_hint(std::string_view header) {
+  if (header.find(',') != std::string_view::npos) return {};
+  if (header.find(';') != std::string_view::npos) {
+    return "; columns are separated by commas, and this header has semicolons";
+  }
+  if (header.find('\t') != std::string_view::npos) {
+    return "; columns are separated by commas, and this header has tabs";
+  }
+  return {};
+}
+
+}  // namespace
+
+BatchColumns map_batch_header(std::string_view header) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (header.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    header.remove_prefix(kByteOrderMark.size());
+  }
+  std::vector<std::string_view> names;
+  if (!split_csv_fields(header, names)) throw ToolError("header line: a quote is left open");
+  std::size_t lat = kNoColumn, lon = kNoColumn, alt_km = kNoColumn, alt = kNoColumn,
+              year = kNoColumn, date = kNoColumn;
+  const std::pair<std::string_view, std::size_t *> wanted[] = {
+      {"lat", &lat}, {"lon", &lon},   {"alt_km", &alt_km},
+      {"alt", &alt}, {"year", &year}, {"date", &date}};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (const auto &[name, index] : wanted) {
+      if (!same_name_ignoring_case(unquote(names[i]), name)) continue;
+      if (*index != kNoColumn) {
+        throw ToolError("header line: column '" + std::string(name) + "' appears twice");
+      }
+      *index = i;
+    }
+  }
+  for (const auto &[name, index] : {wanted[0], wanted[1]}) {
+    if (*index == kNoColumn) {
+      throw ToolError("header line: no '" + std::string(name) +
+                      "' column (needs lat, lon, alt_km or alt, and year or date)" +
+                      separator_hint(header));
+    }
+  }
+  if ((alt_km == kNoColumn) == (alt == kNoColumn)) {
+    throw ToolError(alt_km == kNoColumn
+                        ? "header line: no 'alt_km' column (needs lat, lon, alt_km or alt, and "
+                          "year or date)" +
+                              separator_hint(header)
+                        : "header line: has both 'alt_km' and 'alt'; keep one");
+  }
+  if ((year == kNoColumn) == (date == kNoColumn)) {
+    throw ToolError(year == kNoColumn ? "header line: needs a 'year' or a 'date' column"
+                                      : "header line: has both 'year' and 'date'; keep one");
+  }
+  const bool time_is_date = date != kNoColumn;
+  const bool alt_has_unit = alt != kNoColumn;
+  return {names.size(), lat,         lon, alt_has_unit ? alt : alt_km, time_is_date ? date : year,
+          time_is_date, alt_has_unit};
+}
+
+QueryInputs batch_query_inputs(const std::vector<std::string_view> &fields,
+                               const BatchColumns &columns) {
+  return {{"lat", unquote(fields[columns.lat])},
+          {"lon", unquote(fields[columns.lon])},
+          {columns.alt_has_unit ? "alt" : "alt_km", unquote(fields[columns.alt_km])},
+          {columns.time_is_date ? "date" : "year", unquote(fields[columns.time])},
+          columns.time_is_date,
+          columns.alt_has_unit};
+}
+
+BatchHeader read_batch_header(std::string_view line) {
+  BatchHeader header{map_batch_header(line), {}};
+  std::vector<std::string_view> names;
+  split_csv_fields(line, names);
+  for (const std::string_view name : names) header.names.emplace_back(unquote(name));
+  return header;
+}
+
+NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span) {
+  return [&header, span](const PendingRow &row) {
+    std::vector<std::string_view> fields;
+    split_csv_fields(row.source, fields);
+    return no_field_problem(batch_query_inputs(fields, header.columns), row.checked.query, span,
+                            evaluate_field);
+  };
+}
+
+bool add_batch_rows(std::string_view text, std::uint64_t first_line, const BatchHeader &header,
+                    const BatchOptions &options, RowWriter &writer) {
+  const BatchColumns &columns = header.columns;
+  const bool json = options.run.format == RowFormat::jsonl;
+  std::vector<std::string_view> fields;
+  std::string joined;
+  CsvRecord record{};
+  for (std::uint64_t line_number = first_line;
+       next_csv_record(text, true, kMaxRecordBytes, joined, record);
+       line_number += record.lines, text.remove_prefix(record.length)) {
+    if (record.text.find_first_not_of(" \t") == std::string_view::npos) continue;
+    bool going = true;
+    if (!split_csv_fields(record.text, fields)) {
+      going = writer.bad_row(line_number, "a quote is left open");
+    } else if (record.text.size() >= kMaxRecordBytes) {
+      going = writer.bad_row(line_number, "longer than " + std::to_string(kMaxRecordBytes) +
+                                              " bytes, the longest record read");
+    } else if (fields.size() != columns.count) {
+      going = writer.bad_row(line_number, "expected " + std::to_string(columns.count) +
+                                              " fields, found " + std::to_string(fields.size()));
+    } else {
+      PendingRow row{
+          line_number,
+          {},
+          check_query(batch_query_inputs(fields, columns), options.run.span, options.guards),
+          {}};
+      if (!row.checked.problem.empty()) {
+        going = writer.bad_row(line_number, row.checked.problem);
+      } else {
+        if (json) {
+          for (std::size_t i = 0; i < fields.size(); ++i) {
+            append_input_member(row.input, header.names[i], unquote(fields[i]), true);
+          }
+        } else {
+          row.input = record.text;
+        }
+        row.source = record.text;
+        going = writer.add(std::move(row));
+      }
+    }
+    if (!going) return false;
+  }
+  return true;
+}
+
+}  // namespace boussa_cli

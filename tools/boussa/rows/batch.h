@@ -1,0 +1,81 @@
+// Batch rows: the header's columns, and each CSV record of places and times
+// handed to a RowWriter with its inputs.
+#ifndef BOUSSA_CLI_ROWS_BATCH_H
+#define BOUSSA_CLI_ROWS_BATCH_H
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "query/magnetic_field.h"
+#include "query/query_checks.h"
+#include "rows/row_writer.h"
+
+namespace boussa_cli {
+
+// Where the inputs stand in a row.
+struct BatchColumns {
+  std::size_t count;  // fields in the header
+  std::size_t lat;
+  std::size_t lon;
+  std::size_t alt_km;  // the alt_km or alt column
+  std::size_t time;    // the year or date column
+  bool time_is_date;   // date (any form of parse_time) rather than decimal year
+  bool alt_has_unit;   // alt (a height with its unit) rather than alt_km
+};
+
+// map_batch_header - find the input columns in the header line.
+//
+// Given:   header  the first record: lat, lon, alt_km and one of year or date,
+//                  in any order and any case, among any other columns
+// Returned: their positions
+// Notes:   throws ToolError when one is missing, doubled, or both year and
+//          date are there; when the header holds no comma but semicolons or
+//          tabs, the message says that columns are separated by commas.
+BatchColumns map_batch_header(std::string_view header);
+
+// batch_query_inputs - the inputs of one row, named by their columns.
+//
+// Given:   fields   the row's fields (see split_csv_fields), columns.count of them
+//          columns  from map_batch_header
+// Returned: the four inputs, unquoted, for check_query
+QueryInputs batch_query_inputs(const std::vector<std::string_view> &fields,
+                               const BatchColumns &columns);
+
+struct BatchOptions {
+  RunOptions run;     // skipping bad rows, the span, the layout, the rates
+  bool guards;        // apply the validity guards (see check_query)
+  unsigned jobs = 1;  // worker processes; 1 runs every row in this process
+};
+
+// What the header says: where the inputs are, and every column's name.
+struct BatchHeader {
+  BatchColumns columns;
+  std::vector<std::string> names;  // unquoted, for JSON Lines
+};
+
+// read_batch_header - the columns (map_batch_header) and the names of a header
+// line. Throws ToolError as map_batch_header does.
+BatchHeader read_batch_header(std::string_view line);
+
+// batch_no_field_reason - the message for a row the model gives no field for
+// (see no_field_problem); it reads the row again from its source.
+NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span);
+
+// add_batch_rows - hand the rows of some records to a RowWriter.
+//
+// Given:   text        whole records after the header (see next_csv_record)
+//          first_line  the line number of text's first line
+//          header      from the header line
+//          options     as for run_batch
+//          writer      receives each row, or the problem with it
+// Returned: false once the writer has stopped the run
+bool add_batch_rows(std::string_view text, std::uint64_t first_line, const BatchHeader &header,
+                    const BatchOptions &options, RowWriter &writer);
+
+}  // namespace boussa_cli
+
+#endif

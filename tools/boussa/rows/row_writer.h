@@ -1,0 +1,119 @@
+// The output of batch, grid and series: rows of inputs with their results,
+// evaluated a block at a time and written in input order, with the messages
+// about bad rows and the warnings.
+#ifndef BOUSSA_CLI_ROWS_ROW_WRITER_H
+#define BOUSSA_CLI_ROWS_ROW_WRITER_H
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/progress_bar.h"
+#include "query/query_checks.h"
+#include "rows/result_rows.h"
+
+namespace boussa_cli {
+
+// One message about one row, kept rather than written (see RunOptions).
+struct RowMessage {
+  unsigned warning;  // 0 for a bad row, else the QueryWarning it is the first of
+  std::string text;  // the whole message, with its "\n"
+};
+
+struct RunOptions {
+  bool skip_bad = false;  // report a bad row and go on, rather than stop
+  ModelSpan span{};       // the model's span, for the warnings
+  RowFormat format = RowFormat::csv;
+  bool rates = false;             // add the annual change
+  const char *row_name = "line";  // how messages name a row: "line 3", "point 3"
+  // Where messages are kept instead of written, for rows run in pieces whose
+  // messages are written later; null to write them at once.
+  std::vector<RowMessage> *kept_messages = nullptr;
+};
+
+struct RunSummary {
+  std::uint64_t rows_written = 0;
+  std::uint64_t rows_skipped = 0;
+  std::uint64_t rows_outside_span = 0;
+  std::uint64_t rows_outside_heights = 0;  // outside the heights the model is meant for
+  bool stopped = false;                    // a bad row ended the run
+};
+
+// One row waiting for its results.
+struct PendingRow {
+  std::uint64_t line;    // where it stands, for messages ("line N")
+  std::string input;     // CSV: its input fields; JSON Lines: its input members
+  CheckedQuery checked;  // the query and its warnings
+  std::string source;    // what the row was made from, for NoFieldReason
+};
+
+// Evaluates a block of queries (evaluate_queries, or a stand-in in tests).
+using BlockEvaluator =
+    std::function<void(std::span<const FieldQuery>, bool rates, std::vector<FieldResult> &)>;
+// Says why a row got no field (see no_field_problem).
+using NoFieldReason = std::function<std::string(const PendingRow &)>;
+
+class RowWriter {
+ public:
+  // Given: out, messages  where rows and messages go
+  //        evaluate       the evaluation of a block
+  //        no_field       the message for a row the model gives no field for
+  RowWriter(std::ostream &out, std::ostream &messages, const RunOptions &options,
+            BlockEvaluator evaluate, NoFieldReason no_field, ProgressBar &progress);
+
+  // header - the CSV header line: the input columns' names, then the results';
+  // nothing for JSON Lines.
+  void header(std::string_view input_names);
+
+  // add - queue a row; returns false once the run has stopped (a bad row
+  // without skip_bad, or output that fails: the caller tests the stream).
+  bool add(PendingRow row);
+
+  // bad_row - report a row that cannot be evaluated, after the rows before it;
+  // returns false when the run stops there.
+  bool bad_row(std::uint64_t line, const std::string &problem);
+
+  // finish - write what is queued and flush; returns the counts.
+  const RunSummary &finish();
+
+ private:
+  bool flush();
+  bool stop_or_skip(std::uint64_t line, const std::string &problem);
+  void say(RowMessage message);
+
+  std::ostream &out_;
+  std::ostream &messages_;
+  RunOptions options_;
+  BlockEvaluator evaluate_;
+  NoFieldReason no_field_;
+  ProgressBar &progress_;
+  std::vector<PendingRow> pending_;
+  std::vector<FieldQuery> queries_;
+  std::vector<FieldResult> results_;
+  std::string buffer_;
+  RunSummary summary_;
+  bool output_failed_ = false;
+};
+
+// append_input_member - one input as a JSON member for a JSON Lines row
+// ("name": value, after a comma unless it is the first); value is written
+// as it stands (a number) or as a string when `as_string`.
+void append_input_member(std::string &out, std::string_view name, std::string_view value,
+                         bool as_string);
+
+// format_run_summary - the closing line for stderr.
+//
+// Given:   summary    the run's counts
+//          span       the model's span, for the count outside it
+//          skippable  whether the command has --skip-bad (batch), so that a
+//                     stopped run names it; grid and series stop at a refused
+//                     point
+std::string format_run_summary(const RunSummary &summary, const ModelSpan &span, bool skippable);
+
+}  // namespace boussa_cli
+
+#endif
