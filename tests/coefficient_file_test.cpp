@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -64,6 +66,25 @@ TEST(CoefficientFile, FoundThroughBoussaDataOrTheCurrentDirectory) {
   EXPECT_EQ(BoussaInit(&epoch), LOAD_OK);
   EXPECT_EQ(epoch, 2021.5f);
   std::filesystem::current_path(previous);
+}
+
+TEST(CoefficientFile, EmptyBoussaDataNamesTheRootNotTheCurrentDirectory) {
+  // Set but empty is not unset: the path is "" + "/" + "wmm.dat".
+#ifdef _WIN32
+  GTEST_SKIP() << "the C runtime's environment cannot hold an empty value";
+#else
+  if (std::filesystem::exists("/wmm.dat")) GTEST_SKIP() << "/wmm.dat exists here";
+  const TempDirectory current;
+  current.write("wmm.dat", "2023.5 CWD\n" + std::string(kTerminator));
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(current.path());
+  test::setDataDirectory("");
+  ASSERT_NE(std::getenv("BOUSSA_DATA"), nullptr);
+  float epoch = 7.0f;
+  EXPECT_EQ(BoussaInit(&epoch), LOAD_NO_FILE);
+  EXPECT_EQ(epoch, 7.0f);
+  std::filesystem::current_path(previous);
+#endif
 }
 
 TEST(CoefficientFile, DirectoryLongerThan119BytesIsRefusedNotTruncated) {

@@ -27,6 +27,6 @@ extern "C" BOUSSA_API int BOUSSA_CALL BoussaInit(float *epochOut) {
 extern "C" BOUSSA_API int BOUSSA_CALL Boussa(float altKm, float latDeg, float lonDeg,
                                              float timeYears, float *decDeg, float *dipDeg,
                                              float *totalIntensity, float *gridVarDeg) {
-  return boussa::evaluateModel(boussa::modelState, altKm, latDeg, lonDeg, timeYears, decDeg,
-                               dipDeg, totalIntensity, gridVarDeg);
+  return boussa::evaluateModel(boussa::modelState, altKm, latDeg, lonDeg, timeYears, decDeg, dipDeg,
+                               totalIntensity, gridVarDeg);
 }

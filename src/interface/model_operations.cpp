@@ -39,7 +39,8 @@ int evaluateModel(ModelState &state, float altKm, float latDeg, float lonDeg, fl
   const EvalInputs inputs{altKm, latDeg, lonDeg, timeYears};
   const bool fresh = !state.cachesValid;
   const CacheMisses misses{fresh || altKm != state.lastAltKm || latDeg != state.lastLatDeg,
-                           fresh || lonDeg != state.lastLonDeg, fresh || timeYears != state.lastTime};
+                           fresh || lonDeg != state.lastLonDeg,
+                           fresh || timeYears != state.lastTime};
 
   const float years = yearsSinceEpoch(state, timeYears);
   const int status = spanStatus(state, years);
