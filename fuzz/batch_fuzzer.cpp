@@ -48,6 +48,7 @@
 #include "query/magnetic_field.h"
 #include "query/query_checks.h"
 #include "rows/batch.h"
+#include "run/batch_run.h"
 #include "rows/result_rows.h"
 #include "text/tool_error.h"
 

@@ -1,5 +1,16 @@
 #include "commands/command_options.h"
 
+#include <boussa.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+#include "model/model_location.h"
+#include "run/worker_pool.h"
+#include "text/tool_error.h"
+
 namespace boussa_cli {
 
 void add_place_options(CLI::App &command, std::string &lat, std::string &lon) {
@@ -28,6 +39,89 @@ QueryInput time_input(const TimeArguments &args) {
   if (args.year_option->count() > 0) return {"--year", args.year};
   if (args.date_option->count() > 0) return {"--date", args.date};
   return {"today's date", "today"};
+}
+
+void add_model_options(CLI::App &command, ModelArguments &args) {
+  args.model_option =
+      command
+          .add_option("--model", args.model,
+                      "Coefficient file, a directory holding " BOUSSA_FILE_NAME
+                      ", or an SHC model such as IGRF14.shc, whose epoch intervals are used "
+                      "directly (default: $BOUSSA_DATA, else the bundled model)")
+          ->type_name("PATH");
+  command.add_flag("--no-guards", args.no_guards,
+                   "Evaluate even far outside the heights, times and longitudes where the "
+                   "model has meaning");
+}
+
+void add_height_options(CLI::App &command, HeightArguments &args) {
+  CLI::Option *alt_km =
+      command.add_option("--alt-km", args.alt_km, "Height above the WGS 84 ellipsoid, km")
+          ->type_name("KM")
+          ->capture_default_str();
+  args.alt_option = command
+                        .add_option("--alt", args.alt,
+                                    "Height above the WGS 84 ellipsoid with its unit: 350m, "
+                                    "1200ft (0.3048 m), 0.35km")
+                        ->type_name("HEIGHT")
+                        ->excludes(alt_km);
+}
+
+QueryInput height_input(const HeightArguments &args) {
+  return args.alt_option->count() > 0 ? QueryInput{"--alt", args.alt}
+                                      : QueryInput{"--alt-km", args.alt_km};
+}
+
+void add_output_options(CLI::App &command, OutputArguments &args) {
+  command.add_option("-o,--output", args.output, "Output file, or - for standard output")
+      ->type_name("FILE")
+      ->capture_default_str();
+  command
+      .add_option("--format", args.format,
+                  "csv (a header line, then one row per point) or jsonl (one JSON object "
+                  "per line)")
+      ->type_name("FORMAT")
+      ->check(CLI::IsMember({"csv", "jsonl"}))
+      ->capture_default_str();
+  command.add_flag("--rates", args.rates, std::string("Add ") + kRatesHelp);
+}
+
+RowFormat row_format(const OutputArguments &output) {
+  return output.format == "jsonl" ? RowFormat::jsonl : RowFormat::csv;
+}
+
+RunOptions run_options(const OutputArguments &output, bool skip_bad, const ModelSpan &span) {
+  return {skip_bad, span, row_format(output), output.rates};
+}
+
+void add_jobs_option(CLI::App &command, std::string &jobs, const std::string &items) {
+  command
+      .add_option("-j,--jobs", jobs,
+                  "Worker processes sharing the " + items +
+                      ", 0 for one per core; the output is the same for any number")
+      ->type_name("N")
+      ->capture_default_str();
+}
+
+unsigned worker_count(const std::string &jobs) {
+  unsigned count = 0;
+  const auto [end, error] = std::from_chars(jobs.data(), jobs.data() + jobs.size(), count);
+  if (jobs.empty() || error != std::errc{} || end != jobs.data() + jobs.size() ||
+      count > kMaxJobs) {
+    throw ToolError("--jobs: " + quote_input(jobs) + " is not a whole number from 0 to " +
+                    std::to_string(kMaxJobs));
+  }
+  return count == 0 ? available_cores() : count;
+}
+
+std::filesystem::path chosen_model_file(const ModelArguments &args, const char *argv0) {
+  const std::optional<std::string> given =
+      args.model_option->count() > 0 ? std::optional<std::string>(args.model) : std::nullopt;
+  return find_model_file(given, std::getenv("BOUSSA_DATA"), executable_directory(argv0));
+}
+
+void print_warning(const std::string &warning) {
+  if (!warning.empty()) std::cerr << "boussa: warning: " << warning << '\n';
 }
 
 }  // namespace boussa_cli

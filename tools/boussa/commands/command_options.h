@@ -1,19 +1,56 @@
-// The options that several commands share: a place and a time, declared once
-// so that every command offers the same forms with the same help.
+// What the commands share: the options several of them take, declared once
+// so that every command offers the same forms with the same help, and the
+// shape of a command as main runs it.
 #ifndef BOUSSA_CLI_COMMANDS_COMMAND_OPTIONS_H
 #define BOUSSA_CLI_COMMANDS_COMMAND_OPTIONS_H
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "query/query_checks.h"
+#include "rows/row_writer.h"
 
 namespace boussa_cli {
+
+// A command as main runs it: its subcommand, and what runs it once the
+// arguments are parsed, returning the exit status.
+struct Command {
+  CLI::App *app;
+  std::function<int()> run;
+};
+
+// Exit statuses: 0 done, 1 a file or number problem, 2 a usage error.
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+inline constexpr const char *kRatesHelp =
+    "the annual change of D, I, F, H, X, Y, Z (columns ending in _per_year)";
 
 // --date and --year as given.
 struct TimeArguments {
   std::string date, year;
   CLI::Option *date_option = nullptr, *year_option = nullptr;
+};
+
+// Where a command's model comes from.
+struct ModelArguments {
+  std::string model;
+  const CLI::Option *model_option = nullptr;
+  bool no_guards = false;
+};
+
+// A height: --alt with its unit, or --alt-km.
+struct HeightArguments {
+  std::string alt, alt_km = "0";
+  const CLI::Option *alt_option = nullptr;
+};
+
+// How a command that writes rows writes them.
+struct OutputArguments {
+  std::string output = "-", format = "csv";
+  bool rates = false;
 };
 
 // add_place_options - required --lat and --lon of one place, as angles.
@@ -24,6 +61,40 @@ void add_time_options(CLI::App &command, TimeArguments &args);
 
 // time_input - the time to check: --year, --date, or today's date.
 QueryInput time_input(const TimeArguments &args);
+
+// add_model_options - --model and --no-guards.
+void add_model_options(CLI::App &command, ModelArguments &args);
+
+// add_height_options - --alt-km, or --alt with its unit.
+void add_height_options(CLI::App &command, HeightArguments &args);
+
+// height_input - the height to check: --alt when given, else --alt-km.
+QueryInput height_input(const HeightArguments &args);
+
+// add_output_options - -o/--output, --format and --rates of the row commands.
+void add_output_options(CLI::App &command, OutputArguments &args);
+
+// row_format - the layout --format names.
+RowFormat row_format(const OutputArguments &output);
+
+// run_options - how the rows of a run are written and checked.
+RunOptions run_options(const OutputArguments &output, bool skip_bad, const ModelSpan &span);
+
+// add_jobs_option - --jobs, for a command whose `items` (rows, points) are
+// shared out among worker processes.
+void add_jobs_option(CLI::App &command, std::string &jobs, const std::string &items);
+
+// worker_count - the number of worker processes --jobs asks for (0: one per
+// core). Throws ToolError for anything but a whole number up to kMaxJobs.
+unsigned worker_count(const std::string &jobs);
+
+// chosen_model_file - the model file a command uses: --model, else
+// $BOUSSA_DATA, else the bundled model beside the tool (find_model_file).
+std::filesystem::path chosen_model_file(const ModelArguments &args, const char *argv0);
+
+// print_warning - one line "boussa: warning: ..." on stderr; nothing for an
+// empty warning.
+void print_warning(const std::string &warning);
 
 }  // namespace boussa_cli
 

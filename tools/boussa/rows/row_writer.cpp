@@ -2,9 +2,17 @@
 
 #include <ostream>
 
+#include "model/model_set.h"
 #include "output/whole_writes.h"
 
 namespace boussa_cli {
+
+BlockEvaluator model_set_evaluator(ModelSet &models) {
+  return [&models](std::span<const FieldQuery> queries, bool rates,
+                   std::vector<FieldResult> &results) {
+    evaluate_queries(models, queries, rates, results);
+  };
+}
 
 namespace {
 

@@ -54,6 +54,11 @@ struct PendingRow {
 // Evaluates a block of queries (evaluate_queries, or a stand-in in tests).
 using BlockEvaluator =
     std::function<void(std::span<const FieldQuery>, bool rates, std::vector<FieldResult> &)>;
+class ModelSet;
+// model_set_evaluator - evaluates blocks with the coefficient set of a model
+// that holds each query's time (evaluate_queries).
+BlockEvaluator model_set_evaluator(ModelSet &models);
+
 // Says why a row got no field (see no_field_problem).
 using NoFieldReason = std::function<std::string(const PendingRow &)>;
 

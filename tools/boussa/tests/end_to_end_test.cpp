@@ -470,7 +470,7 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
       {{"convert-shc", "same.shc", "--epoch", "2020", "-o", "same.shc"},
        "",
        1,
-       "--output 'same.shc' is the input file"},
+       "--output 'same.shc' would overwrite 'same.shc', which the run reads"},
   };
   for (const Case &c : cases) {
     const ToolRun result = run(c.args, c.settings);

@@ -258,7 +258,7 @@ TEST_F(Jobs, AnInterruptEndsEveryWorker) {
   }
 }
 
-TEST_F(Jobs, AnInterruptLeavesWholeRows) {
+TEST_F(Jobs, AnInterruptLeavesWholeRowsOnStandardOutput) {
   // A signal that ended the tool during a long write to its file cut the
   // write at a page, in the middle of a row, in about one run in three.
   const fs::path output = dir_ / "grid.csv";
@@ -266,12 +266,13 @@ TEST_F(Jobs, AnInterruptLeavesWholeRows) {
     for (int round = 0; round < 8; ++round) {
       fs::remove(output);
       const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       const pid_t pid = start("exec env BOUSSA_DATA='" + std::string(BOUSSA_CLI_BUNDLED_MODEL_DIR) +
                                   "' '" + BOUSSA_CLI_EXECUTABLE +
-                                  "' grid --lat -89:89:0.05 --lon -180:180:0.05 -j " + jobs +
-                                  " -o '" + output.string() + "'",
-                              none, none, none);
+                                  "' grid --lat -89:89:0.05 --lon -180:180:0.05 -j " + jobs,
+                              none, out, none);
       close(none);
+      close(out);
       // Stopped at a different place each round, once some megabytes are out.
       const std::uintmax_t enough = (3u + 3u * round) << 20;
       const auto size_so_far = [&output] {
@@ -290,6 +291,54 @@ TEST_F(Jobs, AnInterruptLeavesWholeRows) {
       ASSERT_GE(written.size(), enough) << jobs << ' ' << round;
       EXPECT_EQ(written.back(), '\n') << jobs << ' ' << round << ": " << written.size();
       EXPECT_TRUE(group_ends(pid));
+    }
+  }
+}
+
+TEST_F(Jobs, AStoppedRunKeepsTheOutputFileAsItWasAndNoTemporary) {
+  // The rows go to a temporary file beside the output, renamed over it only
+  // when the run succeeds: a signal (whichever), at any point, leaves the old
+  // file and nothing else in its directory.
+  const fs::path output = dir_ / "grid.csv";
+  int round = 0;
+  for (const char *jobs : {"1", "3"}) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      std::ofstream(output, std::ios::binary) << "the previous results\n";
+      const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
+      const pid_t pid = start("exec env BOUSSA_DATA='" + std::string(BOUSSA_CLI_BUNDLED_MODEL_DIR) +
+                                  "' '" + BOUSSA_CLI_EXECUTABLE +
+                                  "' grid --lat -89:89:0.05 --lon -180:180:0.05 -j " + jobs +
+                                  " -o '" + output.string() + "'",
+                              none, none, none);
+      close(none);
+      // Once some rows are in the temporary file, at a different point each round.
+      const std::uintmax_t enough = (1u + 2u * static_cast<unsigned>(round++)) << 20;
+      const auto temporary_size = [this] {
+        std::uintmax_t size = 0;
+        for (const fs::directory_entry &entry : fs::directory_iterator(dir_)) {
+          if (entry.path().filename().string().starts_with(".grid.csv.")) {
+            std::error_code gone;
+            size = std::max(size, fs::file_size(entry.path(), gone));
+          }
+        }
+        return size;
+      };
+      for (int tries = 0; tries < 1000 && temporary_size() < enough; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_GE(temporary_size(), enough) << jobs << ' ' << signal_number;
+      kill(-pid, signal_number);
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+          << jobs << ' ' << signal_number;
+      EXPECT_TRUE(group_ends(pid));
+      EXPECT_EQ(readFile(output), "the previous results\n") << jobs << ' ' << signal_number;
+      std::vector<std::string> left;
+      for (const fs::directory_entry &entry : fs::directory_iterator(dir_)) {
+        left.push_back(entry.path().filename().string());
+      }
+      EXPECT_EQ(left, std::vector<std::string>{"grid.csv"}) << jobs << ' ' << signal_number;
     }
   }
 }
