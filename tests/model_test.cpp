@@ -1,8 +1,7 @@
 // boussa::Model against the C entry points of the same static library: the
 // same bits for the same sequence of calls, the same bytes loaded from text
 // and from a file, and copies and models that evaluate on their own.
-#include "boussa/model.h"
-
+#include <boussa/model.h>
 #include <gtest/gtest.h>
 
 #include <limits>

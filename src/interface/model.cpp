@@ -1,6 +1,6 @@
 // boussa::Model: a model state of its own, loaded and evaluated by the same
 // functions as the C entry points.
-#include "boussa/model.h"
+#include <boussa/model.h>
 
 #include <cstdio>
 
