@@ -14,6 +14,7 @@
 #include "rows/csv_fields.h"
 #include "rows/result_rows.h"
 #include "rows/row_writer.h"
+#include "run/batch_run.h"
 #include "run/worker_pool.h"
 #include "text/numbers.h"
 
