@@ -440,6 +440,14 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
       {{"compass"}, "", 2, "unknown command 'compass' (commands: field, batch, grid, series"},
       {{"field", "--bogus"}, "", 2, "field: unknown option '--bogus'"},
       {{"batch", "a.csv", "b.csv"}, "", 2, "batch: unknown argument 'b.csv'"},
+      {{"field", "--lat", "--lon", "5", "--year", "2026"},
+       "",
+       2,
+       "boussa: field --lat: the value is missing; '--lon' after it is an option (see --help)\n"},
+      {{"field", "--lat", "5", "--lon", "--json"},  // a flag: the parse alone passes
+       "",
+       2,
+       "boussa: field --lon: the value is missing; '--json' after it is an option"},
       {{}, "", 2, "subcommand"},
       // An empty value is a mistake, never today's date or the bundled model.
       {{"field", "--lat", "1", "--lon", "0", "--date", ""}, "", 1, "--date: the value is empty"},
