@@ -123,21 +123,26 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
     if (record.text.find_first_not_of(" \t") == std::string_view::npos) continue;
     bool going = true;
     if (!split_csv_fields(record.text, fields)) {
-      going = writer.bad_row(line_number, "a quote is left open");
+      going = writer.bad_row(line_number, "a quote is left open", record.lines);
     } else if (record.text.size() >= kMaxRecordBytes) {
-      going = writer.bad_row(line_number, "longer than " + std::to_string(kMaxRecordBytes) +
-                                              " bytes, the longest record read");
+      going = writer.bad_row(
+          line_number,
+          "longer than " + std::to_string(kMaxRecordBytes) + " bytes, the longest record read",
+          record.lines);
     } else if (fields.size() != columns.count) {
-      going = writer.bad_row(line_number, "expected " + std::to_string(columns.count) +
-                                              " fields, found " + std::to_string(fields.size()));
+      going = writer.bad_row(line_number,
+                             "expected " + std::to_string(columns.count) + " fields, found " +
+                                 std::to_string(fields.size()),
+                             record.lines);
     } else {
       PendingRow row{
           line_number,
           {},
           check_query(batch_query_inputs(fields, columns), options.run.span, options.guards),
-          {}};
+          {},
+          record.lines};
       if (!row.checked.problem.empty()) {
-        going = writer.bad_row(line_number, row.checked.problem);
+        going = writer.bad_row(line_number, row.checked.problem, record.lines);
       } else {
         if (json) {
           for (std::size_t i = 0; i < fields.size(); ++i) {
