@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -32,6 +33,32 @@ std::string separator_hint(std::string_view header) {
   }
   if (header.find('\t') != std::string_view::npos) {
     return "; columns are separated by commas, and this header has tabs";
+  }
+  return {};
+}
+
+// Why a header cannot be read for the way its file is written (the encoding
+// or the line ends), as a message naming the input; empty when nothing says so.
+std::string header_layout_problem(std::string_view header, const std::string &input_name) {
+  // ASCII text in UTF-16 has a NUL byte after (little-endian) or before
+  // (big-endian) every character.
+  std::size_t nul_bytes[2] = {0, 0};  // at even and at odd places
+  for (std::size_t i = 0; i < header.size(); ++i) nul_bytes[i % 2] += header[i] == '\0';
+  if (header.starts_with("\xFF\xFE") || header.starts_with("\xFE\xFF")) {
+    return input_name + " is UTF-16 (it starts with a UTF-16 byte-order mark); save it as UTF-8";
+  }
+  if (header.size() >= 2 && 2 * std::max(nul_bytes[0], nul_bytes[1]) > header.size() / 2) {
+    return input_name + " is UTF-16 (its first line has a NUL byte beside each character); " +
+           "save it as UTF-8";
+  }
+  if (header.find_first_not_of(" \t") == std::string_view::npos) {
+    return input_name +
+           ": the first line is blank; the column names must come first (e.g. lat,lon,alt_km,year)";
+  }
+  if (header.find('\r') != std::string_view::npos) {
+    return input_name +
+           " has carriage returns alone for line ends (as old Mac files have); save it with line "
+           "feeds (LF or CR LF)";
   }
   return {};
 }
@@ -168,6 +195,8 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
   if (!chunks.next_record(header_line)) {
     throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
   }
+  const std::string layout_problem = header_layout_problem(header_line, options.input_name);
+  if (!layout_problem.empty()) throw ToolError(layout_problem);
   const BatchHeader header = read_batch_header(header_line);
 
   RowWriter header_writer(out, messages, options.run, evaluate, {}, progress);

@@ -50,6 +50,9 @@ struct BatchOptions {
   RunOptions run;     // skipping bad rows, the span, the layout, the rates
   bool guards;        // apply the validity guards (see check_query)
   unsigned jobs = 1;  // worker processes; 1 runs every row in this process
+  // How messages name the input: a file name as quote_path quotes it, or
+  // "standard input".
+  std::string input_name = "standard input";
 };
 
 // What the header says: where the inputs are, and every column's name.
@@ -96,8 +99,10 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
 //          in a worker. With options.jobs above 1, chunks of rows run in that
 //          many worker processes (see run_chunks), and out and messages
 //          receive the same bytes as with one. Throws ToolError for an empty
-//          input, a bad header, or a worker that fails. Stops early when `out`
-//          fails; the caller tests it.
+//          input, a bad header (one that is UTF-16, blank, or holds carriage
+//          returns alone for line ends is named so, with options.input_name),
+//          or a worker that fails. Stops early when `out` fails; the caller
+//          tests it.
 RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
                      const BatchOptions &options, const BlockEvaluator &evaluate,
                      ProgressBar &progress);

@@ -316,10 +316,11 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   const std::filesystem::path input = args.input == "-" ? std::string() : args.input;
   OutputStream output(args.output.output, {input, model_file});
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
-  const RunSummary summary = run_batch(
-      args.input == "-" ? std::cin : file, output.stream(), std::cerr,
-      {run_options(args.output, args.skip_bad, models.span()), !args.model.no_guards, jobs},
-      block_evaluator(models), progress);
+  const RunSummary summary =
+      run_batch(args.input == "-" ? std::cin : file, output.stream(), std::cerr,
+                {run_options(args.output, args.skip_bad, models.span()), !args.model.no_guards,
+                 jobs, args.input == "-" ? "standard input" : quote_path(args.input)},
+                block_evaluator(models), progress);
   output.check();
   std::cerr << format_run_summary(summary, models.span(), true) << '\n';
   return summary.stopped ? kExitFailure : EXIT_SUCCESS;
