@@ -22,6 +22,9 @@
 //    beyond binary32, or (with the guards) a value beyond the guards,
 //    reported as having no field where the library gives NaN, and otherwise
 //    written with the very results the library gives for its values;
+//  - every record of several lines up to where the run ends, written or
+//    reported, is counted, and the first is told with a warning that names
+//    its first and last lines;
 //  - stopping at the first bad row writes a prefix of what going on past
 //    them writes, and reports that row; without the guards no fewer rows
 //    are written.
@@ -369,9 +372,16 @@ void checkRun(const std::string &text, const BatchRun &run, bool skipBad, bool g
   std::size_t at = echo.size();  // where the next row written starts in the output
   std::size_t nextReport = 0;
   std::uint64_t written = 0;
+  std::uint64_t overLines = 0;   // records of several lines, written or reported
+  std::string overLinesWarning;  // what the first of them must be told with
   for (std::size_t i = 1; i < records.size(); ++i) {
     const std::string &record = records[i].text;
     const bool blank = isBlank(record);
+    const auto breaks = static_cast<std::uint64_t>(std::count(record.begin(), record.end(), '\n'));
+    if (breaks > 0 && overLines++ == 0) {
+      overLinesWarning = std::to_string(records[i].line) + ": a quoted field runs to line " +
+                         std::to_string(records[i].line + breaks);
+    }
     const bool isReported =
         nextReport < reported.size() && reported[nextReport].line == records[i].line;
     const Expectation expected = columns && !blank && quotesOnlyEncloseFields(record)
@@ -410,6 +420,13 @@ void checkRun(const std::string &text, const BatchRun &run, bool skipBad, bool g
   require(at == run.out.size() && nextReport == reported.size(),
           "more rows written or reported than the input has");
   require(written == run.summary.rows_written, "the count of written rows differs");
+  require(overLines == run.summary.records_over_lines,
+          "the count of records over several lines differs");
+  const bool told = std::any_of(messages.begin(), messages.end(), [&](const Message &message) {
+    return message.warning &&
+           std::to_string(message.line) + ": " + std::string(message.text) == overLinesWarning;
+  });
+  require(told == (overLines > 0), "the first record over several lines is not told");
 }
 
 }  // namespace

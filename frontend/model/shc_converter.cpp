@@ -137,10 +137,13 @@ std::vector<double> read_epochs(ShcLines &lines, std::size_t epoch_count) {
   }
   std::vector<double> epochs;
   for (const std::string_view word : lines.words()) {
-    const std::optional<double> value = parse_decimal(word);
-    if (!value) throw lines.fault("epoch '" + std::string(word) + "' is not a number");
-    if (!epochs.empty() && *value <= epochs.back()) throw lines.fault("epochs are not increasing");
-    epochs.push_back(*value);
+    double value = 0;
+    const DecimalProblem fault = read_decimal(word, value);
+    if (fault != DecimalProblem::kNone) {
+      throw lines.fault("epoch '" + std::string(word) + "' " + decimal_problem_text(fault));
+    }
+    if (!epochs.empty() && value <= epochs.back()) throw lines.fault("epochs are not increasing");
+    epochs.push_back(value);
   }
   return epochs;
 }
@@ -208,8 +211,10 @@ ShcModel read_shc_model(std::istream &in, const std::string &source) {
                         "' is not a degree and order of this model");
     }
     for (std::size_t i = 2; i < words.size(); ++i) {
-      if (!parse_decimal(words[i])) {
-        throw lines.fault("'" + std::string(words[i]) + "' is not a number");
+      double value = 0;
+      const DecimalProblem fault = read_decimal(words[i], value);
+      if (fault != DecimalProblem::kNone) {
+        throw lines.fault("'" + std::string(words[i]) + "' " + decimal_problem_text(fault));
       }
     }
     if (*n == 0 || *n > kMaxDegree) continue;

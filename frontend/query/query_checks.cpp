@@ -34,7 +34,7 @@ std::string about(const QueryInput &input) {
 }
 
 constexpr const char *kNotALatitude = "is not between -90 and 90";
-constexpr const char *kOutOfRange = "is out of range";
+const char *const kOutOfRange = decimal_problem_text(DecimalProblem::kOutOfRange);
 
 // Reads one input with `parse` (a parser of angle_text.h, height_text.h or
 // time_text.h), after the checks every input shares: not empty, and not a
@@ -156,8 +156,9 @@ std::size_t append_escaped_char(std::string &out, std::string_view text, std::si
 std::optional<double> read_input_number(const QueryInput &input, std::string &problem) {
   return read_input(input, kOutOfRange, problem, [](std::string_view text, std::string &reason) {
     double value = 0;
-    if (read_decimal(text, value) == DecimalProblem::kNone) return std::optional<double>(value);
-    reason = "is not a number";
+    const DecimalProblem fault = read_decimal(text, value);
+    if (fault == DecimalProblem::kNone) return std::optional<double>(value);
+    reason = decimal_problem_text(fault);
     return std::optional<double>();
   });
 }

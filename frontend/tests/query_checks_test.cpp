@@ -81,6 +81,9 @@ TEST(CheckQuery, WarnsOutsideTheModelsHeightsAndSpan) {
       {"850.001", "2026", kHeightOutsideModelRange},
       {"0", "2024.999", kTimeOutsideSpan},
       {"0", "2030.001", kTimeOutsideSpan},
+      // The library takes these as the floats 2025 and 2030: within the span.
+      {"0", "2024.99999999", 0},
+      {"0", "2030.00005", 0},
       {"-50", "2031", kHeightOutsideModelRange | kTimeOutsideSpan},
   };
   for (const Case &c : cases) {

@@ -13,6 +13,7 @@
 #include "field_loop.h"
 #include "library_access.h"
 #include "model_files.h"
+#include "query/query_checks.h"
 #include "text/tool_error.h"
 
 namespace py = pybind11;
@@ -33,6 +34,11 @@ std::string python_words(std::string message) {
 }
 
 std::unique_ptr<ModelFiles> open_model(const std::string &path) {
+  // The file system would read the name only up to the NUL: another file.
+  if (path.find('\0') != std::string::npos) {
+    throw py::value_error("model path " + boussa_cli::quote_path(path) +
+                          " has an embedded null byte");
+  }
   const py::gil_scoped_release released;
   const std::lock_guard<std::mutex> lock(library_lock());
   return std::make_unique<ModelFiles>(path);

@@ -38,6 +38,16 @@ def test_a_model_is_a_regular_file():
         boussa.Model("/dev/null")
 
 
+@pytest.mark.parametrize("path", [str(IGRF14_FIXTURE / "wmm.dat") + "\0junk",
+                                  os.fsencode(IGRF14_FIXTURE / "wmm.dat") + b"\0"])
+def test_a_path_with_a_null_byte_is_refused_as_open_refuses_it(path):
+    # The file system would take the name up to the NUL, another file.
+    with pytest.raises(ValueError, match="embedded null byte"):
+        open(path)
+    with pytest.raises(ValueError, match=r"model path '.*wmm\.dat\\x00.*' has an embedded null byte"):
+        boussa.Model(path)
+
+
 def test_a_directory_is_not_a_model(tmp_path):
     with pytest.raises(boussa.ModelError, match=f"'{tmp_path}' is a directory"):
         boussa.Model(tmp_path)

@@ -39,6 +39,17 @@ def test_models_used_in_turn_give_what_each_gives_alone():
     assert boussa.Model(DIPOLE).name == "DIPOLE" and boussa.Model().epoch == np.float32(2025.0)
 
 
+def test_a_model_read_but_not_used_leaves_the_one_in_use_alone():
+    # Reading a model loads it to check it; the model in use must still give
+    # its own numbers afterwards, though the new one was never evaluated.
+    inputs = points(6)
+    for first_path, second_path in ((None, DIPOLE), (DIPOLE, None)):
+        first = boussa.Model(first_path)
+        before = evaluate(first, inputs)
+        boussa.Model(second_path)
+        assert same_bits(evaluate(first, inputs), before), first_path
+
+
 def test_a_model_keeps_its_own_copy_of_the_file(tmp_path):
     path = tmp_path / "igrf.txt"  # any name, not only wmm.dat
     shutil.copyfile(IGRF14_FIXTURE / "wmm.dat", path)

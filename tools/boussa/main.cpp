@@ -82,6 +82,7 @@ int run_tool(int argc, char **argv) {
       add_convert_command(app),         add_chart_command(app, argv[0]),
       add_diagram_command(app, argv[0])};
 
+  std::string usage_problem;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
@@ -93,9 +94,17 @@ int run_tool(int argc, char **argv) {
       return status;
     }
     // An argument no command knows explains more than the missing ones it hides.
-    const std::string unknown = unknown_argument(app);
-    std::cerr << "boussa: " << (unknown.empty() ? std::string(error.what()) : unknown)
-              << " (see --help)\n";
+    usage_problem = unknown_argument(app);
+    if (usage_problem.empty()) usage_problem = error.what();
+  }
+  // An option that took the next option's name as its value explains both the
+  // argument that is then left over and the option that is then missing; and
+  // the parse may have passed.
+  if (const std::string missing = option_without_value(app); !missing.empty()) {
+    usage_problem = missing;
+  }
+  if (!usage_problem.empty()) {
+    std::cerr << "boussa: " << usage_problem << " (see --help)\n";
     return kExitUsage;
   }
 

@@ -68,7 +68,8 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
   const RunSummary summary = run_batch(
       args.input == "-" ? std::cin : file, output.stream(), std::cerr,
-      {run_options(args.output, args.skip_bad, models.span()), !args.model.no_guards, jobs},
+      {run_options(args.output, args.skip_bad, models.span()), !args.model.no_guards, jobs,
+       args.input == "-" ? "standard input" : quote_path(args.input)},
       model_set_evaluator(models), progress);
   // A run that stopped at a bad row failed: a file keeps what it held.
   if (!summary.stopped) output.commit();

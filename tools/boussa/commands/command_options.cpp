@@ -6,12 +6,26 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "model/model_location.h"
 #include "run/worker_pool.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {
+
+namespace {
+
+// Whether an argument names an option of the command: --name, --name=value
+// or -x (-xvalue is more likely a value, a file -out.csv, than an option).
+bool names_an_option(const CLI::App &command, const std::string &argument) {
+  const bool long_name = argument.starts_with("--") && argument.size() > 2;
+  const bool short_name = argument.size() == 2 && argument[0] == '-';
+  return (long_name || short_name) &&
+         command.get_option_no_throw(argument.substr(0, argument.find('='))) != nullptr;
+}
+
+}  // namespace
 
 void add_place_options(CLI::App &command, std::string &lat, std::string &lon) {
   command
@@ -39,6 +53,23 @@ QueryInput time_input(const TimeArguments &args) {
   if (args.year_option->count() > 0) return {"--year", args.year};
   if (args.date_option->count() > 0) return {"--date", args.date};
   return {"today's date", "today"};
+}
+
+std::string option_without_value(const CLI::App &app) {
+  std::vector<const CLI::App *> commands{&app};
+  for (const CLI::App *command : app.get_subcommands()) commands.push_back(command);
+  for (const CLI::App *command : commands) {
+    for (const CLI::Option *option : command->get_options()) {
+      if (!option->nonpositional() || option->get_type_size() == 0) continue;  // flags take none
+      for (const std::string &value : option->results()) {
+        if (!names_an_option(*command, value)) continue;
+        const std::string prefix = command == &app ? "" : command->get_name() + " ";
+        return prefix + option->get_name() + ": the value is missing; " + quote_input(value) +
+               " after it is an option";
+      }
+    }
+  }
+  return {};
 }
 
 void add_model_options(CLI::App &command, ModelArguments &args) {

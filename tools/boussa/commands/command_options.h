@@ -62,6 +62,19 @@ void add_time_options(CLI::App &command, TimeArguments &args);
 // time_input - the time to check: --year, --date, or today's date.
 QueryInput time_input(const TimeArguments &args);
 
+// option_without_value - an option given no value, as a sentence naming it.
+//
+// Given:   app  after a parse, whether it succeeded or not
+// Returned: for the first option of the chosen command (or of the tool) that
+//           takes a value and was given the name of one of that command's
+//           options instead ("--lat --lon 5": CLI11 takes "--lon" as the
+//           latitude), "field --lat: the value is missing; ..."; empty when
+//           there is none
+// Notes:   a value that starts with a minus sign but names no option (-75.7,
+//          -) is a value. Read it before any other parse error: the missing
+//          value is what leaves the rest unplaced or missing.
+std::string option_without_value(const CLI::App &app);
+
 // add_model_options - --model and --no-guards.
 void add_model_options(CLI::App &command, ModelArguments &args);
 

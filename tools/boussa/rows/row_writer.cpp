@@ -51,8 +51,17 @@ bool RowWriter::add(PendingRow row) {
   return pending_.size() < kBlockRows || flush();
 }
 
-bool RowWriter::bad_row(std::uint64_t line, const std::string &problem) {
-  return flush() && stop_or_skip(line, problem);
+bool RowWriter::bad_row(std::uint64_t line, const std::string &problem, std::uint64_t lines) {
+  if (!flush()) return false;
+  count_lines(line, lines);
+  return stop_or_skip(line, problem);
+}
+
+void RowWriter::count_lines(std::uint64_t line, std::uint64_t lines) {
+  if (lines <= 1 || summary_.records_over_lines++ > 0) return;
+  say({kRecordOverLines, "boussa: warning: " + std::string(options_.row_name) + ' ' +
+                             std::to_string(line) + ": a quoted field runs to line " +
+                             std::to_string(line + lines - 1) + '\n'});
 }
 
 bool RowWriter::stop_or_skip(std::uint64_t line, const std::string &problem) {
@@ -88,6 +97,7 @@ bool RowWriter::flush() {
   bool going = true;
   for (std::size_t i = 0; i < pending_.size() && going; ++i) {
     const PendingRow &row = pending_[i];
+    count_lines(row.line, row.lines);
     if (!field_is_defined(results_[i].field)) {
       going = stop_or_skip(row.line, no_field_(row));
       continue;
@@ -149,6 +159,10 @@ std::string format_run_summary(const RunSummary &summary, const ModelSpan &span,
   if (summary.rows_outside_heights > 0) {
     text += ", " + std::to_string(summary.rows_outside_heights) +
             " outside the heights the model is meant for";
+  }
+  if (summary.records_over_lines > 0) {
+    text += ", " + std::to_string(summary.records_over_lines) +
+            " with a quoted field over several lines";
   }
   if (summary.stopped) {
     text += skippable ? "; stopped at a bad row (--skip-bad goes on past them)"

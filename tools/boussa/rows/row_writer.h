@@ -18,9 +18,15 @@
 
 namespace boussa_cli {
 
+// The warning of a row whose record takes more than one line (a quoted line
+// break), beside the QueryWarning bits.
+inline constexpr unsigned kRecordOverLines = 4u;
+static_assert((kRecordOverLines & (kHeightOutsideModelRange | kTimeOutsideSpan)) == 0);
+
 // One message about one row, kept rather than written (see RunOptions).
 struct RowMessage {
-  unsigned warning;  // 0 for a bad row, else the QueryWarning it is the first of
+  unsigned warning;  // 0 for a bad row, else the QueryWarning (or
+                     // kRecordOverLines) it is the first of
   std::string text;  // the whole message, with its "\n"
 };
 
@@ -40,6 +46,7 @@ struct RunSummary {
   std::uint64_t rows_skipped = 0;
   std::uint64_t rows_outside_span = 0;
   std::uint64_t rows_outside_heights = 0;  // outside the heights the model is meant for
+  std::uint64_t records_over_lines = 0;    // rows whose record takes more than one line
   bool stopped = false;                    // a bad row ended the run
 };
 
@@ -49,6 +56,7 @@ struct PendingRow {
   std::string input;     // CSV: its input fields; JSON Lines: its input members
   CheckedQuery checked;  // the query and its warnings
   std::string source;    // what the row was made from, for NoFieldReason
+  std::uint64_t lines = 1;  // the lines its record takes, from `line` on
 };
 
 // Evaluates a block of queries (evaluate_queries, or a stand-in in tests).
@@ -79,8 +87,8 @@ class RowWriter {
   bool add(PendingRow row);
 
   // bad_row - report a row that cannot be evaluated, after the rows before it;
-  // returns false when the run stops there.
-  bool bad_row(std::uint64_t line, const std::string &problem);
+  // returns false when the run stops there. `lines` is as in PendingRow.
+  bool bad_row(std::uint64_t line, const std::string &problem, std::uint64_t lines = 1);
 
   // finish - write what is queued and flush; returns the counts.
   const RunSummary &finish();
@@ -88,6 +96,8 @@ class RowWriter {
  private:
   bool flush();
   bool stop_or_skip(std::uint64_t line, const std::string &problem);
+  // Counts a row whose record takes more than one line; warns at the first.
+  void count_lines(std::uint64_t line, std::uint64_t lines);
   void say(RowMessage message);
 
   std::ostream &out_;

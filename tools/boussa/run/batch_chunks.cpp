@@ -14,7 +14,8 @@ namespace boussa_cli {
 namespace {
 
 // Where the rows that have a warning are counted.
-std::uint64_t &warned_rows(RunSummary &counts, QueryWarning warning) {
+std::uint64_t &warned_rows(RunSummary &counts, unsigned warning) {
+  if (warning == kRecordOverLines) return counts.records_over_lines;
   return warning == kTimeOutsideSpan ? counts.rows_outside_span : counts.rows_outside_heights;
 }
 
@@ -147,8 +148,7 @@ void run_chunk(const BatchChunk &chunk, const BatchHeader &header, const BatchOp
 void write_report(const ChunkReport &report, std::ostream &out, std::ostream &messages,
                   RunSummary &summary, ProgressBar &progress) {
   for (const RowMessage &message : report.messages) {
-    if (message.warning != 0 &&
-        warned_rows(summary, static_cast<QueryWarning>(message.warning)) > 0) {
+    if (message.warning != 0 && warned_rows(summary, message.warning) > 0) {
       continue;  // an earlier chunk had the first row with this warning
     }
     progress.clear();
@@ -159,6 +159,7 @@ void write_report(const ChunkReport &report, std::ostream &out, std::ostream &me
   summary.rows_skipped += report.counts.rows_skipped;
   summary.rows_outside_span += report.counts.rows_outside_span;
   summary.rows_outside_heights += report.counts.rows_outside_heights;
+  summary.records_over_lines += report.counts.records_over_lines;
   summary.stopped = summary.stopped || report.counts.stopped;
 }
 

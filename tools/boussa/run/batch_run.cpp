@@ -207,6 +207,8 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
   if (!chunks.next_record(header_line)) {
     throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
   }
+  const std::string layout_problem = header_layout_problem(header_line, options.input_name);
+  if (!layout_problem.empty()) throw ToolError(layout_problem);
   const BatchHeader header = read_batch_header(header_line);
 
   RowWriter header_writer(out, messages, options.run, evaluate, {}, progress);

@@ -117,6 +117,9 @@ TEST(RunChunks, WritesWhatOnePieceWritesWhateverTheChunksAndJobs) {
     const BatchRun whole = run_whole(input, skip);
     ASSERT_GT(whole.summary.rows_skipped, 10u);
     ASSERT_EQ(whole.summary.rows_outside_heights, 1u);
+    ASSERT_EQ(whole.summary.records_over_lines, 18u);  // said at the first, line 2
+    ASSERT_EQ(whole.messages.rfind("boussa: warning: line 2: a quoted field runs to line 3\n", 0),
+              0u);
     for (const std::size_t chunk_bytes : {1ul, 40ul, 333ul, 1ul << 20}) {
       for (const unsigned jobs : {1u, 2u, 5u}) {
         BatchOptions options = skip;

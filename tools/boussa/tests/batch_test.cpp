@@ -245,12 +245,30 @@ TEST(RunBatch, ReadsQuotedLineBreaksAndCountsLinesFromWhereARowStarts) {
   EXPECT_NE(result.out.find("\n\"two\nlines\",1,2,0,2026,1,2,2026,,1,2,3,4,unreliable\n"),
             std::string::npos)
       << result.out;
+  // A record over several lines is no fault, but it is said (at the first)
+  // and counted, bad rows too: a quote left open may have taken in rows.
   EXPECT_EQ(
       result.messages,
+      "boussa: warning: line 2: a quoted field runs to line 3\n"
       "boussa: line 4: lat: 'x' is not a number or an angle (e.g. -75.7, 75°42'W) (skipped)\n");
+  EXPECT_EQ(format_run_summary(result.summary, kSpan, true),
+            "boussa: 2 rows written, 1 skipped, 2 with a quoted field over several lines");
   EXPECT_EQ(
       format_run_summary(run("lat,lon,alt_km,year\n1,2,0,2026\n", false).summary, kSpan, true),
       "boussa: 1 row written, 0 skipped");
+}
+
+TEST(RunBatch, SaysWhereAQuoteLeftOpenTookInTheRowsAfterIt) {
+  // Line 3 ends in an open quote; the next quote, at the end of the input,
+  // closes it: one good row of 998 lines, that would pass for 3 rows.
+  std::string input = "name,lat,lon,alt_km,year,note\nfirst,1,2,0,2026,a\nopen,1,2,0,2026,\"b\n";
+  for (int i = 0; i < 996; ++i) input += "row,1,2,0,2026,\"quoted\"\n";
+  input += "last,1,2,0,2026,c\"\n";
+  const BatchRun result = run(input, true);
+  EXPECT_EQ(result.summary.rows_written, 2u);
+  EXPECT_EQ(result.messages, "boussa: warning: line 3: a quoted field runs to line 1000\n");
+  EXPECT_EQ(format_run_summary(result.summary, kSpan, true),
+            "boussa: 2 rows written, 0 skipped, 1 with a quoted field over several lines");
 }
 
 // Only batch has --skip-bad; a grid or a series stops at a refused point.
@@ -272,7 +290,14 @@ TEST(RunBatch, AQuoteLeftOpenTakesInOneRecordOfBoundedSize) {
   const std::size_t rows = 100000;  // 1.1 MB, more than a record may hold
   for (std::size_t i = 0; i < rows; ++i) input += "1,2,0,2026\n";
   const BatchRun result = run(input, true);
-  EXPECT_EQ(result.messages.rfind("boussa: line 2: a quote is left open (skipped)\n", 0), 0u);
+  // Each line adds 11 bytes to the record, which ends at the line that
+  // reaches its longest.
+  const std::uint64_t last_line = 1 + (kMaxRecordBytes + 10) / 11;
+  EXPECT_EQ(result.messages.rfind("boussa: warning: line 2: a quoted field runs to line " +
+                                      std::to_string(last_line) +
+                                      "\nboussa: line 2: a quote is left open (skipped)\n",
+                                  0),
+            0u);
   EXPECT_EQ(result.summary.rows_skipped, 1u);
   // The rows after the cut are read as rows again.
   EXPECT_GT(result.summary.rows_written, 0u);

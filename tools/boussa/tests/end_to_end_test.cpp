@@ -209,6 +209,51 @@ TEST_F(Cli, TimesOutsideTheSpanWarnAndStillGiveTheField) {
   }
 }
 
+// A header the batch cannot read for the way its file is written says so, for
+// a file and for standard input, whatever the jobs.
+TEST_F(Cli, BatchNamesTheEncodingOrLineEndsOfAnUnreadableHeader) {
+  const std::string text = "lat,lon,alt_km,year\r\n1,2,0,2026\r\n";
+  const auto utf16 = [&text](bool little_endian) {
+    std::string bytes;
+    for (const char c : text) {
+      bytes += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return bytes;
+  };
+  struct Case {
+    std::string bytes;
+    const char *problem;  // after the input's name
+  };
+  const Case cases[] = {
+      {"\xFF\xFE" + utf16(true),
+       " is UTF-16 (it starts with a UTF-16 byte-order mark); save it "
+       "as UTF-8"},
+      {"\xFE\xFF" + utf16(false), " is UTF-16 (it starts with a UTF-16 byte-order mark)"},
+      {utf16(true),
+       " is UTF-16 (its first line has a NUL byte beside each character); save it "
+       "as UTF-8"},
+      {utf16(false), " is UTF-16 (its first line has a NUL byte beside each character)"},
+      {"\n" + text, ": the first line is blank; the column names must come first"},
+      {" \t\r\n" + text, ": the first line is blank"},
+      {"lat,lon,alt_km,year\r1,2,0,2026\r",
+       " has carriage returns alone for line ends (as old "
+       "Mac files have); save it with line feeds"},
+  };
+  for (const Case &c : cases) {
+    temp_.write("in.csv", c.bytes);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"batch", "in.csv"}, {"batch", "-"}, {"batch", "-j", "2"}}) {
+      const ToolRun result = run(args, "", dir_ / "in.csv");
+      const std::string name = args[1] == "in.csv" ? "'in.csv'" : "standard input";
+      EXPECT_EQ(result.status, 1) << name << c.problem;
+      EXPECT_EQ(result.err.rfind("boussa: " + name + c.problem, 0), 0u) << result.err;
+      EXPECT_EQ(result.out, "");
+    }
+  }
+  temp_.write("in.csv", text);  // CR LF line ends are line ends
+  EXPECT_EQ(run({"batch", "in.csv"}).status, 0);
+}
+
 const char *const kBatchWithBadRow =
     "name,date,lat,lon,alt_km\n"
     "\"Ottawa, ON\",2026-05-01,45.3,-75.7,0.1\n"
@@ -440,6 +485,14 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
       {{"compass"}, "", 2, "unknown command 'compass' (commands: field, batch, grid, series"},
       {{"field", "--bogus"}, "", 2, "field: unknown option '--bogus'"},
       {{"batch", "a.csv", "b.csv"}, "", 2, "batch: unknown argument 'b.csv'"},
+      {{"field", "--lat", "--lon", "5", "--year", "2026"},
+       "",
+       2,
+       "boussa: field --lat: the value is missing; '--lon' after it is an option (see --help)\n"},
+      {{"field", "--lat", "5", "--lon", "--json"},  // a flag: the parse alone passes
+       "",
+       2,
+       "boussa: field --lon: the value is missing; '--json' after it is an option"},
       {{}, "", 2, "subcommand"},
       // An empty value is a mistake, never today's date or the bundled model.
       {{"field", "--lat", "1", "--lon", "0", "--date", ""}, "", 1, "--date: the value is empty"},
