@@ -543,6 +543,22 @@ TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
   EXPECT_EQ(empty.err,
             "boussa: warning: model file 'empty.dat' has no coefficients: its field is zero "
             "everywhere\n");
+
+  // A name in Latin-1 becomes valid UTF-8 (U+FFFD for the byte that is not) in
+  // JSON and in the pictures' titles.
+  std::string latin1 = readFile(kBundledDir / "wmm.dat");
+  latin1.replace(latin1.find("IGRF14"), 6, "Caf\xE9");
+  temp_.write("latin1.dat", latin1);
+  const std::string replaced = "Caf\xEF\xBF\xBD";
+  const ToolRun json = run(
+      {"field", "--lat", "1", "--lon", "2", "--year", "2026", "--json", "--model", "latin1.dat"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"model_name\": \"" + replaced + "\","), std::string::npos) << json.out;
+  const ToolRun diagram = run({"diagram", "--lat", "45", "--lon", "-75", "--year", "2026",
+                               "--model", "latin1.dat", "-o", "-"});
+  EXPECT_EQ(diagram.status, 0) << diagram.err;
+  EXPECT_NE(diagram.out.find(replaced), std::string::npos);
+  EXPECT_EQ(diagram.out.find("Caf\xE9"), std::string::npos);
 }
 
 // The rows of a CSV output after its header, split into fields.
