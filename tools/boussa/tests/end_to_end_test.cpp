@@ -375,6 +375,8 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
   temp_.write("same.shc", readFile(kFixtures / "small.shc"));
   temp_.write("unclosed.dat", "2020.0 T\n  1  0 -29000.0 0.0 0.0 0.0\n");
   temp_.write("cubic.shc", "1 1 2 4 3\n2020 2025\n1 0 1 2\n1 1 3 4\n1 -1 5 6\n");
+  temp_.write("m.dat", readFile(kBundledDir / "wmm.dat"));
+  fs::create_hard_link(dir_ / "m.dat", dir_ / "linked.svg");
   struct Case {
     std::vector<std::string> args;
     std::string settings;
@@ -432,6 +434,16 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        "",
        1,
        "--output 'same.shc' would overwrite 'same.shc', which the run reads"},
+      // The pictures refuse it too, under any name of the file.
+      {{"diagram", "--lat", "45", "--lon", "-75", "--year", "2026", "--model", "m.dat", "-o",
+        "m.dat"},
+       "",
+       1,
+       "--output 'm.dat' would overwrite 'm.dat', which the run reads"},
+      {{"chart", "declination", "--model", "m.dat", "-o", "linked.svg"},
+       "",
+       1,
+       "--output 'linked.svg' would overwrite 'm.dat', which the run reads"},
       {{"field", "--lat", "1", "--lon", "0", "--date", "2026-01-01", "--year", "2026"},
        "",
        2,
@@ -486,6 +498,7 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
   // Nothing the runs read was overwritten.
   EXPECT_EQ(readFile(dir_ / "bad-header.csv"), "lat,lon,year\n1,2,2026\n");
   EXPECT_EQ(readFile(dir_ / "same.shc"), readFile(kFixtures / "small.shc"));
+  EXPECT_EQ(readFile(dir_ / "m.dat"), readFile(kBundledDir / "wmm.dat"));
 }
 
 TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
@@ -721,6 +734,8 @@ TEST_F(Cli, AFullDiskIsAFailure) {
       {{"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2020", "-o", "-"},
        to_output},
       {{"chart", "declination", "-o", "/dev/full"}, to_file},
+      {{"chart", "declination", "-o", "-"}, to_output},
+      {{"diagram", "--lat", "1", "--lon", "2", "-o", "-"}, to_output},
       {{"--help"}, to_output},
       {{"--version"}, to_output}};
   for (const auto &[call, message] : calls) {
