@@ -458,6 +458,10 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
       {{"field", "--lat", "1", "--lon", "0", "--year", ""}, "", 1, "--year: the value is empty"},
       {{"field", "--lat", "1", "--lon", "0", "--model", ""}, "", 1, "--model: the value is empty"},
       {{"field", "--lat", "", "--lon", "0"}, "", 1, "--lat: the value is empty"},
+      {{"series", "--lat", "1", "--lon", "0", "--from", "2025", "--to", "2026", "--step", ""},
+       "",
+       1,
+       "--step: the value is empty"},
       // Numbers beyond binary32 are out of range, not "not a number".
       {{"field", "--lat", "1e40", "--lon", "0"}, "", 1, "--lat: '1e40' is not between -90 and 90"},
       {{"field", "--lat", "1", "--lon", "0", "--year", "1e40"}, "", 1, "'1e40' is out of range"},
