@@ -150,6 +150,31 @@ std::string quote_input(std::string_view text, std::size_t max_chars = kMaxQuote
 // but never cut: a cut one would not say which file is meant.
 std::string quote_path(std::string_view path);
 
+// U+FFFD, the character that stands for bytes that are not text, in UTF-8.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// utf8_char_length - the bytes of the UTF-8 character that starts at text[at].
+//
+// Given:   text  any bytes
+//          at    an index into text
+// Returned: 1 to 4 (1 for any ASCII byte), or 0 when the bytes there are not
+//           a character: a continuation byte, a byte that never occurs in
+//           UTF-8 (0xC0, 0xC1, 0xF5..0xFF), a sequence cut short, an overlong
+//           form, a UTF-16 surrogate (U+D800..U+DFFF) or beyond U+10FFFF
+// Notes:   quote_input escapes, and append_utf8_char replaces, what it refuses.
+std::size_t utf8_char_length(std::string_view text, std::size_t at);
+
+// append_utf8_char - append the character that starts at text[at], or
+// kReplacementCharacter for a byte that is not part of one (see
+// utf8_char_length), so that what is appended is always UTF-8.
+//
+// Returned: the bytes of text taken (1 for a byte replaced)
+// Notes:   JSON and SVG output hold text from files (CSV fields, a model's name)
+//          that may be in another encoding, such as Latin-1: replacing each
+//          stray byte keeps them valid documents and says where the text was
+//          not UTF-8.
+std::size_t append_utf8_char(std::string &out, std::string_view text, std::size_t at);
+
 }  // namespace boussa_cli
 
 #endif

@@ -13,8 +13,13 @@ needs no installed libboussa.
 
 Method and accuracy are the library's: the spherical-harmonic expansion of the
 main field to degree and order 12 at geodetic positions on WGS 84, in binary32
-arithmetic; against a binary64 evaluation of the same model the results differ
-by at most 0.07 nT in intensity and 5e-5 degrees in inclination.
+arithmetic. Against a binary64 evaluation of the same model (measured on
+IGRF-14; the table in the project's README) the results differ, up to 89.5
+degrees of latitude, by at most 0.1 nT in total intensity and 7e-5 degrees in
+inclination; declination by 1e-4 degrees within 60 degrees of the equator and
+up to 0.024 degrees near the magnetic dip poles. Within half a degree of the
+geographic poles the errors grow to 3.2 nT, 0.0028 degrees in inclination and
+0.034 degrees in declination.
 """
 
 import datetime as _datetime

@@ -9,6 +9,7 @@
 
 #include "model/model_set.h"
 #include "output/output_target.h"
+#include "query/query_checks.h"
 #include "run/grid_series.h"
 #include "run/point_run.h"
 #include "text/numbers.h"
@@ -38,8 +39,8 @@ int run_series(const SeriesArguments &args, const char *argv0) {
   const double from = time_of("--from", args.from);
   const double to = time_of("--to", args.to);
   std::string problem;
-  const std::optional<double> step = parse_decimal(args.step);
-  if (!step) throw ToolError("--step: " + quote_input(args.step) + " is not a number of years");
+  const std::optional<double> step = read_input_number({"--step", args.step}, problem);
+  if (!step) throw ToolError(problem);
   const std::optional<Steps> times = make_steps(from, to, *step, problem);
   if (!times) {
     throw ToolError("--from " + quote_input(args.from) + " --to " + quote_input(args.to) +

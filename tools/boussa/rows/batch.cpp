@@ -60,10 +60,6 @@ std::string header_layout_problem(std::string_view header, const std::string &in
 }
 
 BatchColumns map_batch_header(std::string_view header) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (header.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    header.remove_prefix(kByteOrderMark.size());
-  }
   std::vector<std::string_view> names;
   if (!split_csv_fields(header, names)) throw ToolError("header line: a quote is left open");
   std::size_t lat = kNoColumn, lon = kNoColumn, alt_km = kNoColumn, alt = kNoColumn,
@@ -118,7 +114,7 @@ BatchHeader read_batch_header(std::string_view line) {
   BatchHeader header{map_batch_header(line), {}};
   std::vector<std::string_view> names;
   split_csv_fields(line, names);
-  for (const std::string_view name : names) header.names.emplace_back(unquote(name));
+  for (const std::string_view name : names) append_csv_value(header.names.emplace_back(), name);
   return header;
 }
 
@@ -136,7 +132,7 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
   const BatchColumns &columns = header.columns;
   const bool json = options.run.format == RowFormat::jsonl;
   std::vector<std::string_view> fields;
-  std::string joined;
+  std::string joined, value;
   CsvRecord record{};
   for (std::uint64_t line_number = first_line;
        next_csv_record(text, true, kMaxRecordBytes, joined, record);
@@ -167,7 +163,9 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
       } else {
         if (json) {
           for (std::size_t i = 0; i < fields.size(); ++i) {
-            append_input_member(row.input, header.names[i], unquote(fields[i]), true);
+            value.clear();
+            append_csv_value(value, fields[i]);
+            append_input_member(row.input, header.names[i], value, true);
           }
         } else {
           row.input = record.text;

@@ -66,7 +66,7 @@ struct BatchOptions {
 // What the header says: where the inputs are, and every column's name.
 struct BatchHeader {
   BatchColumns columns;
-  std::vector<std::string> names;  // unquoted, for JSON Lines
+  std::vector<std::string> names;  // their values (append_csv_value), for JSON Lines
 };
 
 // read_batch_header - the columns (map_batch_header) and the names of a header

@@ -207,6 +207,10 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
   if (!chunks.next_record(header_line)) {
     throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
   }
+  // A byte-order mark, which some editors put at the start of UTF-8 text, is
+  // not part of the first column's name.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (header_line.starts_with(kByteOrderMark)) header_line.erase(0, kByteOrderMark.size());
   const std::string layout_problem = header_layout_problem(header_line, options.input_name);
   if (!layout_problem.empty()) throw ToolError(layout_problem);
   const BatchHeader header = read_batch_header(header_line);

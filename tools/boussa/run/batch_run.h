@@ -18,12 +18,14 @@ inline constexpr std::size_t kChunkBytes = 1 << 17;
 
 // run_batch - stream a CSV file through the model.
 //
-// Given:   in        the input, header first; blank lines are passed over; a
+// Given:   in        the input, header first (after a UTF-8 byte-order mark,
+//                    which is dropped); blank lines are passed over; a
 //                    quoted field may hold line breaks (RFC 4180)
 //          out       receives, in CSV, the header and every good row, each with
 //                    the result columns appended (line endings become "\n");
 //                    in JSON Lines one object per good row, the input columns
-//                    as strings, the results as numbers
+//                    as strings holding their values (append_csv_value,
+//                    append_json_string), the results as numbers
 //          messages  receives one line per bad row ("boussa: line N: ...", N
 //                    the line on which the row starts: a malformed row, one
 //                    the guards refuse, or one where the model gives no field)

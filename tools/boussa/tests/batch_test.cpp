@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "query/limits.h"
 #include "rows/csv_fields.h"
@@ -34,6 +35,27 @@ TEST(SplitCsvFields, SplitsAtCommasOutsideQuotes) {
   EXPECT_FALSE(split_csv_fields("\"open,1", fields));
   EXPECT_EQ(unquote(" \"45.3\" "), "45.3");
   EXPECT_EQ(unquote("lat"), "lat");
+}
+
+// What a field stands for, as RFC 4180 reads it: quotes around it removed and
+// doubled quotes inside made one; a field without quotes as it stands.
+TEST(SplitCsvFields, GivesTheValueOfEachField) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"\"say \"\"hi\"\", ok\"", "say \"hi\", ok"},
+      {"\"Say \"\"hi\"\"\"", "Say \"hi\""},
+      {"\"\"\"\"", "\""},
+      {"\"\"", ""},
+      {" \"Ottawa, ON\"\t", "Ottawa, ON"},  // blanks around the quotes passed over
+      {" two words ", " two words "},       // blanks of a field without quotes kept
+      {"a\"\"b", "a\"\"b"},                 // quotes inside a field without them
+      {"\"two\nlines\"", "two\nlines"},
+      {"", ""},
+  };
+  for (const auto &[field, value] : cases) {
+    std::string out = "kept:";
+    append_csv_value(out, field);
+    EXPECT_EQ(out, std::string("kept:") + value) << field;
+  }
 }
 
 TEST(MapBatchHeader, FindsTheInputColumnsInAnyOrder) {
@@ -167,7 +189,8 @@ struct BatchRun {
   std::string messages;
 };
 
-BatchRun run(const std::string &input, bool skip_bad, bool guards = true) {
+BatchRun run(const std::string &input, bool skip_bad, bool guards = true,
+             RowFormat format = RowFormat::csv) {
   std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream messages;
@@ -178,7 +201,7 @@ BatchRun run(const std::string &input, bool skip_bad, bool guards = true) {
     results.clear();
     for (const FieldQuery &query : queries) results.push_back({echo_field(query), {}});
   };
-  result.summary = run_batch(in, out, messages, {{skip_bad, kSpan, RowFormat::csv, false}, guards},
+  result.summary = run_batch(in, out, messages, {{skip_bad, kSpan, format, false}, guards},
                              evaluate, no_progress);
   result.out = out.str();
   result.messages = messages.str();
@@ -357,6 +380,30 @@ TEST(RunBatch, AppliesTheGuardsPerRowAndWarnsOnceForEachKind) {
             "boussa: line 4: lon: '361' is not between -360 and 360 (--no-guards evaluates it "
             "anyway) (skipped)\n");
   EXPECT_EQ(run("lat,lon,alt_km,year\n0,361,-100.5,2026\n", false, false).summary.rows_written, 1u);
+}
+
+// JSON Lines hold each input field's value as a JSON string: a byte-order mark
+// at the start of the input is no part of the first name, doubled quotes are
+// one, and bytes that are not UTF-8 (a Latin-1 file) become U+FFFD.
+TEST(RunBatch, JsonLinesHoldTheValueOfEachField) {
+  const std::string input =
+      "\xEF\xBB\xBFlat,lon,alt_km,year,\"na\"\"me\"\n"
+      "1,2,0,2026,\"say \"\"hi\"\", ok\"\n"
+      "3,4,0,2026,Caf\xE9 \x01\n";
+  const BatchRun json = run(input, false, true, RowFormat::jsonl);
+  EXPECT_EQ(json.summary.rows_written, 2u) << json.messages;
+  const std::string results =
+      ", \"declination_deg\": ";  // the first result member follows the inputs
+  EXPECT_EQ(json.out.substr(0, json.out.find(results)),
+            "{\"lat\": \"1\", \"lon\": \"2\", \"alt_km\": \"0\", \"year\": \"2026\", "
+            "\"na\\\"me\": \"say \\\"hi\\\", ok\"");
+  const std::size_t second = json.out.find('\n') + 1;
+  EXPECT_EQ(json.out.substr(second, json.out.find(results, second) - second),
+            "{\"lat\": \"3\", \"lon\": \"4\", \"alt_km\": \"0\", \"year\": \"2026\", "
+            "\"na\\\"me\": \"Caf\xEF\xBF\xBD \\u0001\"");
+  // The CSV output starts without the mark, too.
+  EXPECT_EQ(run(input, false).out.rfind("lat,lon,alt_km,year,\"na\"\"me\",declination_deg,", 0),
+            0u);
 }
 
 TEST(RunBatch, RejectsAnEmptyInput) {

@@ -420,6 +420,8 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
   temp_.write("same.shc", readFile(kFixtures / "small.shc"));
   temp_.write("unclosed.dat", "2020.0 T\n  1  0 -29000.0 0.0 0.0 0.0\n");
   temp_.write("cubic.shc", "1 1 2 4 3\n2020 2025\n1 0 1 2\n1 1 3 4\n1 -1 5 6\n");
+  temp_.write("m.dat", readFile(kBundledDir / "wmm.dat"));
+  fs::create_hard_link(dir_ / "m.dat", dir_ / "linked.svg");
   struct Case {
     std::vector<std::string> args;
     std::string settings;
@@ -477,6 +479,16 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        "",
        1,
        "--output 'same.shc' would overwrite 'same.shc', which the run reads"},
+      // The pictures refuse it too, under any name of the file.
+      {{"diagram", "--lat", "45", "--lon", "-75", "--year", "2026", "--model", "m.dat", "-o",
+        "m.dat"},
+       "",
+       1,
+       "--output 'm.dat' would overwrite 'm.dat', which the run reads"},
+      {{"chart", "declination", "--model", "m.dat", "-o", "linked.svg"},
+       "",
+       1,
+       "--output 'linked.svg' would overwrite 'm.dat', which the run reads"},
       {{"field", "--lat", "1", "--lon", "0", "--date", "2026-01-01", "--year", "2026"},
        "",
        2,
@@ -499,6 +511,10 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
       {{"field", "--lat", "1", "--lon", "0", "--year", ""}, "", 1, "--year: the value is empty"},
       {{"field", "--lat", "1", "--lon", "0", "--model", ""}, "", 1, "--model: the value is empty"},
       {{"field", "--lat", "", "--lon", "0"}, "", 1, "--lat: the value is empty"},
+      {{"series", "--lat", "1", "--lon", "0", "--from", "2025", "--to", "2026", "--step", ""},
+       "",
+       1,
+       "--step: the value is empty"},
       // Numbers beyond binary32 are out of range, not "not a number".
       {{"field", "--lat", "1e40", "--lon", "0"}, "", 1, "--lat: '1e40' is not between -90 and 90"},
       {{"field", "--lat", "1", "--lon", "0", "--year", "1e40"}, "", 1, "'1e40' is out of range"},
@@ -539,6 +555,7 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
   // Nothing the runs read was overwritten.
   EXPECT_EQ(readFile(dir_ / "bad-header.csv"), "lat,lon,year\n1,2,2026\n");
   EXPECT_EQ(readFile(dir_ / "same.shc"), readFile(kFixtures / "small.shc"));
+  EXPECT_EQ(readFile(dir_ / "m.dat"), readFile(kBundledDir / "wmm.dat"));
 }
 
 TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
@@ -596,6 +613,22 @@ TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
   EXPECT_EQ(empty.err,
             "boussa: warning: model file 'empty.dat' has no coefficients: its field is zero "
             "everywhere\n");
+
+  // A name in Latin-1 becomes valid UTF-8 (U+FFFD for the byte that is not) in
+  // JSON and in the pictures' titles.
+  std::string latin1 = readFile(kBundledDir / "wmm.dat");
+  latin1.replace(latin1.find("IGRF14"), 6, "Caf\xE9");
+  temp_.write("latin1.dat", latin1);
+  const std::string replaced = "Caf\xEF\xBF\xBD";
+  const ToolRun json = run(
+      {"field", "--lat", "1", "--lon", "2", "--year", "2026", "--json", "--model", "latin1.dat"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"model_name\": \"" + replaced + "\","), std::string::npos) << json.out;
+  const ToolRun diagram = run({"diagram", "--lat", "45", "--lon", "-75", "--year", "2026",
+                               "--model", "latin1.dat", "-o", "-"});
+  EXPECT_EQ(diagram.status, 0) << diagram.err;
+  EXPECT_NE(diagram.out.find(replaced), std::string::npos);
+  EXPECT_EQ(diagram.out.find("Caf\xE9"), std::string::npos);
 }
 
 // The rows of a CSV output after its header, split into fields.
@@ -758,6 +791,8 @@ TEST_F(Cli, AFullDiskIsAFailure) {
       {{"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2020", "-o", "-"},
        to_output},
       {{"chart", "declination", "-o", "/dev/full"}, to_file},
+      {{"chart", "declination", "-o", "-"}, to_output},
+      {{"diagram", "--lat", "1", "--lon", "2", "-o", "-"}, to_output},
       {{"--help"}, to_output},
       {{"--version"}, to_output}};
   for (const auto &[call, message] : calls) {
