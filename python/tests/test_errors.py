@@ -1,6 +1,7 @@
 """Model files that are not models, points refused, guards and warnings."""
 
 import os
+import re
 import warnings
 
 import numpy as np
@@ -28,7 +29,9 @@ def test_files_that_are_not_models(tmp_path, content, message):
 def test_a_model_without_coefficients_is_read_with_a_warning(tmp_path):
     path = tmp_path / "empty.dat"
     path.write_text("2025.0 EMPTY\n9999\n")
-    with pytest.warns(UserWarning, match=f"'{path}' has no coefficients"):
+    with pytest.warns(UserWarning, match=re.escape(
+            f"model file '{path}': no record for degree 1, order 0 (90 of the 90 records of "
+            "degrees 1 to 12 are missing); its field is zero everywhere")):
         model = boussa.Model(path)
     assert model.field(10.0, 20.0, 0.0, 2026.0).total_intensity == 0
 
