@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "model/model_check.h"
 #include "query/limits.h"
 #include "query/magnetic_field.h"
 #include "query/query_checks.h"
@@ -83,17 +84,6 @@ std::string read_bounded(const fs::path &file, std::size_t limit, bool &more) {
   more = size > limit;
   bytes.resize(more ? limit : size);
   return bytes;
-}
-
-// The header as the library reads it: the first piece of at most
-// BOUSSA_PIECE_LENGTH characters, the line feed included, or the first line if
-// shorter; a carriage return before the line feed is dropped first.
-std::string header_piece(std::string_view start) {
-  start = start.substr(0, BOUSSA_PIECE_LENGTH + 1);
-  const std::size_t end_of_line = start.find('\n');
-  if (end_of_line != std::string_view::npos) start = start.substr(0, end_of_line);
-  if (!start.empty() && start.back() == '\r') start.remove_suffix(1);
-  return std::string(start.substr(0, BOUSSA_PIECE_LENGTH));
 }
 
 // Whether the header begins with a number in the library's float syntax: an
@@ -210,13 +200,29 @@ fs::path find_model_file(const std::optional<std::string> &model_option, const c
 
 namespace {
 
+// The fault a load reports for the text of a model file, or "": the first
+// that check_coefficient_text finds and how many more; for a file read only in
+// part (not `whole`), that it is not checked.
+std::string text_fault(const fs::path &file, std::string_view text, bool whole) {
+  if (!whole) {
+    return "model file " + quoted(file) + " holds more than " +
+           std::to_string(kMaxModelBytes >> 20) +
+           " MiB, far more than any model file, and is not checked";
+  }
+  const std::vector<ModelFault> faults = check_coefficient_text(text);
+  return faults.empty() ? std::string() : model_faults_text(file, faults);
+}
+
 // The rest of a load once the library has been given the file: the result
-// checked, the header's epoch and name taken.
-ModelInfo finish_load(const fs::path &file, int result, float epoch, const std::string &header) {
+// checked, the header's epoch and name taken from the file's text (all of it
+// when `whole`, else its start), its faults handled as `faults` asks.
+ModelInfo finish_load(const fs::path &file, int result, float epoch, std::string_view text,
+                      bool whole, ModelFaults faults) {
   if (result != LOAD_OK) {
     throw ToolError("model file " + quoted(file) +
                     " is not a complete coefficient file (no closing line of 9999)");
   }
+  const std::string header(library_piece(text).text);
   if (!header_has_number(header)) {
     throw ToolError("model file " + quoted(file) + " has no epoch at the start of its first line");
   }
@@ -225,11 +231,15 @@ ModelInfo finish_load(const fs::path &file, int result, float epoch, const std::
   std::string name;
   header_words >> epoch_word >> name;
 
+  std::string warning =
+      faults == ModelFaults::kUnchecked ? std::string() : text_fault(file, text, whole);
+  if (faults == ModelFaults::kRefuse && !warning.empty()) throw ToolError(warning);
   // A field that vanishes at 0 N 0 E at the epoch comes in practice only from
   // a file without coefficients (or with zeros alone).
-  std::string warning;
   if (evaluate_field({0, 0, 0, epoch}).total_intensity == 0) {
-    warning = "model file " + quoted(file) + " has no coefficients: its field is zero everywhere";
+    warning = warning.empty() ? "model file " + quoted(file) +
+                                    " has no coefficients: its field is zero everywhere"
+                              : warning + "; its field is zero everywhere";
   }
   return {file, epoch, coefficient_file_span(epoch), name, warning};
 }
@@ -253,15 +263,15 @@ std::string read_model_stream(const fs::path &file) {
   return bytes;
 }
 
-ModelInfo load_model_bytes(const fs::path &file, std::string_view bytes) {
+ModelInfo load_model_bytes(const fs::path &file, std::string_view bytes, ModelFaults faults) {
   const TemporaryModelDir copy;
   copy.write(bytes);
   float epoch = 0;
   const int result = load_from_directory(copy.path().string(), epoch);
-  return finish_load(file, result, epoch, header_piece(bytes));
+  return finish_load(file, result, epoch, bytes, true, faults);
 }
 
-ModelInfo load_model(const fs::path &file) {
+ModelInfo load_model(const fs::path &file, ModelFaults faults) {
   struct stat status {};
   errno = 0;
   if (stat(file.c_str(), &status) != 0) {
@@ -269,10 +279,12 @@ ModelInfo load_model(const fs::path &file) {
     throw ToolError("cannot read model file " + quoted(file) + ": " + system_reason(error));
   }
   if (S_ISDIR(status.st_mode)) throw ToolError("model file " + quoted(file) + " is a directory");
-  if (!S_ISREG(status.st_mode)) return load_model_bytes(file, read_model_stream(file));
+  if (!S_ISREG(status.st_mode)) return load_model_bytes(file, read_model_stream(file), faults);
 
+  // Unchecked, only the header is wanted.
   bool more = false;
-  const std::string header = header_piece(read_bounded(file, BOUSSA_PIECE_LENGTH + 1, more));
+  const std::string text = read_bounded(
+      file, faults == ModelFaults::kUnchecked ? BOUSSA_PIECE_LENGTH + 1 : kMaxModelBytes, more);
   const std::string directory = file.has_parent_path() ? file.parent_path().string() : ".";
   float epoch = 0;
   int result = LOAD_NO_FILE;
@@ -283,7 +295,7 @@ ModelInfo load_model(const fs::path &file) {
     copy.copy_from(file);
     result = load_from_directory(copy.path().string(), epoch);
   }
-  return finish_load(file, result, epoch, header);
+  return finish_load(file, result, epoch, text, !more, faults);
 }
 
 }  // namespace boussa_cli

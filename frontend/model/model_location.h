@@ -25,6 +25,14 @@ struct ModelInfo {
   std::string warning;         // empty, or what is odd about the model
 };
 
+// What a load does with the faults of a coefficient file
+// (check_coefficient_text).
+enum class ModelFaults {
+  kUnchecked,  // none are looked for: a file the tool wrote itself
+  kWarn,       // the first, and how many more, is the model's warning
+  kRefuse,     // the first, and how many more, is an error
+};
+
 // A directory of our own, removed with its contents when the object goes, for
 // a model the library is to load as BOUSSA_FILE_NAME: under $TMPDIR when that
 // is usable and short enough for the library (BOUSSA_MAX_DATA_DIR, less
@@ -91,19 +99,23 @@ std::string read_model_stream(const std::filesystem::path &file);
 
 // load_model_bytes - load a coefficient file already read into memory.
 //
-// Given:   file   the path the bytes came from, for the result and messages
-//          bytes  the file's content
+// Given:   file    the path the bytes came from, for the result and messages
+//          bytes   the file's content
+//          faults  as for load_model
 // Returned: as load_model
 // Notes:   the bytes are written to a private temporary directory for the
 //          load, which is removed afterwards.
-ModelInfo load_model_bytes(const std::filesystem::path &file, std::string_view bytes);
+ModelInfo load_model_bytes(const std::filesystem::path &file, std::string_view bytes,
+                           ModelFaults faults = ModelFaults::kWarn);
 
 // load_model - load a coefficient file into the library.
 //
-// Given:   file  any path to a coefficient file, a pipe or a device
+// Given:   file    any path to a coefficient file, a pipe or a device
+//          faults  what to do with the file's faults (check_coefficient_text)
 // Returned: the model's epoch, span (coefficient_file_span) and name, and a
-//           warning when its field is zero everywhere (a file with no
-//           coefficients)
+//           warning: with kWarn the file's first fault and how many more
+//           (model_faults_text), and that its field is zero everywhere when
+//           it is (a file with no coefficients)
 // Notes:   1. The library reads only $BOUSSA_DATA/BOUSSA_FILE_NAME with a
 //             directory of at most BOUSSA_MAX_DATA_DIR bytes; this sets
 //             BOUSSA_DATA to the file's directory, or, when the file has
@@ -117,8 +129,11 @@ ModelInfo load_model_bytes(const std::filesystem::path &file, std::string_view b
 //             a number is refused (the library would keep an earlier epoch);
 //             an epoch of 0 written as such is accepted.
 //          4. Throws ToolError, naming the file and the reason, when the file
-//             cannot be read or the library does not accept it.
-ModelInfo load_model(const std::filesystem::path &file);
+//             cannot be read or the library does not accept it, and with
+//             kRefuse when it has a fault.
+//          5. A regular file of more than kMaxModelBytes is not checked; that
+//             is its fault.
+ModelInfo load_model(const std::filesystem::path &file, ModelFaults faults = ModelFaults::kWarn);
 
 }  // namespace boussa_cli
 

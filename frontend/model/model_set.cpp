@@ -56,7 +56,7 @@ class ModelSet::ConvertedSets {
 };
 
 
-ModelSet::ModelSet(const fs::path &file) {
+ModelSet::ModelSet(const fs::path &file, ModelFaults faults) {
   // A pipe or device can be read only once: its bytes are read first and
   // told apart by content, as a regular file's are.
   std::error_code error;
@@ -76,7 +76,7 @@ ModelSet::ModelSet(const fs::path &file) {
     in = std::move(regular);
   }
   if (!in || !is_shc_text(*in)) {
-    loaded_ = stream ? load_model_bytes(file, stream_bytes) : load_model(file);
+    loaded_ = stream ? load_model_bytes(file, stream_bytes, faults) : load_model(file, faults);
     loaded_any_ = true;
     return;
   }
@@ -104,7 +104,7 @@ std::size_t ModelSet::set_for(double year) const {
 
 const ModelInfo &ModelSet::use(std::size_t index) {
   if (shc_ && (!loaded_any_ || index != loaded_index_)) {
-    loaded_ = load_model(converted_->file(index));
+    loaded_ = load_model(converted_->file(index), ModelFaults::kUnchecked);
     loaded_.span = span();
     loaded_index_ = index;
     loaded_any_ = true;

@@ -20,14 +20,17 @@ namespace boussa_cli {
 
 class ModelSet {
  public:
-  // Given:   file  a coefficient file or an SHC model, in a regular file, a
-  //                pipe or a device (told apart by content, not by name: see
-  //                is_shc_text)
+  // Given:   file    a coefficient file or an SHC model, in a regular file, a
+  //                  pipe or a device (told apart by content, not by name: see
+  //                  is_shc_text)
+  //          faults  what to do with the faults of a coefficient file (see
+  //                  load_model); an SHC model's intervals, which the tool
+  //                  writes, are not checked
   // Notes:   a coefficient file is loaded at once, an SHC model's intervals
   //          when `use` asks for them. Throws ToolError for a file that cannot
   //          be read or loaded, or an SHC model that is malformed, not
   //          piecewise linear, or has a single epoch.
-  explicit ModelSet(const std::filesystem::path &file);
+  explicit ModelSet(const std::filesystem::path &file, ModelFaults faults = ModelFaults::kWarn);
   ~ModelSet();
   ModelSet(const ModelSet &) = delete;
   ModelSet &operator=(const ModelSet &) = delete;

@@ -125,15 +125,23 @@ class Model:
     model is copied when it is read, so later changes to the file do not
     affect the object.
 
+    A coefficient file is checked as it is read: a malformed, missing or
+    doubled record, a line longer than the library reads as one, or text
+    after the closing line of nines is a warning (UserWarning) naming the
+    file, the line and the fault, since the library itself skips or ignores
+    it without a word; strict=True makes it a ModelError instead.
+
     Several Model objects may be used in one process, from any thread: the
     library holds one model at a time, and each evaluation loads its own first
     where another was used in between, under the same lock that serialises
     every call. Results never depend on what was evaluated before.
     """
 
-    def __init__(self, path=None):
+    def __init__(self, path=None, *, strict=False):
+        if not isinstance(strict, (bool, _np.bool_)):
+            raise TypeError(f"strict: {strict!r} is not True or False")
         self.path = _BUNDLED_MODEL if path is None else _os.fspath(path)
-        self._model = _boussa.Model(self.path)
+        self._model = _boussa.Model(self.path, bool(strict))
         if self._model.warning:
             _warnings.warn(self._model.warning, stacklevel=2)
 

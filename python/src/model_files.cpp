@@ -13,7 +13,7 @@ namespace boussa_python {
 namespace fs = std::filesystem;
 
 
-ModelFiles::ModelFiles(const fs::path &path) {
+ModelFiles::ModelFiles(const fs::path &path, boussa_cli::ModelFaults faults) {
   std::error_code error;
   if (!fs::exists(path, error) || fs::is_directory(path, error)) {
     boussa_cli::load_model(path);  // throws, in the tool's words
@@ -29,16 +29,16 @@ ModelFiles::ModelFiles(const fs::path &path) {
     in.seekg(0);
     read_shc(in, path);
   } else {
-    read_coefficient_file(path);
+    read_coefficient_file(path, faults);
   }
 }
 
-void ModelFiles::read_coefficient_file(const fs::path &path) {
+void ModelFiles::read_coefficient_file(const fs::path &path, boussa_cli::ModelFaults faults) {
   boussa_cli::ModelInfo info;
   {
     const DataDirectoryRestorer restorer;
     forget_loaded_model();
-    info = boussa_cli::load_model(path);
+    info = boussa_cli::load_model(path, faults);
   }
   epoch_ = info.epoch;
   span_ = info.span;

@@ -22,14 +22,16 @@ class ModelFiles {
  public:
   // ModelFiles - read a model.
   //
-  // Given:   path  a regular file (it is copied): a coefficient file, or an
-  //                SHC model (told by its content, see is_shc_text)
+  // Given:   path    a regular file (it is copied): a coefficient file, or an
+  //                  SHC model (told by its content, see is_shc_text)
+  //          faults  what to do with the faults of a coefficient file (see
+  //                  boussa_cli::load_model)
   // Returned: the model; a coefficient file is loaded once to check it, an SHC
   //           model is converted into one coefficient file an interval
   // Notes:   throws boussa_cli::ToolError, worded as the tool words it, when
-  //          the file cannot be read or is not a model. The caller holds
-  //          library_lock().
-  explicit ModelFiles(const std::filesystem::path &path);
+  //          the file cannot be read or is not a model, or has a fault that
+  //          `faults` refuses. The caller holds library_lock().
+  ModelFiles(const std::filesystem::path &path, boussa_cli::ModelFaults faults);
   ModelFiles(const ModelFiles &) = delete;
   ModelFiles &operator=(const ModelFiles &) = delete;
 
@@ -44,12 +46,12 @@ class ModelFiles {
   const boussa_cli::ModelSpan &span() const { return span_; }
   float epoch() const { return epoch_; }
   const std::string &name() const { return name_; }
-  // Empty, or what is odd about the model (a coefficient file without
-  // coefficients), in the tool's words.
+  // Empty, or what is odd about the model (a coefficient file's first fault,
+  // or its lack of coefficients), in the tool's words.
   const std::string &warning() const { return warning_; }
 
  private:
-  void read_coefficient_file(const std::filesystem::path &path);
+  void read_coefficient_file(const std::filesystem::path &path, boussa_cli::ModelFaults faults);
   void read_shc(std::istream &in, const std::filesystem::path &path);
 
   std::unique_ptr<boussa_cli::ShcModel> shc_;

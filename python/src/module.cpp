@@ -33,7 +33,7 @@ std::string python_words(std::string message) {
   return message;
 }
 
-std::unique_ptr<ModelFiles> open_model(const std::string &path) {
+std::unique_ptr<ModelFiles> open_model(const std::string &path, bool strict) {
   // The file system would read the name only up to the NUL: another file.
   if (path.find('\0') != std::string::npos) {
     throw py::value_error("model path " + boussa_cli::quote_path(path) +
@@ -41,7 +41,8 @@ std::unique_ptr<ModelFiles> open_model(const std::string &path) {
   }
   const py::gil_scoped_release released;
   const std::lock_guard<std::mutex> lock(library_lock());
-  return std::make_unique<ModelFiles>(path);
+  return std::make_unique<ModelFiles>(
+      path, strict ? boussa_cli::ModelFaults::kRefuse : boussa_cli::ModelFaults::kWarn);
 }
 
 template <typename T>
@@ -100,10 +101,10 @@ PYBIND11_MODULE(_boussa, module) {
   using namespace boussa_python;
   module.doc() = "The Boussa library compiled into the package, and its evaluation loop.";
   py::register_exception<boussa_cli::ToolError>(module, "ModelError", PyExc_OSError).doc() =
-      "A model file that cannot be read, or is not a model.";
+      "A model file that cannot be read, or is not a model (or, with strict=True, has a fault).";
 
   py::class_<ModelFiles>(module, "Model")
-      .def(py::init(&open_model), py::arg("path"))
+      .def(py::init(&open_model), py::arg("path"), py::arg("strict"))
       .def_property_readonly("epoch", &ModelFiles::epoch)
       .def_property_readonly("first_year",
                              [](const ModelFiles &model) { return model.span().first; })

@@ -1,13 +1,14 @@
 """Model files that are not models, points refused, guards and warnings."""
 
 import os
+import re
 import warnings
 
 import numpy as np
 import pytest
 
 import boussa
-from conftest import IGRF14_FIXTURE, same_bits
+from conftest import CHECKOUT, IGRF14_FIXTURE, same_bits
 
 MODEL = boussa.Model()
 
@@ -28,9 +29,39 @@ def test_files_that_are_not_models(tmp_path, content, message):
 def test_a_model_without_coefficients_is_read_with_a_warning(tmp_path):
     path = tmp_path / "empty.dat"
     path.write_text("2025.0 EMPTY\n9999\n")
-    with pytest.warns(UserWarning, match=f"'{path}' has no coefficients"):
+    with pytest.warns(UserWarning, match=re.escape(
+            f"model file '{path}': no record for degree 1, order 0 (90 of the 90 records of "
+            "degrees 1 to 12 are missing); its field is zero everywhere")):
         model = boussa.Model(path)
     assert model.field(10.0, 20.0, 0.0, 2026.0).total_intensity == 0
+
+
+@pytest.mark.parametrize("edit, fault", [
+    (lambda lines: lines[2].replace("-1410.3", "-1410,3"), "line 3: '-1410,3' is not a number"),
+    (lambda lines: lines[2] + " x", "line 3: 'x' after the 6 numbers of the record"),
+    (lambda lines: "", ": no record for degree 1, order 1 (1 of the 90 records"),
+])
+def test_a_fault_of_a_coefficient_file_warns_and_strict_refuses_it(tmp_path, edit, fault):
+    lines = (CHECKOUT / "data" / "wmm.dat").read_text().splitlines()
+    lines[2] = edit(lines)
+    path = tmp_path / "model.dat"
+    path.write_text("\n".join(lines) + "\n")
+    message = re.escape(f"model file '{path}'{' ' if fault.startswith('line') else ''}{fault}")
+    with pytest.warns(UserWarning, match=message):
+        boussa.Model(path)
+    with pytest.raises(boussa.ModelError, match=message):
+        boussa.Model(path, strict=True)
+
+
+def test_strict_takes_the_bundled_model_and_true_or_false_only():
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        boussa.Model(strict=True)
+        boussa.Model(CHECKOUT / "data" / "wmm.dat", strict=True)
+        # An SHC model's intervals are the package's own (this one of degree 2).
+        boussa.Model(CHECKOUT / "frontend" / "tests" / "fixtures" / "small.shc", strict=True)
+    with pytest.raises(TypeError, match="strict: 'yes' is not True or False"):
+        boussa.Model(strict="yes")
 
 
 def test_a_model_is_a_regular_file():

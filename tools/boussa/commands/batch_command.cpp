@@ -59,7 +59,7 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
     total_bytes = std::filesystem::file_size(args.input, ignored);
   }
   const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
-  ModelSet models(model_file);
+  ModelSet models(model_file, model_faults(args.model));
   if (!models.is_shc()) print_warning(models.use(0).warning);
   if (jobs > 1) models.use_every_set();
   // Standard input that is a file is an input like any other.

@@ -154,7 +154,7 @@ std::string today_text() {
 int run_picture(int (*run)(const PictureArguments &, const PictureContext &),
                 const PictureArguments &args, const char *argv0) {
   const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
-  ModelSet models(model_file);
+  ModelSet models(model_file, model_faults(args.model));
   if (!models.is_shc()) print_warning(models.use(0).warning);
   const PictureContext context{
       model_file, models.span(),

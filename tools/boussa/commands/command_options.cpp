@@ -83,6 +83,13 @@ void add_model_options(CLI::App &command, ModelArguments &args) {
   command.add_flag("--no-guards", args.no_guards,
                    "Evaluate even far outside the heights, times and longitudes where the "
                    "model has meaning");
+  command.add_flag("--strict", args.strict,
+                   "Refuse a coefficient file with a malformed, missing or doubled record, a "
+                   "line too long or text after its closing line (default: a warning)");
+}
+
+ModelFaults model_faults(const ModelArguments &args) {
+  return args.strict ? ModelFaults::kRefuse : ModelFaults::kWarn;
 }
 
 void add_height_options(CLI::App &command, HeightArguments &args) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "model/model_location.h"
 #include "query/query_checks.h"
 #include "rows/row_writer.h"
 
@@ -39,6 +40,7 @@ struct ModelArguments {
   std::string model;
   const CLI::Option *model_option = nullptr;
   bool no_guards = false;
+  bool strict = false;
 };
 
 // A height: --alt with its unit, or --alt-km.
@@ -75,8 +77,12 @@ QueryInput time_input(const TimeArguments &args);
 //          value is what leaves the rest unplaced or missing.
 std::string option_without_value(const CLI::App &app);
 
-// add_model_options - --model and --no-guards.
+// add_model_options - --model, --no-guards and --strict.
 void add_model_options(CLI::App &command, ModelArguments &args);
+
+// model_faults - what the load does with the model file's faults: --strict
+// refuses them, else they are a warning.
+ModelFaults model_faults(const ModelArguments &args);
 
 // add_height_options - --alt-km, or --alt with its unit.
 void add_height_options(CLI::App &command, HeightArguments &args);

@@ -25,7 +25,7 @@ struct FieldArguments {
 };
 
 int run_field(const FieldArguments &args, const char *argv0) {
-  ModelSet models(chosen_model_file(args.model, argv0));
+  ModelSet models(chosen_model_file(args.model, argv0), model_faults(args.model));
   const QueryInputs inputs{{"--lat", args.lat},
                            {"--lon", args.lon},
                            height_input(args.height),

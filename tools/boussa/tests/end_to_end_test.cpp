@@ -599,8 +599,17 @@ TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
 
 TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
   // An epoch written as 0 is an epoch; no coefficients at all is worth a warning.
-  temp_.write("zero.dat", "0.0 ZERO\n  1  0 -29350.0 0.0 12.6 0.0\n9999\n");
+  std::string zero_epoch = readFile(kBundledDir / "wmm.dat");
+  zero_epoch.replace(0, zero_epoch.find(' '), "0.0");
+  temp_.write("zero.dat", zero_epoch);
   temp_.write("empty.dat", "2025.0 EMPTY\n9999\n");
+  std::string zero_records = "2025.0 ZEROS\n";
+  for (int n = 1; n <= 12; ++n) {
+    for (int m = 0; m <= n; ++m) {
+      zero_records += std::to_string(n) + " " + std::to_string(m) + " 0 0 0 0\n";
+    }
+  }
+  temp_.write("zeros.dat", zero_records + "9999\n");
   const ToolRun zero =
       run({"field", "--lat", "1", "--lon", "2", "--year", "1", "--json", "--model", "zero.dat"});
   EXPECT_EQ(zero.status, 0) << zero.err;
@@ -611,7 +620,13 @@ TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
       run({"field", "--lat", "1", "--lon", "2", "--year", "2026", "--model", "empty.dat"});
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_EQ(empty.err,
-            "boussa: warning: model file 'empty.dat' has no coefficients: its field is zero "
+            "boussa: warning: model file 'empty.dat': no record for degree 1, order 0 (90 of the "
+            "90 records of degrees 1 to 12 are missing); its field is zero everywhere\n");
+  const ToolRun zeros =
+      run({"field", "--lat", "1", "--lon", "2", "--year", "2026", "--model", "zeros.dat"});
+  EXPECT_EQ(zeros.status, 0) << zeros.err;
+  EXPECT_EQ(zeros.err,
+            "boussa: warning: model file 'zeros.dat' has no coefficients: its field is zero "
             "everywhere\n");
 
   // A name in Latin-1 becomes valid UTF-8 (U+FFFD for the byte that is not) in
@@ -629,6 +644,77 @@ TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
   EXPECT_EQ(diagram.status, 0) << diagram.err;
   EXPECT_NE(diagram.out.find(replaced), std::string::npos);
   EXPECT_EQ(diagram.out.find("Caf\xE9"), std::string::npos);
+}
+
+// What the library would skip or ignore without a word is a warning, naming
+// the file, the line and the fault, and with --strict an error; the bundled
+// model, a model the tool converts and an SHC model's intervals have none.
+TEST_F(Cli, AModelFileWithAFaultWarnsAndStrictRefusesIt) {
+  const std::string bundled = readFile(kBundledDir / "wmm.dat");
+  std::string comma = bundled;
+  comma.replace(comma.find("-1410.3"), 7, "-1410,3");
+  temp_.write("comma.dat", comma);
+  temp_.write("in.csv", "lat,lon,alt_km,year\n45.3,-75.7,0,2026.5\n");
+  const std::string fault = "model file 'comma.dat' line 3: '-1410,3' is not a number\n";
+  const std::vector<std::string> field = {"field",  "--lat",  "45.3",  "--lon",  "-75.7",
+                                          "--year", "2026.5", "--csv", "--model"};
+  const std::vector<std::string> batch = {"batch", "in.csv", "--model"};
+  for (const std::vector<std::string> &command : {field, batch}) {
+    std::vector<std::string> args = command;
+    args.emplace_back("comma.dat");
+    const ToolRun warned = run(args);
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_EQ(warned.err.rfind("boussa: warning: " + fault, 0), 0u) << warned.err;
+    EXPECT_EQ(split(warned.out, '\n').size(), 3u) << warned.out;  // header, row, end
+
+    args.emplace_back("--strict");
+    const ToolRun refused = run(args);
+    EXPECT_EQ(refused.status, 1) << args[0];
+    EXPECT_EQ(refused.err, "boussa: " + fault) << args[0];
+    EXPECT_EQ(refused.out, "") << args[0];
+
+    args[args.size() - 2] = (kBundledDir / "wmm.dat").string();
+    const ToolRun bundled_run = run(args);
+    EXPECT_EQ(bundled_run.status, 0) << bundled_run.err;
+    EXPECT_EQ(bundled_run.err.find("warning"), std::string::npos) << bundled_run.err;
+  }
+  // Every command that takes --model takes --strict.
+  const std::vector<std::vector<std::string>> others = {
+      {"grid", "--lat", "0", "--lon", "0", "--year", "2026"},
+      {"series", "--lat", "0", "--lon", "0", "--from", "2026", "--to", "2027", "--step", "1"},
+      {"chart", "declination", "-o", "chart.svg"},
+      {"diagram", "--lat", "0", "--lon", "0", "-o", "diagram.svg"}};
+  for (std::vector<std::string> args : others) {
+    args.insert(args.end(), {"--model", "comma.dat", "--strict"});
+    const ToolRun refused = run(args);
+    EXPECT_EQ(refused.status, 1) << args[0];
+    EXPECT_EQ(refused.err, "boussa: " + fault) << args[0];
+  }
+
+  // Read from a pipe, a deleted line.
+  const ToolRun piped = run_piped("sed 5d '" + (kBundledDir / "wmm.dat").string() + "'",
+                                  {"field", "--lat", "1", "--lon", "2", "--year", "2026", "--csv",
+                                   "--model", "/dev/stdin", "--strict"});
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err,
+            "boussa: model file '/dev/stdin': no record for degree 2, order 1 (1 of the 90 "
+            "records of degrees 1 to 12 is missing)\n");
+
+  // The intervals of an SHC model (here of degree 2) are the tool's own.
+  const ToolRun shc = run({"field", "--lat", "60", "--lon", "30", "--year", "2021", "--model",
+                           (kFixtures / "small.shc").string(), "--strict"});
+  EXPECT_EQ(shc.status, 0) << shc.err;
+  EXPECT_EQ(shc.err, "");
+  const auto igrf14 = boussa::test::referenceDataFile("IGRF14.shc");
+  if (!igrf14) GTEST_SKIP() << "no IGRF14.shc";
+  for (const char *epoch : {"1900", "2020"}) {
+    const ToolRun convert = run({"convert-shc", igrf14->string(), "--epoch", epoch, "-o", "c.dat"});
+    ASSERT_EQ(convert.status, 0) << convert.err;
+    const ToolRun converted =
+        run({"field", "--lat", "1", "--lon", "2", "--year", epoch, "--model", "c.dat", "--strict"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.err, "") << epoch;
+  }
 }
 
 // The rows of a CSV output after its header, split into fields.
