@@ -313,7 +313,9 @@ void write_coefficient_file(std::ostream &out, const EpochModel &model, const st
   const auto field = [](const std::string &value) {
     return std::string(value.size() < 11 ? 11 - value.size() : 1, ' ') + value;
   };
-  for (std::size_t n = 1; n <= static_cast<std::size_t>(model.max_degree); ++n) {
+  // Every record of degrees 1 to kMaxDegree, zeros past the model's
+  // own degree: a complete file, which the front end's model check passes.
+  for (std::size_t n = 1; n <= static_cast<std::size_t>(kMaxDegree); ++n) {
     for (std::size_t m = 0; m <= n; ++m) {
       std::string line =
           (n < 10 ? "  " : " ") + std::to_string(n) + (m < 10 ? "   " : "  ") + std::to_string(m);

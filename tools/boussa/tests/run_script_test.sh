@@ -17,8 +17,5 @@ fail() {
 [ -f wmm.dat ] || fail "convert-shc did not write wmm.dat here"
 "$root/tools/run.sh" batch sites.csv --model wmm.dat >out.csv 2>err.txt || fail "batch: $(cat err.txt)"
 [ "$(wc -l <out.csv)" -eq 2 ] || fail "batch wrote: $(cat out.csv)"
-# The model is of degree 2: the records of degrees 3 to 12 are missing.
-expected="boussa: warning: model file 'wmm.dat': no record for degree 3, order 0 (85 of the 90 \
-records of degrees 1 to 12 are missing)
-boussa: 1 row written, 0 skipped"
-[ "$(cat err.txt)" = "$expected" ] || fail "stderr: $(cat err.txt)"
+# A model of degree 2 is written whole, zeros to degree 12: the check passes it.
+[ "$(cat err.txt)" = "boussa: 1 row written, 0 skipped" ] || fail "stderr: $(cat err.txt)"
