@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "query/query_checks.h"
+#include "query/model_span.h"
 
 namespace boussa_cli {
 

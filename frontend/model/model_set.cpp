@@ -9,8 +9,9 @@
 #include <sstream>
 
 #include "query/annual_change.h"
-#include "query/query_checks.h"
+#include "query/model_span.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {

@@ -14,7 +14,7 @@
 #include "model/shc_converter.h"
 #include "query/annual_change.h"
 #include "query/magnetic_field.h"
-#include "query/query_checks.h"
+#include "query/model_span.h"
 
 namespace boussa_cli {
 

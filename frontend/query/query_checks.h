@@ -20,20 +20,9 @@
 
 #include "query/limits.h"
 #include "query/magnetic_field.h"
+#include "query/model_span.h"
 
 namespace boussa_cli {
-
-// The times over which a model's coefficients hold, in decimal years.
-struct ModelSpan {
-  double first;  // epoch of the model (first epoch of a multi-epoch model)
-  double last;   // end of its rates (last epoch of a multi-epoch model)
-};
-
-// coefficient_file_span - the span of a coefficient file.
-//
-// Given:   epoch  the file's epoch, as the library read it
-// Returned: epoch to epoch + BOUSSA_SPAN_YEARS
-ModelSpan coefficient_file_span(float epoch);
 
 // One input as the user gave it.
 struct QueryInput {
@@ -116,16 +105,9 @@ CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool 
 std::string query_warning_text(QueryWarning warning, const FieldQuery &query,
                                const ModelSpan &span);
 
-// model_span_text - a span for messages, e.g. "2025.0 to 2030.0".
-std::string model_span_text(const ModelSpan &span);
-
 // outside_model_heights - whether a height lies outside the heights a
 // main-field model is meant for (kLowestModelAltitudeKm..kHighestModelAltitudeKm).
 bool outside_model_heights(double alt_km);
-
-// outside_model_span - whether a time, rounded to binary32 as the library
-// takes it, lies outside the span.
-bool outside_model_span(double year, const ModelSpan &span);
 
 // no_field_problem - why the library gave no field (NaN) for a checked query.
 //
@@ -136,44 +118,6 @@ bool outside_model_span(double year, const ModelSpan &span);
 //           gives a field at the same place at span.first, else the altitude.
 std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
                              const ModelSpan &span, FieldEvaluator evaluate);
-
-// quote_input - text from the user, quoted for a message.
-//
-// Given:   text       any bytes
-//          max_chars  the most characters shown (default kMaxQuotedChars)
-// Returned: 'text' with control characters, backslashes and bytes that are not
-//           UTF-8 escaped (\r, \t, \n, \\, \xNN); a longer text is cut after
-//           max_chars characters and its length stated.
-std::string quote_input(std::string_view text, std::size_t max_chars = kMaxQuotedChars);
-
-// quote_path - a file name quoted whole for a message, as quote_input does
-// but never cut: a cut one would not say which file is meant.
-std::string quote_path(std::string_view path);
-
-// U+FFFD, the character that stands for bytes that are not text, in UTF-8.
-inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-
-// utf8_char_length - the bytes of the UTF-8 character that starts at text[at].
-//
-// Given:   text  any bytes
-//          at    an index into text
-// Returned: 1 to 4 (1 for any ASCII byte), or 0 when the bytes there are not
-//           a character: a continuation byte, a byte that never occurs in
-//           UTF-8 (0xC0, 0xC1, 0xF5..0xFF), a sequence cut short, an overlong
-//           form, a UTF-16 surrogate (U+D800..U+DFFF) or beyond U+10FFFF
-// Notes:   quote_input escapes, and append_utf8_char replaces, what it refuses.
-std::size_t utf8_char_length(std::string_view text, std::size_t at);
-
-// append_utf8_char - append the character that starts at text[at], or
-// kReplacementCharacter for a byte that is not part of one (see
-// utf8_char_length), so that what is appended is always UTF-8.
-//
-// Returned: the bytes of text taken (1 for a byte replaced)
-// Notes:   JSON and SVG output hold text from files (CSV fields, a model's name)
-//          that may be in another encoding, such as Latin-1: replacing each
-//          stray byte keeps them valid documents and says where the text was
-//          not UTF-8.
-std::size_t append_utf8_char(std::string &out, std::string_view text, std::size_t at);
 
 }  // namespace boussa_cli
 

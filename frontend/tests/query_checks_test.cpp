@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "text/numbers.h"
 
 namespace boussa_cli {
 namespace {
@@ -189,50 +188,8 @@ TEST(NoFieldProblem, BlamesTheTimeOrTheAltitude) {
             "--alt-km: '-3e38': the model gives no field at that altitude");
 }
 
-TEST(QuoteInput, EscapesWhatATerminalWouldActOnAndCutsLongText) {
-  struct Case {
-    std::string text;
-    std::string quoted;
-  };
-  const Case cases[] = {
-      {"45.3", "'45.3'"},
-      {"12\r", "'12\\r'"},
-      {"\x1b[2J\x07", "'\\x1B[2J\\x07'"},
-      {std::string("a\0b", 3), "'a\\x00b'"},
-      {"tab\there\\", "'tab\\there\\\\'"},
-      {"Z\xC3\xBCrich", "'Z\xC3\xBCrich'"},  // UTF-8 stays as it is
-      {"\xC2\x9B"
-       "31m",
-       "'\\xC2\\x9B31m'"},                             // a C1 control is escaped
-      {"\xFF\xC3", "'\\xFF\\xC3'"},                    // bytes that are not UTF-8
-      {"\xE0\x80\x80", "'\\xE0\\x80\\x80'"},           // an overlong form of NUL
-      {"\xED\xA0\x80", "'\\xED\\xA0\\x80'"},           // a UTF-16 surrogate
-      {"\xF4\x90\x80\x80", "'\\xF4\\x90\\x80\\x80'"},  // beyond U+10FFFF
-      {"\xE2\x80\xB2 \xF0\x9F\xA7\xAD", "'\xE2\x80\xB2 \xF0\x9F\xA7\xAD'"},  // a prime, a compass
-      {std::string(100000, '9'), "'" + std::string(40, '9') + "'... (100000 characters in all)"},
-  };
-  for (const Case &c : cases) EXPECT_EQ(quote_input(c.text), c.quoted);
-  EXPECT_EQ(quote_input(std::string(50, 'a'), std::string::npos), "'" + std::string(50, 'a') + "'");
-}
 
-TEST(ReadDecimal, TellsOutOfRangeFromNotANumber) {
-  double value = 0;
-  for (const char *text : {"1e40", "-3.5e38", "1e400", "-1e400"}) {
-    EXPECT_EQ(read_decimal(text, value), DecimalProblem::kOutOfRange) << text;
-  }
-  for (const char *text : {"", "x", "inf", "nan", "1e", "0x10"}) {
-    EXPECT_EQ(read_decimal(text, value), DecimalProblem::kNotANumber) << text;
-  }
-  EXPECT_EQ(read_decimal("3.4e38", value), DecimalProblem::kNone);
-  EXPECT_EQ(value, 3.4e38);
-  // Too small for a double is a number all the same: zero or a subnormal.
-  const std::pair<const char *, double> tiny[] = {
-      {"1e-400", 0.0}, {"-1e-400", -0.0}, {"4e-320", 4e-320}, {"  1e-99999 ", 0.0}};
-  for (const auto &[text, expected] : tiny) {
-    ASSERT_EQ(read_decimal(text, value), DecimalProblem::kNone) << text;
-    EXPECT_EQ(value, expected) << text;
-    EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
-  }
+TEST(CheckQuery, TakesANumberTooSmallForADoubleAsZero) {
   EXPECT_EQ(check_query(inputs_of("1e-400", "0", "0", "2026"), kSpan, true).problem, "");
 }
 

@@ -14,7 +14,7 @@
 #include "library_access.h"
 #include "model/model_location.h"
 #include "model/shc_converter.h"
-#include "query/query_checks.h"
+#include "query/model_span.h"
 
 namespace boussa_python {
 

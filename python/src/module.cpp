@@ -13,7 +13,7 @@
 #include "field_loop.h"
 #include "library_access.h"
 #include "model_files.h"
-#include "query/query_checks.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace py = pybind11;

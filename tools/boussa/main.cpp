@@ -21,8 +21,8 @@
 #include "output/output_target.h"
 #include "output/whole_writes.h"
 #include "query/compass.h"
-#include "query/query_checks.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "output/progress_bar.h"
 #include "rows/row_writer.h"
 #include "run/batch_run.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {

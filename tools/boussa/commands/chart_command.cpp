@@ -23,6 +23,7 @@
 #include "query/query_checks.h"
 #include "text/decimal_year.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {

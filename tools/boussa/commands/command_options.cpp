@@ -10,6 +10,7 @@
 
 #include "model/model_location.h"
 #include "run/worker_pool.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {

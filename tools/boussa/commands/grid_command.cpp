@@ -11,6 +11,7 @@
 #include "run/grid_series.h"
 #include "run/point_run.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {

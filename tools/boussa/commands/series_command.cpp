@@ -13,6 +13,7 @@
 #include "run/grid_series.h"
 #include "run/point_run.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 #include "text/time_text.h"
 #include "text/tool_error.h"
 

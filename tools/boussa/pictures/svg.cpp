@@ -1,7 +1,7 @@
 #include "pictures/svg.h"
 
-#include "query/query_checks.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 
 namespace boussa_cli {
 

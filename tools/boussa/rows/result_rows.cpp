@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "query/compass.h"
-#include "query/query_checks.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 
 namespace boussa_cli {
 
