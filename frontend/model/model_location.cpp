@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "model/model_check.h"
-#include "query/limits.h"
 #include "query/magnetic_field.h"
 #include "query/model_span.h"
 #include "text/quoting.h"

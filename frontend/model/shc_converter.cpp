@@ -1,6 +1,7 @@
 #include "model/shc_converter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "text/numbers.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {
@@ -66,7 +68,9 @@ class ShcLines {
   ShcLines(std::istream &in, const std::string &source) : in_(in), source_(source) {}
 
   // Reads the next line that is neither blank nor a comment; false at the end.
+  // Throws ToolError, with the system's reason, when the file cannot be read.
   bool next() {
+    errno = 0;
     while (std::getline(in_, line_)) {
       ++line_number_;
       const std::size_t first = line_.find_first_not_of(" \t\r");
@@ -74,7 +78,10 @@ class ShcLines {
         split_words(line_, words_);
         return true;
       }
+      errno = 0;
     }
+    // A stream that failed to read is bad, not merely at its end.
+    if (in_.bad()) throw ToolError("cannot read " + quote_path(source_) + ": " + system_reason(errno));
     return false;
   }
   const std::vector<std::string_view> &words() const { return words_; }

@@ -3,8 +3,11 @@
 // models into coefficient files. main sets up the commands, parses the
 // arguments, runs the chosen command and maps failures to exit statuses.
 #include <boussa.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -27,6 +30,19 @@
 namespace {
 
 using namespace boussa_cli;
+
+// A standard descriptor the tool was started without (`<&-`, `>&-`) would be
+// taken by the next file opened: the rows of an output file would then go to
+// "standard output", or a model file be read as the input. Each is held by
+// /dev/null opened the other way round, so that reading or writing it fails
+// with EBADF, as on the closed descriptor.
+void hold_closed_standard_descriptors() {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held != descriptor && held >= 0) close(held);
+  }
+}
 
 // How the rates and the compass zones are found, for --help.
 std::string methods_text() {
@@ -117,6 +133,7 @@ int run_tool(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  hold_closed_standard_descriptors();
   try {
     return run_tool(argc, argv);
   } catch (const std::exception &error) {

@@ -1,13 +1,15 @@
 #include "run/batch_chunks.h"
 
 #include <algorithm>
+#include <ios>
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "output/whole_writes.h"
-#include "query/limits.h"
 #include "rows/csv_fields.h"
+#include "text/tool_error.h"
 
 namespace boussa_cli {
 
@@ -39,8 +41,8 @@ std::size_t after_last_record(std::string_view text, bool at_end) {
 
 }  // namespace
 
-ChunkReader::ChunkReader(std::istream &in, std::size_t chunk_bytes)
-    : in_(in), chunk_bytes_(chunk_bytes) {}
+ChunkReader::ChunkReader(std::istream &in, std::string input_name, std::size_t chunk_bytes)
+    : in_(in), input_name_(std::move(input_name)), chunk_bytes_(chunk_bytes) {}
 
 std::streamsize ChunkReader::ready() const {
   return in_.rdbuf()->in_avail();
@@ -49,22 +51,28 @@ std::streamsize ChunkReader::ready() const {
 bool ChunkReader::read_more() {
   if (at_end_) return false;
   std::streambuf &source = *in_.rdbuf();
-  // What is there to read without waiting (a pipe: what it holds; a file: the
-  // rest of it); when nothing is, wait for at least one byte.
-  std::streamsize size = source.in_avail();
-  if (size <= 0 && source.sgetc() != std::char_traits<char>::eof()) size = source.in_avail();
-  if (size <= 0) {
-    at_end_ = true;
-    return false;
+  // The file buffer reports a failed read by an exception that says only
+  // which of its functions failed.
+  try {
+    // What is there to read without waiting (a pipe: what it holds; a file:
+    // the rest of it); when nothing is, wait for at least one byte.
+    std::streamsize size = source.in_avail();
+    if (size <= 0 && source.sgetc() != std::char_traits<char>::eof()) size = source.in_avail();
+    if (size <= 0) {
+      at_end_ = true;
+      return false;
+    }
+    const std::size_t old_size = pending_.size();
+    const std::size_t wanted = std::min(static_cast<std::size_t>(size), chunk_bytes_);
+    pending_.resize(old_size + wanted);
+    const auto got = static_cast<std::size_t>(
+        source.sgetn(pending_.data() + old_size, static_cast<std::streamsize>(wanted)));
+    pending_.resize(old_size + got);
+    bytes_read_ += got;
+    return true;
+  } catch (const std::ios_base::failure &failure) {
+    throw ToolError("cannot read " + input_name_ + ": " + system_reason(failure.code().value()));
   }
-  const std::size_t old_size = pending_.size();
-  const std::size_t wanted = std::min(static_cast<std::size_t>(size), chunk_bytes_);
-  pending_.resize(old_size + wanted);
-  const auto got = static_cast<std::size_t>(
-      source.sgetn(pending_.data() + old_size, static_cast<std::streamsize>(wanted)));
-  pending_.resize(old_size + got);
-  bytes_read_ += got;
-  return true;
 }
 
 void ChunkReader::drop_rest_of_long_line() {

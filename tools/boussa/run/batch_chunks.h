@@ -25,8 +25,11 @@ struct BatchChunk {
 class ChunkReader {
  public:
   // Given: in           the input
+  //        input_name   how messages name it ("standard input", 'in.csv')
   //        chunk_bytes  about how long a chunk is; longer where one record is
-  ChunkReader(std::istream &in, std::size_t chunk_bytes);
+  // Notes: reading throws ToolError naming the input and the system's reason
+  //        when the input cannot be read (a closed descriptor, a device error).
+  ChunkReader(std::istream &in, std::string input_name, std::size_t chunk_bytes);
 
   // next_record - the next single record (the header); false at the end of
   // the input.
@@ -51,6 +54,7 @@ class ChunkReader {
   void drop_rest_of_long_line();
 
   std::istream &in_;
+  std::string input_name_;
   std::size_t chunk_bytes_;
   std::string pending_;  // read, not yet handed out; starts where a record starts
   bool at_end_ = false;

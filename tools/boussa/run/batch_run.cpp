@@ -202,7 +202,7 @@ RunSummary run_point_chunks(std::uint64_t points, std::uint64_t chunk_points, un
 RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
                      const BatchOptions &options, const BlockEvaluator &evaluate,
                      ProgressBar &progress) {
-  ChunkReader chunks(in, kChunkBytes);
+  ChunkReader chunks(in, options.input_name, kChunkBytes);
   std::string header_line;
   if (!chunks.next_record(header_line)) {
     throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");

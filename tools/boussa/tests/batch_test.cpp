@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "query/limits.h"
 #include "rows/csv_fields.h"
 #include "text/tool_error.h"
 

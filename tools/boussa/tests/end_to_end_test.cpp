@@ -900,4 +900,159 @@ TEST_F(Cli, EveryCommandHasHelpAndTheToolAVersion) {
   EXPECT_EQ(version.out.rfind("boussa 1.", 0), 0u) << version.out;
 }
 
+// The files in the test's directory whose names start with `prefix`.
+std::vector<std::string> files_starting(const fs::path &dir, const std::string &prefix) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry &entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void write_text(const fs::path &file, const std::string &text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+TEST_F(Cli, AnOutputThatIsAnInputIsRefusedBeforeItIsOpened) {
+  // Opening the output first emptied the input, which then read as empty.
+  const std::string rows = "lat,lon,alt_km,year\n45,-75,0,2026\n";
+  fs::copy_file(kFixtures / "small.shc", dir_ / "model.shc");
+  fs::create_symlink("in.csv", dir_ / "link.csv");
+  struct Case {
+    std::vector<std::string> args;
+    const char *message;
+  };
+  const Case cases[] = {
+      {{"batch", "-", "-o", "in.csv"}, "--output 'in.csv' would overwrite standard input"},
+      {{"batch", "-o", "in.csv"}, "--output 'in.csv' would overwrite standard input"},
+      {{"batch", "-", "-o", "/dev/stdin"}, "--output '/dev/stdin' would overwrite standard input"},
+      {{"batch", "in.csv", "-o", "in.csv"}, "--output 'in.csv' would overwrite 'in.csv'"},
+      {{"batch", "-", "-o", "link.csv"}, "--output 'link.csv' would overwrite standard input"},
+      {{"convert-shc", "model.shc", "--epoch", "2020", "-o", "model.shc"},
+       "--output 'model.shc' would overwrite 'model.shc'"},
+  };
+  for (const Case &c : cases) {
+    write_text(dir_ / "in.csv", rows);
+    const std::string model_before = readFile(dir_ / "model.shc");
+    const ToolRun result = run(c.args, "", dir_ / "in.csv");
+    EXPECT_EQ(result.status, 1) << c.args[0] << ' ' << c.args.back();
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(dir_ / "in.csv"), rows) << c.args.back();
+    EXPECT_EQ(readFile(dir_ / "model.shc"), model_before);
+  }
+  // Standard input from a pipe is no file: an output of any name is fine.
+  write_text(dir_ / "in.csv", rows);
+  const ToolRun piped = run_piped("cat in.csv", {"batch", "-", "-o", "in.csv"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+}
+
+TEST_F(Cli, AnOutputFileIsReplacedWholeKeepingItsModeAndItsLink) {
+  const std::string rows = "lat,lon,alt_km,year\n45,-75,0,2026\n";
+  write_text(dir_ / "in.csv", rows);
+  const ToolRun expected = run({"batch", "in.csv"});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+
+  // A file that is there keeps its mode; a symbolic link stays a link to the
+  // file it names, which is the one replaced.
+  write_text(dir_ / "kept.csv", "old\n");
+  fs::permissions(dir_ / "kept.csv", fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read);
+  write_text(dir_ / "target.csv", "old\n");
+  fs::create_symlink("target.csv", dir_ / "link.csv");
+  for (const char *name : {"kept.csv", "link.csv", "new.csv"}) {
+    const ToolRun result = run({"batch", "in.csv", "-o", name});
+    ASSERT_EQ(result.status, 0) << name << ": " << result.err;
+    EXPECT_EQ(readFile(dir_ / name), expected.out) << name;
+  }
+  EXPECT_EQ(fs::status(dir_ / "kept.csv").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
+  EXPECT_EQ(readFile(dir_ / "target.csv"), expected.out);
+  // A new file gets the usual mode under the umask.
+  const ToolRun umasked = run_piped("umask 027 && cat in.csv", {"batch", "-o", "masked.csv"});
+  ASSERT_EQ(umasked.status, 0) << umasked.err;
+  EXPECT_EQ(fs::status(dir_ / "masked.csv").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // Something that is not a regular file is written as it is.
+  const ToolRun device = run({"batch", "in.csv", "-o", "/dev/null"});
+  EXPECT_EQ(device.status, 0) << device.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // No temporary file is left beside any of them.
+  EXPECT_EQ(files_starting(dir_, "."), std::vector<std::string>{});
+}
+
+TEST_F(Cli, AFailedRunKeepsTheOutputFileAsItWas) {
+  write_text(dir_ / "bad.csv", "lat,lon,alt_km,year\n45,-75,0,2026\n95,0,0,2026\n1,2,0,2026\n");
+  write_text(dir_ / "empty.csv", "");
+  const std::vector<std::string> runs[] = {
+      {"batch", "bad.csv", "-o", "out.csv"},    // stops at the bad row
+      {"batch", "empty.csv", "-o", "out.csv"},  // no header
+      {"grid", "--lat", "0:10:5", "--lon", "0:10:5", "--alt-km", "-1e6", "-o", "out.csv"},
+  };
+  for (const std::vector<std::string> &args : runs) {
+    write_text(dir_ / "out.csv", "the previous results\n");
+    const ToolRun result = run(args);
+    EXPECT_EQ(result.status, 1) << args[1] << ": " << result.err;
+    EXPECT_EQ(readFile(dir_ / "out.csv"), "the previous results\n") << args[1];
+    EXPECT_EQ(files_starting(dir_, "."), std::vector<std::string>{}) << args[1];
+  }
+}
+
+TEST_F(Cli, RunsAtOnceOntoOneOutputLeaveOneWholeOutput) {
+  // Two runs writing one file at once left rows of both in it.
+  std::string a = "lat,lon,alt_km,year\n", b = a;
+  for (int i = 0; i < 20000; ++i) {
+    a += std::to_string(i % 80) + ",10,0,2026\n";
+    b += std::to_string(-(i % 80)) + ",-20,1,2027\n";
+  }
+  write_text(dir_ / "a.csv", a);
+  write_text(dir_ / "b.csv", b);
+  const ToolRun whole_a = run({"batch", "a.csv"});
+  const ToolRun whole_b = run({"batch", "b.csv"});
+  ASSERT_NE(whole_a.out, whole_b.out);
+  for (int trial = 0; trial < 4; ++trial) {
+    const ToolRun both = run_piped("( '" + std::string(BOUSSA_CLI_EXECUTABLE) +
+                                       "' batch a.csv -o same.csv 2>/dev/null & ) ; cat /dev/null",
+                                   {"batch", "b.csv", "-o", "same.csv"});
+    ASSERT_EQ(both.status, 0) << both.err;
+    // Let the other run finish: its temporary file goes when it does.
+    for (int wait = 0; wait < 500 && !files_starting(dir_, ".same.csv").empty(); ++wait) {
+      std::system("sleep 0.01");
+    }
+    const std::string written = readFile(dir_ / "same.csv");
+    EXPECT_TRUE(written == whole_a.out || written == whole_b.out) << trial;
+  }
+  EXPECT_EQ(files_starting(dir_, "."), std::vector<std::string>{});
+}
+
+TEST_F(Cli, AnInputThatCannotBeReadIsNamedWithTheReason) {
+  struct Case {
+    std::string command;  // after the tool's path
+    const char *message;
+  };
+  const Case cases[] = {
+      {"batch <&-", "boussa: cannot read standard input: Bad file descriptor"},
+      {"batch /proc/self/mem", "boussa: cannot read '/proc/self/mem': Input/output error"},
+      {"convert-shc /proc/self/mem --epoch 2020 -o -",
+       "boussa: cannot read '/proc/self/mem': Input/output error"},
+  };
+  for (const Case &c : cases) {
+    const std::string command = "cd '" + dir_.string() + "' && env -u BOUSSA_DATA '" +
+                                BOUSSA_CLI_EXECUTABLE + "' " + c.command + " > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c.command;
+    EXPECT_EQ(readFile(dir_ / "err.txt"), std::string(c.message) + "\n") << c.command;
+  }
+  // A closed standard output is not taken by the output file opened next.
+  write_text(dir_ / "in.csv", "lat,lon,alt_km,year\n45,-75,0,2026\n");
+  const std::string command = "cd '" + dir_.string() + "' && env -u BOUSSA_DATA '" +
+                              BOUSSA_CLI_EXECUTABLE + "' batch in.csv -o out.csv >&- 2> err.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readFile(dir_ / "err.txt"), "boussa: 1 row written, 0 skipped\n");
+  const std::string written = readFile(dir_ / "out.csv");
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
+}
+
 }  // namespace
