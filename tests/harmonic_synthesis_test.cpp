@@ -37,7 +37,7 @@ SphericalField summedField(ModelState &state, float years, const CacheMisses &mi
 SphericalField termByTermField(const ModelState &s, float years) {
   float p[kTableSize][kTableSize] = {};  // [m][n]
   float dp[kTableSize][kTableSize] = {};
-  p[0][0] = s.legendre[0][0];
+  p[0][0] = 1.0f;  // P(0, 0)
   const double cosTheta = wide(s.cosTheta);
   const double sinTheta = wide(s.sinTheta);
   const double ratioUnrounded = wide(s.refRadiusKm) / wide(s.radiusKm);
@@ -61,9 +61,11 @@ SphericalField termByTermField(const ModelState &s, float years) {
         dp[m][n] = stored(cosTheta * wide(dp[m][n - 1]) - sinTheta * wide(p[m][n - 1]) -
                           k * wide(dp2));
       }
-      const float g = stored(wide(s.coef[m][n]) + wide(years) * wide(s.svCoef[m][n]));
+      const float g =
+          stored(wide(gEntry(s.coef, n, m)) + wide(years) * wide(gEntry(s.svCoef, n, m)));
       const float h =
-          m == 0 ? 0.0f : stored(wide(s.coef[n][m - 1]) + wide(years) * wide(s.svCoef[n][m - 1]));
+          m == 0 ? 0.0f
+                 : stored(wide(hEntry(s.coef, n, m)) + wide(years) * wide(hEntry(s.svCoef, n, m)));
       const float term = stored(wide(power) * wide(p[m][n]));
       const double cosML = wide(s.cosML[m]);
       const double sinML = wide(s.sinML[m]);
@@ -156,9 +158,9 @@ TEST(HarmonicSynthesis, TimeAdjustmentRoundsOnceAfterTheProduct) {
   };
   for (const Case &c : cases) {
     evaluate(0.0f, 10.0f, 10.0f, c.time);
-    EXPECT_EQ(modelState.rows.g[1][0], c.g10) << c.time;
-    EXPECT_EQ(modelState.rows.g[1][1], c.g11) << c.time;
-    EXPECT_EQ(modelState.rows.h[1][1], c.h11) << c.time;
+    EXPECT_EQ(modelState.rows.time.g[1][0], c.g10) << c.time;
+    EXPECT_EQ(modelState.rows.time.g[1][1], c.g11) << c.time;
+    EXPECT_EQ(modelState.rows.time.h[1][1], c.h11) << c.time;
   }
 }
 
