@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <string>
@@ -130,6 +132,47 @@ TEST(HarmonicSynthesis, AxisPathAgreesWithThePoleOffTheAxis) {
           << lat << " " << lon;
       EXPECT_NEAR(axis.bRad, offAxis.bRad, 1e-3 * std::fabs(axis.bRad));
     }
+  }
+}
+
+TEST(HarmonicSynthesis, AxisPathGivesTheReferenceBits) {
+  // Exactly on the axis, which latitude +-90 reaches only some 6400 km below
+  // the ellipsoid (and latitude -270, taken as given, at the surface), bPhi is
+  // the sum through poleP alone. A rounding dropped there (of poleP, of the
+  // axis term or of the running sum) moves an output of some of these points
+  // by one unit in the last place, which the check against the ordinary path
+  // above lets through. The expected bits come from the separate
+  // implementation: make_expected_bits.py axis, in tests/fixtures/igrf14,
+  // evaluates these points in this order.
+  struct Case {
+    float altKm, latDeg, lonDeg, timeYears;
+    int status;
+    std::uint32_t dec, dip, total, gridVar;
+  };
+  const Case cases[] = {
+      {-6418.79f, 90.0f, -120.0f, 2025.0f, 0, 0xc31b643f, 0xc286ef42, 0x70a3e299, 0xc20d90fc},
+      {-6418.79f, -90.0f, -120.0f, 2027.5f, 0, 0x431a3429, 0xc288168c, 0x70a7abdc, 0x4208d0a4},
+      {-6390.0f, -90.0f, 90.0f, 2025.0f, 0, 0x408e5fd8, 0xc287d10c, 0x76fd9c16, 0x42bce5fe},
+      {-6429.0f, -90.0f, -45.0f, 2025.0f, 0, 0xc302e456, 0xc2882da2, 0x6f1df694, 0xc32fe456},
+      {-6418.79f, 90.0f, 0.0f, 2025.0f, 0, 0x42a93b11, 0xc286f2dd, 0x70a3e076, 0x42a93b11},
+      {-6400.0f, 90.0f, 37.0f, 2025.0f, 0, 0x423f2a12, 0xc2871f09, 0x74496f91, 0x412ca848},
+      {0.0f, -270.0f, 0.0f, 2025.0f, 0, 0x415f40c9, 0x42b0635f, 0x475e3276, 0x415f40c9},
+  };
+  test::setDataDirectory(BOUSSA_SOURCE_DIR "/tests/fixtures/igrf14");
+  float epoch = 0.0f;
+  ASSERT_EQ(BoussaInit(&epoch), LOAD_OK);
+  for (const Case &c : cases) {
+    const test::Evaluation e = evaluate(c.altKm, c.latDeg, c.lonDeg, c.timeYears);
+    ASSERT_EQ(modelState.sinTheta, 0.0f) << c.altKm << " " << c.latDeg << " is off the axis";
+    const test::Evaluation expected{c.status, std::bit_cast<float>(c.dec),
+                                    std::bit_cast<float>(c.dip), std::bit_cast<float>(c.total),
+                                    std::bit_cast<float>(c.gridVar)};
+    EXPECT_TRUE(test::matchesReference(e, expected))
+        << c.altKm << " km " << c.latDeg << " " << c.lonDeg << " " << c.timeYears << std::hex
+        << ": got " << std::bit_cast<std::uint32_t>(e.decDeg) << " "
+        << std::bit_cast<std::uint32_t>(e.dipDeg) << " "
+        << std::bit_cast<std::uint32_t>(e.totalIntensity) << " "
+        << std::bit_cast<std::uint32_t>(e.gridVarDeg) << ", status " << e.status;
   }
 }
 
