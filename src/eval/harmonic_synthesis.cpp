@@ -24,7 +24,9 @@ void setPair(double *row, int m, Pair value) {
   _mm_store_pd(row + m, value);
 }
 
-// A stored float as the rows hold it: rounded once, then widened.
+// A stored float as the rows hold it: rounded once, then widened. The pair's
+// is cvtpd2ps then cvtps2pd (GCC's __builtin_convertvector would add a move
+// that clears the two upper floats, which cvtps2pd never reads).
 double storedWide(double value) {
   return wide(stored(value));
 }
