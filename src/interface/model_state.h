@@ -105,15 +105,15 @@ struct ModelState {
   float degreeFactor[kTableSize];  // n + 1, at n
   float orderFactor[kTableSize];   // m, at m
 
-  // Made by the last evaluation whose longitude differed from its predecessor's.
+  // Rebuilt when the longitude changes; order 0 (0 and 1) set by the load.
   float sinML[kTableSize];  // sin(m * lon)
   float cosML[kTableSize];  // cos(m * lon)
-  // Made by the last evaluation on the geographic axis.
-  float poleP[kTableSize];  // order-1 Legendre values there, at n; [0] = 1 by the load
+  // Rebuilt by every evaluation on the geographic axis; [0] = 1 set by the load.
+  float poleP[kTableSize];  // order-1 Legendre values there, at n
 
   float majorSq, minorSq, diffSq, majorPow4, diffPow4, refRadiusKm;  // WGS 84, reference sphere
 
-  // Made by the last evaluation whose altitude or latitude differed.
+  // Rebuilt when the altitude or the latitude changes: the geocentric position.
   float radiusKm, cosTheta, sinTheta, cosRot, sinRot;
 
   float lastTime, lastAltKm, lastLatDeg, lastLonDeg;  // cache keys; -1000 after a load
