@@ -249,7 +249,7 @@ bool sameLoadedModel(const boussa::ModelState &a, const boussa::ModelState &b) {
               bitsOf(a.epoch) == bitsOf(b.epoch) && a.maxDegree == b.maxDegree;
   for (int n = 0; n < boussa::kTableSize; ++n) {
     for (int m = 0; m <= n; ++m) {
-      same = same && bitsOf(a.legendre[m][n]) == bitsOf(b.legendre[m][n]);
+      same = same && bitsOf(a.schmidtFactor[m][n]) == bitsOf(b.schmidtFactor[m][n]);
     }
   }
   return same;
