@@ -235,7 +235,7 @@ bool outside_model_span(double year, const ModelSpan &span) {
 }
 
 std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
-                             const ModelSpan &span, FieldEvaluator evaluate) {
+                             const ModelSpan &span, const FieldEvaluation &evaluate) {
   const FieldQuery at_first_epoch{query.lat_deg, query.lon_deg, query.alt_km, span.first};
   if (field_is_defined(evaluate(at_first_epoch))) {
     return std::string(inputs.time.name) + ": " + quote_input(inputs.time.text) +

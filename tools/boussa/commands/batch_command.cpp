@@ -60,7 +60,7 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   }
   const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
   ModelSet models(model_file);
-  if (!models.is_shc()) print_warning(models.use(0).warning);
+  print_warning(models.warning());
   if (jobs > 1) models.use_every_set();
   // Standard input that is a file is an input like any other.
   const std::filesystem::path input = args.input == "-" ? "/dev/stdin" : args.input;
