@@ -1,6 +1,5 @@
 #include "model/model_set.h"
 
-#include <algorithm>
 #include <sstream>
 #include <utility>
 
@@ -80,34 +79,14 @@ MagneticField evaluate_field(ModelSet &models, const FieldQuery &query) {
   return evaluate_field(models.use(models.set_for(query.year)).model, query);
 }
 
-void evaluate_in_set_order(ModelSet &models, std::size_t count,
-                           const std::function<double(std::size_t)> &year_of,
-                           const std::function<void(std::size_t, boussa::Model &)> &evaluate) {
-  if (!models.is_shc()) {
-    boussa::Model &model = models.use(0).model;
-    for (std::size_t i = 0; i < count; ++i) evaluate(i, model);
-    return;
-  }
-  // Point indices ordered by set, stable within each set; points already in
-  // that order (one set, or a series in time) are left as they are.
-  std::vector<std::pair<std::size_t, std::size_t>> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = {models.set_for(year_of(i)), i};
-  const auto by_set = [](const auto &a, const auto &b) { return a.first < b.first; };
-  if (!std::is_sorted(order.begin(), order.end(), by_set)) {
-    std::stable_sort(order.begin(), order.end(), by_set);
-  }
-  for (const auto &[set, i] : order) evaluate(i, models.use(set).model);
-}
-
 void evaluate_queries(ModelSet &models, std::span<const FieldQuery> queries, bool rates,
                       std::vector<FieldResult> &results) {
   results.resize(queries.size());
-  evaluate_in_set_order(
-      models, queries.size(), [&queries](std::size_t i) { return queries[i].year; },
-      [&](std::size_t i, boussa::Model &model) {
-        results[i].field = evaluate_field(model, queries[i]);
-        if (rates) results[i].change = evaluate_annual_change(model, queries[i], results[i].field);
-      });
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    boussa::Model &model = models.use(models.set_for(queries[i].year)).model;
+    results[i].field = evaluate_field(model, queries[i]);
+    if (rates) results[i].change = evaluate_annual_change(model, queries[i], results[i].field);
+  }
 }
 
 }  // namespace boussa_cli

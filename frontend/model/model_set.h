@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -76,26 +75,15 @@ class ModelSet {
 
 // evaluate_field - the field at a place and time with the coefficient set
 // of a model that holds the time (ModelSet::set_for).
+//
+// Notes:   each set has caches of its own, so points taken in their order
+//          reuse a set's work (a parallel of latitude, a place over time)
+//          however the times of an SHC model are mixed: they need no
+//          ordering by set.
 MagneticField evaluate_field(ModelSet &models, const FieldQuery &query);
 
-// evaluate_in_set_order - evaluate points, each with the coefficient set
-// that holds its time.
-//
-// Given:   models    the model
-//          count     the number of points
-//          year_of   the time of point i (decimal years)
-//          evaluate  evaluates point i with the given coefficient set
-// Notes:   the points are taken set by set, each set's in their order, so
-//          that a set's caches serve the runs of equal place or time among
-//          its points however the times of an SHC model are mixed; points of
-//          one set (a coefficient file) are taken in their order. The
-//          results do not depend on the order.
-void evaluate_in_set_order(ModelSet &models, std::size_t count,
-                           const std::function<double(std::size_t)> &year_of,
-                           const std::function<void(std::size_t, boussa::Model &)> &evaluate);
-
 // evaluate_queries - evaluate queries, each with the coefficient set that
-// holds its time (evaluate_in_set_order).
+// holds its time (see evaluate_field).
 //
 // Given:   models   the model
 //          queries  places and times, in any order

@@ -24,8 +24,7 @@ FieldEvaluation field_evaluation(BlockEvaluator evaluate) {
 
 namespace {
 
-// Rows evaluated together: enough that each of an SHC model's intervals
-// serves a long run of the block's rows however the times are mixed.
+// Rows evaluated together and then written, a block at a time.
 constexpr std::size_t kBlockRows = 8192;
 
 std::string count_of(std::uint64_t count, const char *one, const char *many) {
