@@ -1,18 +1,16 @@
 // boussa._boussa - the extension module behind the Python package: a model
-// and the evaluation of arrays of points, with the GIL released and the
-// library's calls serialised.
+// and the evaluation of arrays of points, with the GIL released; each model
+// a value of its own, so that calls on different models run side by side.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "field_loop.h"
-#include "library_access.h"
-#include "model_files.h"
+#include "python_model.h"
 #include "text/tool_error.h"
 
 namespace py = pybind11;
@@ -32,10 +30,9 @@ std::string python_words(std::string message) {
   return message;
 }
 
-std::unique_ptr<ModelFiles> open_model(const std::string &path) {
+std::unique_ptr<PythonModel> open_model(const std::string &path) {
   const py::gil_scoped_release released;
-  const std::lock_guard<std::mutex> lock(library_lock());
-  return std::make_unique<ModelFiles>(path);
+  return std::make_unique<PythonModel>(path);
 }
 
 template <typename T>
@@ -46,7 +43,7 @@ T *data_of(py::array_t<T> &array) {
 // Evaluates equal-sized flat arrays; shape is that of the caller's broadcast
 // arrays, for naming a refused element. Returns the outputs in the order of
 // the Python Field record, then the warning texts.
-py::tuple evaluate(const ModelFiles &model, const InputArray &lat, const InputArray &lon,
+py::tuple evaluate(PythonModel &model, const InputArray &lat, const InputArray &lon,
                    const InputArray &alt_km, const InputArray &year,
                    const std::vector<std::size_t> &shape, bool guards) {
   const auto count = static_cast<std::size_t>(lat.size());
@@ -66,9 +63,9 @@ py::tuple evaluate(const ModelFiles &model, const InputArray &lat, const InputAr
   PointWarnings warnings;
   try {
     const py::gil_scoped_release released;
-    warnings = check_points(inputs, shape, model, guards);
-    const std::lock_guard<std::mutex> lock(library_lock());
-    evaluate_points(inputs, model, outputs);
+    warnings = check_points(inputs, shape, model.model().span(), guards);
+    model.with_models(
+        [&](boussa_cli::ModelSet &models) { evaluate_points(inputs, models, outputs); });
   } catch (const PointError &error) {
     throw py::value_error(python_words(error.what()));
   }
@@ -96,14 +93,19 @@ PYBIND11_MODULE(_boussa, module) {
   py::register_exception<boussa_cli::ToolError>(module, "ModelError", PyExc_OSError).doc() =
       "A model file that cannot be read, or is not a model.";
 
-  py::class_<ModelFiles>(module, "Model")
+  py::class_<PythonModel>(module, "Model")
       .def(py::init(&open_model), py::arg("path"))
-      .def_property_readonly("epoch", &ModelFiles::epoch)
+      // A coefficient file's epoch, an SHC model's first: the start of the span.
+      .def_property_readonly(
+          "epoch",
+          [](const PythonModel &model) { return static_cast<float>(model.model().span().first); })
       .def_property_readonly("first_year",
-                             [](const ModelFiles &model) { return model.span().first; })
-      .def_property_readonly("last_year", [](const ModelFiles &model) { return model.span().last; })
-      .def_property_readonly("name", &ModelFiles::name)
-      .def_property_readonly("warning", &ModelFiles::warning)
+                             [](const PythonModel &model) { return model.model().span().first; })
+      .def_property_readonly("last_year",
+                             [](const PythonModel &model) { return model.model().span().last; })
+      .def_property_readonly("name", [](const PythonModel &model) { return model.model().name(); })
+      .def_property_readonly("warning",
+                             [](const PythonModel &model) { return model.model().warning(); })
       .def("field", &evaluate, py::arg("lat"), py::arg("lon"), py::arg("alt_km"), py::arg("year"),
            py::arg("shape"), py::arg("guards"));
 }
