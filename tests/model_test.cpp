@@ -1,4 +1,4 @@
-// boussa::Model against the C entry points of the same static library: the
+// boussa::Model against the C entry points of the same static copy: the
 // same bits for the same sequence of calls, the same bytes loaded from text
 // and from a file, and copies and models that evaluate on their own.
 #include <boussa/model.h>
