@@ -14,8 +14,8 @@
 
 namespace boussa_cli {
 
-// The most the tool reads of a model that is not a regular file (a pipe or a
-// device): a complete degree-12 file is about 5 KiB.
+// The most a front end reads of a model that is not a regular file (a pipe or
+// a device): a complete degree-12 file is about 5 KiB.
 inline constexpr std::size_t kMaxModelBytes = 4u << 20;
 
 // The model in use, for messages and output.

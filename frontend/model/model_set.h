@@ -28,7 +28,7 @@ class ModelSet {
   // Given:   file  a coefficient file or an SHC model, in a regular file, a
   //                pipe or a device (told apart by content, not by name: see
   //                is_shc_text)
-  // Notes:   the file is read once, whole (read_model_file); a coefficient
+  // Notes:   the file is read once (read_model_file); a coefficient
   //          file is loaded at once, an SHC model's intervals when `use` asks
   //          for them. Throws ToolError for a file that cannot be read or
   //          loaded, or an SHC model that is malformed, not piecewise linear,
