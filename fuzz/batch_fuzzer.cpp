@@ -72,7 +72,8 @@ using boussa_fuzz::require;
 using boussa_fuzz::split;
 using boussa_fuzz::withoutCarriageReturn;
 
-// The bundled model, as the tool holds it, and its epoch.
+// The bundled model, as the tool holds it, and its epoch as the library's C
+// functions read it.
 std::unique_ptr<boussa_cli::ModelSet> models;
 float modelEpoch = 0.0f;
 
@@ -518,7 +519,9 @@ void checkJsonLines(const std::string &text, const BatchRun &csv,
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
   models =
       std::make_unique<boussa_cli::ModelSet>(BOUSSA_FUZZ_BUNDLED_MODEL_DIR "/" BOUSSA_FILE_NAME);
-  modelEpoch = models->use(0).epoch;
+  // The expected results come from the library's C functions, holding the same file.
+  require(boussa_fuzz::loadModel(BOUSSA_FUZZ_BUNDLED_MODEL_DIR, modelEpoch) == LOAD_OK,
+          "the bundled model does not load");
   return 0;
 }
 

@@ -134,7 +134,11 @@ expect_failure "cannot open the Boussa library '$work/none/libboussa.so.1'" \
 
 # The installed tool, run from elsewhere as a user runs it: its manual page and
 # completion, the forms of input people write, grids, series and an SHC model.
+# It holds the library's static copy: it needs no libboussa and has no RUNPATH.
 tool=$prefix/bin/boussa
+if readelf -d "$tool" | grep -E 'NEEDED.*libboussa|RPATH|RUNPATH'; then
+  fail "$tool needs the shared library"
+fi
 [ -s "$prefix/share/man/man1/boussa.1" ] || fail "manual page not installed"
 completion=$prefix/share/bash-completion/completions/boussa
 [ "$(bash -c ". '$completion'; COMP_WORDS=(boussa se); COMP_CWORD=1; _boussa; echo \${COMPREPLY[*]}")" = series ] ||

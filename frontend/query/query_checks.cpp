@@ -173,7 +173,7 @@ std::string query_warning_text(QueryWarning warning, const FieldQuery &query,
 }
 
 std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
-                             const ModelSpan &span, FieldEvaluator evaluate) {
+                             const ModelSpan &span, const FieldEvaluation &evaluate) {
   const FieldQuery at_first_epoch{query.lat_deg, query.lon_deg, query.alt_km, span.first};
   if (field_is_defined(evaluate(at_first_epoch))) {
     return std::string(inputs.time.name) + ": " + quote_input(inputs.time.text) +

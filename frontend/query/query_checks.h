@@ -113,11 +113,11 @@ bool outside_model_heights(double alt_km);
 //
 // Given:   inputs, query  the query that gave none
 //          span           the model's span
-//          evaluate       the evaluation used (evaluate_field)
+//          evaluate       the evaluation that gave none
 // Returned: a problem naming the input at fault: the time, when the model
 //           gives a field at the same place at span.first, else the altitude.
 std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
-                             const ModelSpan &span, FieldEvaluator evaluate);
+                             const ModelSpan &span, const FieldEvaluation &evaluate);
 
 }  // namespace boussa_cli
 

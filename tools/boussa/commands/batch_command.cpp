@@ -61,7 +61,7 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
   }
   const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
   ModelSet models(model_file, model_faults(args.model));
-  if (!models.is_shc()) print_warning(models.use(0).warning);
+  print_warning(models.warning());
   if (jobs > 1) models.use_every_set();
   // Standard input that is a file is an input like any other.
   const std::filesystem::path input = args.input == "-" ? "/dev/stdin" : args.input;

@@ -42,8 +42,8 @@ struct PictureArguments {
 struct PictureContext {
   std::filesystem::path model_file;  // the model, which the picture may not overwrite
   ModelSpan span;                    // the model's span, for the checks of the time
-  // Has the library hold the coefficient set for a time and returns it.
-  std::function<const ModelInfo &(double year)> use_model_for;
+  // The coefficient set that holds a time.
+  std::function<LoadedModel &(double year)> model_for;
   std::string today;                     // today's date, YYYY-MM-DD
   std::filesystem::path executable_dir;  // where the coastline is looked for
 };
@@ -115,7 +115,8 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
   ChartCaption caption;
   const FieldQuery query =
       checked_query(args, context, {"--lat", "0"}, {"--lon", "0"}, caption.when);
-  caption.model_name = model_name(context.use_model_for(query.year));
+  LoadedModel &set = context.model_for(query.year);
+  caption.model_name = model_name(set.info);
   const std::filesystem::path coastline_file = find_coastline_file(context.executable_dir);
   errno = 0;
   std::ifstream coastline_in(coastline_file);
@@ -124,7 +125,7 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
                     system_reason(errno));
   }
   const std::vector<Polyline> coastline = read_coastline(coastline_in, coastline_file.string());
-  const ChartGrids grids = sample_chart_grids(kind, query.year, *step);
+  const ChartGrids grids = sample_chart_grids(kind, query.year, *step, set.model);
   write_picture(args.output, render_chart(kind, grids, coastline, caption),
                 {context.model_file, coastline_file});
   return EXIT_SUCCESS;
@@ -134,11 +135,13 @@ int run_diagram(const PictureArguments &args, const PictureContext &context) {
   ChartCaption caption;
   const FieldQuery query =
       checked_query(args, context, {"--lat", args.lat}, {"--lon", args.lon}, caption.when);
-  caption.model_name = model_name(context.use_model_for(query.year));
-  const MagneticField field = evaluate_field(query);
+  LoadedModel &set = context.model_for(query.year);
+  caption.model_name = model_name(set.info);
+  const MagneticField field = evaluate_field(set.model, query);
   if (!field_is_defined(field)) throw ToolError("the model gives no field at this place");
   write_picture(args.output,
-                render_diagram(query, field, evaluate_annual_change(query, field), caption),
+                render_diagram(query, field, evaluate_annual_change(set.model, query, field),
+                               caption),
                 {context.model_file});
   return EXIT_SUCCESS;
 }
@@ -156,10 +159,10 @@ int run_picture(int (*run)(const PictureArguments &, const PictureContext &),
                 const PictureArguments &args, const char *argv0) {
   const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
   ModelSet models(model_file, model_faults(args.model));
-  if (!models.is_shc()) print_warning(models.use(0).warning);
+  print_warning(models.warning());
   const PictureContext context{
       model_file, models.span(),
-      [&models](double year) -> const ModelInfo & { return models.use(models.set_for(year)); },
+      [&models](double year) -> LoadedModel & { return models.use(models.set_for(year)); },
       today_text(), executable_directory(argv0)};
   return run(args, context);
 }

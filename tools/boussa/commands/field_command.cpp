@@ -34,13 +34,15 @@ int run_field(const FieldArguments &args, const char *argv0) {
                            args.height.alt_option->count() > 0};
   const CheckedQuery checked = check_query(inputs, models.span(), !args.model.no_guards);
   if (!checked.problem.empty()) throw ToolError(checked.problem);
-  const ModelInfo &model = models.use(models.set_for(checked.query.year));
+  const ModelInfo &model = models.use(models.set_for(checked.query.year)).info;
   print_warning(model.warning);
   std::vector<FieldResult> results;
   evaluate_queries(models, std::span(&checked.query, 1), true, results);
   const FieldResult &result = results.front();
   if (!field_is_defined(result.field)) {
-    throw ToolError(no_field_problem(inputs, checked.query, model.span, evaluate_field));
+    throw ToolError(no_field_problem(
+        inputs, checked.query, model.span,
+        [&models](const FieldQuery &query) { return evaluate_field(models, query); }));
   }
   for (const QueryWarning warning : {kTimeOutsideSpan, kHeightOutsideModelRange}) {
     if (checked.warnings & warning) {

@@ -49,7 +49,7 @@ int run_series(const SeriesArguments &args, const char *argv0) {
   }
   const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
   ModelSet models(model_file, model_faults(args.model));
-  if (!models.is_shc()) print_warning(models.use(0).warning);
+  print_warning(models.warning());
   OutputTarget output("--output", args.output.output, {model_file});
   PointRun run(models, !args.model.no_guards, worker_count(args.jobs), output, row_format(args.output),
                args.output.rates,

@@ -30,7 +30,7 @@ std::vector<double> chart_grid_nodes(double limit_deg, double step_deg) {
 }
 
 double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticField &field,
-                      const FieldEvaluation &evaluate) {
+                      boussa::Model &model) {
   const bool unreliable = compass_zone(field.horizontal) == CompassZone::unreliable;
   switch (kind) {
     case ChartKind::declination:
@@ -43,14 +43,14 @@ double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticFie
     case ChartKind::horizontal:
       return field.horizontal;
     case ChartKind::declination_change:
-      if (!unreliable) return evaluate_annual_change(query, field, evaluate).declination_deg * 60.0;
+      if (!unreliable) return evaluate_annual_change(model, query, field).declination_deg * 60.0;
       break;
   }
   return std::numeric_limits<double>::quiet_NaN();
 }
 
 ChartGrids sample_chart_grids(ChartKind kind, double year, double step_deg,
-                              const FieldEvaluation &evaluate) {
+                              boussa::Model &model) {
   ChartGrids grids;
   grids.quantity.lons = chart_grid_nodes(180, step_deg);
   grids.quantity.lats = chart_grid_nodes(90, step_deg);
@@ -59,8 +59,8 @@ ChartGrids sample_chart_grids(ChartKind kind, double year, double step_deg,
   for (const double lat : grids.quantity.lats) {
     for (const double lon : grids.quantity.lons) {
       const FieldQuery query{lat, lon, 0.0, year};
-      const MagneticField field = evaluate(query);
-      grids.quantity.values.push_back(chart_quantity(kind, query, field, evaluate));
+      const MagneticField field = evaluate_field(model, query);
+      grids.quantity.values.push_back(chart_quantity(kind, query, field, model));
       grids.horizontal.values.push_back(field.horizontal);
     }
   }

@@ -31,20 +31,20 @@ std::vector<double> chart_grid_nodes(double limit_deg, double step_deg);
 
 // chart_quantity - what a chart shows at one place (see sample_chart_grids).
 //
-// Given:   kind      what the chart shows
-//          query     the place and time
-//          field     the field there, from evaluate
-//          evaluate  the evaluation, for the annual change
+// Given:   kind   what the chart shows
+//          query  the place and time
+//          field  the field there, from model
+//          model  the model, for the annual change
 // Returned: the value, NaN where the chart leaves it out
 double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticField &field,
-                      const FieldEvaluation &evaluate);
+                      boussa::Model &model);
 
 // sample_chart_grids - the chart's quantities at every node.
 //
 // Given:   kind      what the chart shows
 //          year      decimal year
 //          step_deg  node spacing in longitude and latitude (0 < step <= 30)
-//          evaluate  the evaluation (evaluate_field)
+//          model     the coefficient set that holds the year
 // Returned: at altitude 0 on the ellipsoid: declination or inclination in
 //           degrees, total or horizontal intensity in nT, or the annual
 //           change of declination in arc-minutes per year; declination and
@@ -53,7 +53,7 @@ double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticFie
 // Notes:   longitudes in the inner loop, so the library reuses its latitude
 //          work along each parallel.
 ChartGrids sample_chart_grids(ChartKind kind, double year, double step_deg,
-                              const FieldEvaluation &evaluate = evaluate_field);
+                              boussa::Model &model);
 
 }  // namespace boussa_cli
 

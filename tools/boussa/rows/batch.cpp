@@ -118,12 +118,13 @@ BatchHeader read_batch_header(std::string_view line) {
   return header;
 }
 
-NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span) {
-  return [&header, span](const PendingRow &row) {
+NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span,
+                                    const BlockEvaluator &evaluate) {
+  return [&header, span, one_query = field_evaluation(evaluate)](const PendingRow &row) {
     std::vector<std::string_view> fields;
     split_csv_fields(row.source, fields);
     return no_field_problem(batch_query_inputs(fields, header.columns), row.checked.query, span,
-                            evaluate_field);
+                            one_query);
   };
 }
 

@@ -14,10 +14,17 @@ BlockEvaluator model_set_evaluator(ModelSet &models) {
   };
 }
 
+FieldEvaluation field_evaluation(BlockEvaluator evaluate) {
+  return [evaluate = std::move(evaluate)](const FieldQuery &query) {
+    std::vector<FieldResult> results;
+    evaluate(std::span(&query, 1), false, results);
+    return results.front().field;
+  };
+}
+
 namespace {
 
-// Rows evaluated together: enough that an SHC model's intervals are each
-// loaded once per block however the times are mixed.
+// Rows evaluated together and then written, a block at a time.
 constexpr std::size_t kBlockRows = 8192;
 
 std::string count_of(std::uint64_t count, const char *one, const char *many) {

@@ -67,6 +67,10 @@ class ModelSet;
 // that holds each query's time (evaluate_queries).
 BlockEvaluator model_set_evaluator(ModelSet &models);
 
+// field_evaluation - one query at a time through a block evaluation, as
+// no_field_problem takes it.
+FieldEvaluation field_evaluation(BlockEvaluator evaluate);
+
 // Says why a row got no field (see no_field_problem).
 using NoFieldReason = std::function<std::string(const PendingRow &)>;
 

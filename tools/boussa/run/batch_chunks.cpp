@@ -146,7 +146,7 @@ void run_rows(const RunOptions &options, const BlockEvaluator &evaluate,
 
 void run_chunk(const BatchChunk &chunk, const BatchHeader &header, const BatchOptions &options,
                const BlockEvaluator &evaluate, ChunkReport &report) {
-  run_rows(options.run, evaluate, batch_no_field_reason(header, options.run.span),
+  run_rows(options.run, evaluate, batch_no_field_reason(header, options.run.span, evaluate),
            [&](RowWriter &writer) {
              add_batch_rows(chunk.text, chunk.first_line, header, options, writer);
            },

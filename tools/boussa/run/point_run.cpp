@@ -91,7 +91,8 @@ std::string PointRun::no_field_reason(const PendingRow &row) const {
   return no_field_problem(
       inputs_of(source.substr(0, first), source.substr(first + 1, second - first - 1),
                 source.substr(second + 1)),
-      row.checked.query, span(), evaluate_field);
+      row.checked.query, span(),
+      [this](const FieldQuery &query) { return evaluate_field(models_, query); });
 }
 
 }  // namespace boussa_cli

@@ -19,9 +19,9 @@ using boussa_cli::ChartKind;
 
 class ChartGrid : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    boussa_cli::load_model(std::filesystem::path(BOUSSA_SOURCE_DIR) / "data" / "wmm.dat");
-  }
+  boussa_cli::LoadedModel bundled_ =
+      boussa_cli::load_model(std::filesystem::path(BOUSSA_SOURCE_DIR) / "data" / "wmm.dat");
+  boussa::Model &model_ = bundled_.model;
 };
 
 TEST_F(ChartGrid, NodesSpanTheGlobeWithAShorterLastStep) {
@@ -34,7 +34,7 @@ TEST_F(ChartGrid, NodesSpanTheGlobeWithAShorterLastStep) {
 
 TEST_F(ChartGrid, DeclinationLeftOutExactlyWhereTheCompassIsUnreliable) {
   for (const ChartKind kind : {ChartKind::declination, ChartKind::declination_change}) {
-    const boussa_cli::ChartGrids grids = boussa_cli::sample_chart_grids(kind, 2026.5, 3);
+    const boussa_cli::ChartGrids grids = boussa_cli::sample_chart_grids(kind, 2026.5, 3, model_);
     std::size_t left_out = 0;
     for (std::size_t i = 0; i < grids.quantity.values.size(); ++i) {
       const bool unreliable = grids.horizontal.values[i] < boussa_cli::kCompassUnreliableBelowNt;
@@ -68,7 +68,7 @@ TEST_F(ChartGrid, ContourLinesLieOnTheirLevel) {
                         Case{ChartKind::intensity, 40000, 1.5, 15},
                         Case{ChartKind::horizontal, 20000, 1.5, 15},
                         Case{ChartKind::declination_change, 4, 0.005, 4.0}}) {
-    const boussa_cli::ChartGrids grids = boussa_cli::sample_chart_grids(c.kind, 2026.5, 1);
+    const boussa_cli::ChartGrids grids = boussa_cli::sample_chart_grids(c.kind, 2026.5, 1, model_);
     const double spread = c.kind == ChartKind::declination ? 180 : INFINITY;
     std::vector<double> errors;
     for (const boussa_cli::Polyline &line :
@@ -76,7 +76,7 @@ TEST_F(ChartGrid, ContourLinesLieOnTheirLevel) {
       for (const boussa_cli::GeoPoint &p : line) {
         const boussa_cli::FieldQuery query{p.lat_deg, p.lon_deg, 0.0, 2026.5};
         const double value = boussa_cli::chart_quantity(
-            c.kind, query, boussa_cli::evaluate_field(query), boussa_cli::evaluate_field);
+            c.kind, query, boussa_cli::evaluate_field(model_, query), model_);
         errors.push_back(std::fabs(value - c.level));
       }
     }

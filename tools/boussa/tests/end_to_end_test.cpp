@@ -590,7 +590,7 @@ TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
   EXPECT_EQ(shc_from_pipe.err, "");
   EXPECT_EQ(shc_from_pipe.out, run(shc_regular).out);
 
-  // A copy is needed for a file of another name; an unusable TMPDIR is passed over.
+  // A file of another name is read as it is; an unusable TMPDIR plays no part.
   fs::copy_file(model, dir_ / "igrf14.dat");
   EXPECT_EQ(
       field_row({"--lat", "70", "--lon", "-20", "--model", "igrf14.dat"}, "TMPDIR=/nonexistent"),
