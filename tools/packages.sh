@@ -20,6 +20,8 @@ PYTHON_PACKAGES=(python3 python3-dev python3-venv python3-pip python3-setuptools
 CPU_PATH_PACKAGES=(qemu-user libbenchmark-dev libgeographiclib-dev)
 # The cross-built Windows DLL and its tests under Wine.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest wine wine64)
+# The README's commands run again in a fresh minimal Debian root, on the host.
+FRESH_ROOT_PACKAGES=(mmdebstrap git)
 
 need_packages() {
   local missing=() pkg
@@ -37,11 +39,13 @@ need_packages() {
       exit 1
     fi
   fi
+  # What apt-get and the packages' scripts print goes to stderr: stdout is the
+  # caller's (tools/run.sh ... --json >file).
   echo "installing ${missing[*]}" >&2
   if [ -z "${BOUSSA_APT_UPDATED:-}" ]; then
-    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" apt-get update -qq >&2
     export BOUSSA_APT_UPDATED=1
   fi
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
+    "${missing[@]}" >&2
 }
