@@ -12,10 +12,12 @@ PACKAGING_PACKAGES=(gcc binutils pkg-config dpkg-dev file python3)
 # With BUILD_PACKAGES: the charts rendered in headless Chromium, with the font
 # they name first.
 CHART_PACKAGES=(python3 chromium fonts-dejavu-core)
-# With BUILD_PACKAGES: the Python package (python/) built, installed into a
-# virtual environment and tested, and its benchmark.
+# With BUILD_PACKAGES: the Python package (python/) built and installed into a
+# virtual environment (the README's Python section names these),
 PYTHON_PACKAGES=(python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel
-  python3-numpy python3-pytest pybind11-dev binutils gcc)
+  python3-numpy pybind11-dev gcc)
+# and what its tests and benchmark use besides.
+PYTHON_TEST_PACKAGES=(python3-pytest binutils)
 # With BUILD_PACKAGES: the tests on an emulated CPU, and the benchmarks.
 CPU_PATH_PACKAGES=(qemu-user libbenchmark-dev libgeographiclib-dev)
 # The cross-built Windows DLL and its tests under Wine.
