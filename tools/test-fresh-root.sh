@@ -37,6 +37,7 @@ free_kb=$(df -Pk "$parent" | awk 'NR == 2 { print $4 }')
   fail "$parent has $((free_kb / 1024 / 1024)) GB free; the root needs about $needed_gb GB"
 
 root=$(realpath "$(mktemp -d "$parent/boussa-fresh-root.XXXXXX")")
+chmod 755 "$root" # its /, which apt's and the tests' unprivileged users go through
 mounts=()
 # Ends what still runs in the root (a Wine server, a browser), unmounts what
 # was mounted there, and removes the root unless something is still mounted in
@@ -59,9 +60,9 @@ cleanup() {
     umount "${mounts[i]}" 2>/dev/null || umount --lazy "${mounts[i]}" ||
       echo "test-fresh-root: cannot unmount ${mounts[i]}" >&2
   done
-  if findmnt -rn -o TARGET | grep -qF "$root"; then
-    echo "test-fresh-root: still mounted under $root, left in place:" >&2
-    findmnt -rn -o TARGET | grep -F "$root" >&2
+  left=$(findmnt -rn -o TARGET | grep -F "$root" || true)
+  if [ -n "$left" ]; then
+    echo "test-fresh-root: still mounted under $root, left in place: $left" >&2
   else
     rm -rf --one-file-system "$root"
   fi
@@ -73,17 +74,12 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-elapsed() {
-  printf '%dm%02ds' $((SECONDS / 60)) $((SECONDS % 60))
-}
-
 echo "=== test-fresh-root: Debian 12 minbase in $root"
 # The setup hook puts the machine's apt configuration in place of the
 # generated sources.list before the first apt-get update.
 mmdebstrap --variant=minbase --mode=root --format=directory \
   --setup-hook='rm -f "$1/etc/apt/sources.list" && cp -a /etc/apt/. "$1/etc/apt/"' \
   bookworm "$root"
-chmod 755 "$root"
 rm -f "$root/etc/resolv.conf"
 cat /etc/resolv.conf >"$root/etc/resolv.conf"
 
@@ -109,21 +105,36 @@ if [ -d ../shared/data ]; then
   mkdir "$root/root/shared"
   cp -r ../shared/data "$root/root/shared/"
 fi
-echo "=== test-fresh-root: root ready after $(elapsed); /root/boussa at $head"
+echo "=== test-fresh-root: root ready after ${SECONDS} s; /root/boussa at $head"
 
-inside() { # command line, run by root's shell in /root/boussa
-  chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM="${TERM:-dumb}" \
-    CI="${CI:-}" /bin/bash -c "cd /root/boussa && $1"
+# inside COMMAND [FILE]: root's shell runs COMMAND in /root/boussa, its stdout
+# into FILE when given. (The chroot's own redirection, not this shell's: the
+# cleanup must not write into the root.)
+inside() {
+  local run=(chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM="${TERM:-dumb}"
+    CI="${CI:-}" /bin/bash -c "cd /root/boussa && $1")
+  if [ $# -eq 2 ]; then
+    "${run[@]}" >"$2"
+  else
+    "${run[@]}"
+  fi
+}
+# What the packages installed in the root take, in MB.
+installed_mb() {
+  inside "dpkg-query -W -f='\${Installed-Size}\n' | awk '{ kb += \$1 } END { print int(kb / 1024) }'"
 }
 work=$root/tmp
 field='tools/run.sh field --lat 45.3 --lon -75.7'
+base_mb=$(installed_mb)
 echo "=== test-fresh-root: $field"
-inside "$field" >"$work/first.out"
+inside "$field" "$work/first.out"
 cat "$work/first.out"
-inside "$field" >"$work/again.out"
+inside "$field" "$work/again.out"
 cmp "$work/first.out" "$work/again.out" ||
   fail "the first run's stdout holds more than the tool's output (see above)"
-echo "=== test-fresh-root: tools/test.sh (after $(elapsed))"
+build_mb=$(installed_mb)
+echo "=== test-fresh-root: tools/test.sh (after ${SECONDS} s; $((build_mb - base_mb)) MB of packages installed)"
 inside tools/test.sh
-echo "=== test-fresh-root: both commands passed in a fresh root, in $(elapsed)"
+echo "=== test-fresh-root: both commands passed in a fresh root, in ${SECONDS} s;" \
+  "$(($(installed_mb) - base_mb)) MB of packages installed, $(du -sxm "$root" | cut -f1) MB in the root"
