@@ -43,9 +43,9 @@ mounts=()
 # was mounted there, and removes the root unless something is still mounted in
 # it (rm stays on the root's own file system in any case).
 cleanup() {
-  local status=$? pid i attempt left
+  local status=$? pid i left
   trap - EXIT INT TERM HUP
-  for attempt in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     left=0
     for pid in /proc/[0-9]*; do
       if [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ]; then
@@ -60,7 +60,7 @@ cleanup() {
     umount "${mounts[i]}" 2>/dev/null || umount --lazy "${mounts[i]}" ||
       echo "test-fresh-root: cannot unmount ${mounts[i]}" >&2
   done
-  left=$(findmnt -rn -o TARGET | grep -F "$root" || true)
+  left=$(findmnt -rn -o TARGET | awk -v root="$root" '$0 == root || index($0, root "/") == 1')
   if [ -n "$left" ]; then
     echo "test-fresh-root: still mounted under $root, left in place: $left" >&2
   else
@@ -109,16 +109,18 @@ echo "=== test-fresh-root: root ready after ${SECONDS} s; /root/boussa at $head"
 
 # inside COMMAND [FILE]: root's shell runs COMMAND in /root/boussa, its stdout
 # into FILE when given. (The chroot's own redirection, not this shell's: the
-# cleanup must not write into the root.)
+# cleanup must not write into the root.) It runs in the background, waited for,
+# so that a signal to this script starts the cleanup at once.
 inside() {
   local run=(chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM="${TERM:-dumb}"
     CI="${CI:-}" /bin/bash -c "cd /root/boussa && $1")
   if [ $# -eq 2 ]; then
-    "${run[@]}" >"$2"
+    "${run[@]}" >"$2" &
   else
-    "${run[@]}"
+    "${run[@]}" &
   fi
+  wait $!
 }
 # What the packages installed in the root take, in MB.
 installed_mb() {
