@@ -16,7 +16,8 @@
 #include "model/model_check.h"
 #include "query/limits.h"
 #include "query/magnetic_field.h"
-#include "query/query_checks.h"
+#include "query/model_span.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {

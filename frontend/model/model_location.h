@@ -102,11 +102,11 @@ std::string read_model_file(const std::filesystem::path &file);
 //             library does not accept the text, and with kRefuse when it has
 //             a fault.
 LoadedModel load_model_text(const std::filesystem::path &file, std::string_view bytes,
-                            ModelFaults faults);
+                            ModelFaults faults = ModelFaults::kWarn);
 
 // load_model - read a coefficient file (read_model_file) and load it
 // (load_model_text).
-LoadedModel load_model(const std::filesystem::path &file, ModelFaults faults);
+LoadedModel load_model(const std::filesystem::path &file, ModelFaults faults = ModelFaults::kWarn);
 
 }  // namespace boussa_cli
 
