@@ -119,7 +119,7 @@ void libraryResults(std::span<const FieldQuery> queries, bool rates,
 }
 
 // The whole batch from text to text, in `jobs` processes.
-void wholeBatch(benchmark::State &state, const BlockEvaluator &evaluate, unsigned jobs) {
+void wholeBatch(benchmark::State &state, const QueryEvaluator &evaluate, unsigned jobs) {
   Discard nowhere;
   std::ostream out(&nowhere);
   std::ostringstream messages;
@@ -150,10 +150,10 @@ std::vector<benchmark::internal::Benchmark *> registerBatchCases(const Scenario 
       benchmark::RegisterBenchmark("batch/reading", reading),
       benchmark::RegisterBenchmark("batch/writing", writing),
       benchmark::RegisterBenchmark("batch/resultsLookedUp", wholeBatch,
-                                   BlockEvaluator(storedResults), 1u)};
+                                   QueryEvaluator(storedResults), 1u)};
   for (const unsigned jobs : jobCounts()) {
     cases.push_back(benchmark::RegisterBenchmark(("batch/jobs" + std::to_string(jobs)).c_str(),
-                                                 wholeBatch, BlockEvaluator(libraryResults), jobs)
+                                                 wholeBatch, QueryEvaluator(libraryResults), jobs)
                         ->UseRealTime());
   }
   return cases;

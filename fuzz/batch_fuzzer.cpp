@@ -123,7 +123,7 @@ BatchRun runBatch(const std::string &text, bool skipBad, bool guards,
   boussa_cli::ProgressBar progress(nullptr, 0);
   BatchRun run;
   try {
-    const boussa_cli::BlockEvaluator evaluate = [](std::span<const boussa_cli::FieldQuery> queries,
+    const boussa_cli::QueryEvaluator evaluate = [](std::span<const boussa_cli::FieldQuery> queries,
                                                    bool rates,
                                                    std::vector<boussa_cli::FieldResult> &results) {
       boussa_cli::evaluate_queries(*models, queries, rates, results);

@@ -89,4 +89,11 @@ void evaluate_queries(ModelSet &models, std::span<const FieldQuery> queries, boo
   }
 }
 
+QueryEvaluator model_set_evaluator(ModelSet &models) {
+  return [&models](std::span<const FieldQuery> queries, bool rates,
+                   std::vector<FieldResult> &results) {
+    evaluate_queries(models, queries, rates, results);
+  };
+}
+
 }  // namespace boussa_cli

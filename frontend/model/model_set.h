@@ -96,6 +96,10 @@ MagneticField evaluate_field(ModelSet &models, const FieldQuery &query);
 void evaluate_queries(ModelSet &models, std::span<const FieldQuery> queries, bool rates,
                       std::vector<FieldResult> &results);
 
+// model_set_evaluator - evaluate_queries with a model, as a QueryEvaluator;
+// the model must outlive it.
+QueryEvaluator model_set_evaluator(ModelSet &models);
+
 }  // namespace boussa_cli
 
 #endif

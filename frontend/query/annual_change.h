@@ -4,6 +4,10 @@
 
 #include <boussa/model.h>
 
+#include <functional>
+#include <span>
+#include <vector>
+
 #include "query/magnetic_field.h"
 
 namespace boussa_cli {
@@ -63,6 +67,12 @@ struct FieldResult {
   MagneticField field;
   AnnualChange change;  // set only when rates are asked for
 };
+
+// Evaluates queries a block at a time: each query's field and, with `rates`,
+// its annual change, one result per query in their order (evaluate_queries
+// with a model set, or a stand-in in tests).
+using QueryEvaluator = std::function<void(std::span<const FieldQuery> queries, bool rates,
+                                          std::vector<FieldResult> &results)>;
 
 }  // namespace boussa_cli
 

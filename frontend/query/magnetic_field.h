@@ -5,7 +5,6 @@
 
 #include <boussa/model.h>
 
-#include <functional>
 
 namespace boussa_cli {
 
@@ -45,10 +44,6 @@ MagneticField derive_components(float declination_deg, float inclination_deg, fl
 //          query  inputs, each rounded to binary32 for the library
 // Returned: the field there
 MagneticField evaluate_field(boussa::Model &model, const FieldQuery &query);
-
-// An evaluation: evaluate_field bound to a model or to the coefficient set
-// that holds each time, or a stand-in in tests.
-using FieldEvaluation = std::function<MagneticField(const FieldQuery &)>;
 
 // field_is_defined - whether the library gave a field: at an altitude far
 // enough below the surface the series has no meaning and the results are NaN.

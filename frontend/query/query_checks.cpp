@@ -173,9 +173,11 @@ std::string query_warning_text(QueryWarning warning, const FieldQuery &query,
 }
 
 std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
-                             const ModelSpan &span, const FieldEvaluation &evaluate) {
+                             const ModelSpan &span, const QueryEvaluator &evaluate) {
   const FieldQuery at_first_epoch{query.lat_deg, query.lon_deg, query.alt_km, span.first};
-  if (field_is_defined(evaluate(at_first_epoch))) {
+  std::vector<FieldResult> result;
+  evaluate(std::span(&at_first_epoch, 1), false, result);
+  if (field_is_defined(result.front().field)) {
     return std::string(inputs.time.name) + ": " + quote_input(inputs.time.text) +
            ": the model gives no field at a time so far from its span " + model_span_text(span);
   }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "query/annual_change.h"
 #include "query/limits.h"
 #include "query/magnetic_field.h"
 #include "query/model_span.h"
@@ -117,7 +118,7 @@ bool outside_model_heights(double alt_km);
 // Returned: a problem naming the input at fault: the time, when the model
 //           gives a field at the same place at span.first, else the altitude.
 std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
-                             const ModelSpan &span, const FieldEvaluation &evaluate);
+                             const ModelSpan &span, const QueryEvaluator &evaluate);
 
 }  // namespace boussa_cli
 

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <vector>
 
 
 namespace boussa_cli {
@@ -172,10 +174,13 @@ TEST(CheckQuery, NamesTheInputAtFaultAndWhy) {
 
 // Stands in for the library: no field below 10,000 km depth or a million years
 // away from year 0.
-MagneticField field_or_nan(const FieldQuery &query) {
-  const bool none = query.alt_km < -1e4 || std::fabs(query.year) > 1e6;
-  const float total = none ? std::nanf("") : 1.0f;
-  return {0, 0, total, 0, false, 0, 0, 0, 0};
+void field_or_nan(std::span<const FieldQuery> queries, bool, std::vector<FieldResult> &results) {
+  results.clear();
+  for (const FieldQuery &query : queries) {
+    const bool none = query.alt_km < -1e4 || std::fabs(query.year) > 1e6;
+    const float total = none ? std::nanf("") : 1.0f;
+    results.push_back({{0, 0, total, 0, false, 0, 0, 0, 0}, {}});
+  }
 }
 
 TEST(NoFieldProblem, BlamesTheTimeOrTheAltitude) {
@@ -187,7 +192,6 @@ TEST(NoFieldProblem, BlamesTheTimeOrTheAltitude) {
   EXPECT_EQ(no_field_problem(deep, {0, 0, -3e38, -1e38}, kSpan, field_or_nan),
             "--alt-km: '-3e38': the model gives no field at that altitude");
 }
-
 
 TEST(CheckQuery, TakesANumberTooSmallForADoubleAsZero) {
   EXPECT_EQ(check_query(inputs_of("1e-400", "0", "0", "2026"), kSpan, true).problem, "");

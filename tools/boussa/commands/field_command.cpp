@@ -40,9 +40,8 @@ int run_field(const FieldArguments &args, const char *argv0) {
   evaluate_queries(models, std::span(&checked.query, 1), true, results);
   const FieldResult &result = results.front();
   if (!field_is_defined(result.field)) {
-    throw ToolError(no_field_problem(
-        inputs, checked.query, model.span,
-        [&models](const FieldQuery &query) { return evaluate_field(models, query); }));
+    throw ToolError(
+        no_field_problem(inputs, checked.query, model.span, model_set_evaluator(models)));
   }
   for (const QueryWarning warning : {kTimeOutsideSpan, kHeightOutsideModelRange}) {
     if (checked.warnings & warning) {

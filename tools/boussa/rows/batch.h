@@ -73,12 +73,6 @@ struct BatchHeader {
 // line. Throws ToolError as map_batch_header does.
 BatchHeader read_batch_header(std::string_view line);
 
-// batch_no_field_reason - the message for a row the model gives no field for
-// (see no_field_problem); it reads the row again from its source and asks
-// `evaluate`, the run's evaluation, for the field at the start of the span.
-NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span,
-                                    const BlockEvaluator &evaluate);
-
 // add_batch_rows - hand the rows of some records to a RowWriter.
 //
 // Given:   text        whole records after the header (see next_csv_record)
