@@ -24,8 +24,12 @@ constexpr double kBottom = 96;
 constexpr double kMaxMapHeightToWidth = 1.25;
 
 constexpr double kLabelFontPx = 10;
-constexpr double kLabelHeight = 14;  // the box of a label, halo included
-constexpr double kLabelPadding = 6;  // added to the text's width
+constexpr double kLabelHeight = 13;  // the box of a label: the font's 11.7 px and some halo
+constexpr double kLabelPadding = 5;  // added to the text's width
+// Where a line would come closer than this to the next one of its kind, it
+// is left out (every fifth then stands alone, and where even those crowd,
+// only the zero line).
+constexpr double kMinLineGap = 6;
 constexpr double kLabelSpacing = 320;
 
 constexpr const char *kFont = "DejaVu Sans, Helvetica, Arial, sans-serif";
@@ -156,6 +160,46 @@ bool on_map(const MapProjection &map, PixelPoint p) {
   return place && map.contains(*place);
 }
 
+// The distance in pixels between the lines of levels `spacing` apart at a
+// point: the spacing over the gradient of the cell the point is in
+// (infinity where the cell has no value).
+double line_gap(const GridValues &grid, PixelPoint p, double spacing) {
+  const auto cell_of = [](const std::vector<double> &nodes, double at) {
+    const auto upper = std::upper_bound(nodes.begin(), nodes.end(), at);
+    const std::ptrdiff_t i = (upper - nodes.begin()) - 1;
+    return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
+        i, 0, static_cast<std::ptrdiff_t>(nodes.size()) - 2));
+  };
+  const std::size_t c = cell_of(grid.xs, p.x);
+  const std::size_t r = cell_of(grid.ys, p.y);
+  const double v00 = grid.at(r, c), v01 = grid.at(r, c + 1);
+  const double v10 = grid.at(r + 1, c), v11 = grid.at(r + 1, c + 1);
+  const double gx = ((v01 - v00) + (v11 - v10)) / 2 / (grid.xs[c + 1] - grid.xs[c]);
+  const double gy = ((v10 - v00) + (v11 - v01)) / 2 / (grid.ys[r + 1] - grid.ys[r]);
+  const double gradient = std::hypot(gx, gy);
+  return std::isnan(gradient) ? INFINITY : spacing / gradient;
+}
+
+// The parts of lines where the lines of levels `spacing` apart keep at
+// least kMinLineGap apart.
+std::vector<PixelLine> uncrowded_parts(const std::vector<PixelLine> &lines,
+                                       const GridValues &grid, double spacing) {
+  std::vector<PixelLine> parts;
+  for (const PixelLine &line : lines) {
+    PixelLine part;
+    for (const PixelPoint &p : line) {
+      if (line_gap(grid, p, spacing) >= kMinLineGap) {
+        part.push_back(p);
+        continue;
+      }
+      if (part.size() >= 2) parts.push_back(std::move(part));
+      part.clear();
+    }
+    if (part.size() >= 2) parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
 // The contours of one level.
 struct LevelLines {
   double level;
@@ -281,10 +325,12 @@ void draw_zone_border(SvgDocument &svg, const GridValues &horizontal, double lev
                        {"stroke-dasharray", "4 3"}, {"class", "zone-border"}});
 }
 
-// The dip poles in the region, each marked and named on the side where its
-// name stays on the map; the marks and names become obstacles for labels.
+// The dip poles in the region, each marked and named on the side, of those
+// where its name stays on the map, that covers the fewest points of the
+// contours (so that their labels have room); the marks and names become
+// obstacles for the labels.
 void draw_dip_poles(SvgDocument &svg, const MapProjection &map, const DipPoles &poles,
-                    std::vector<LabelBox> &obstacles) {
+                    const std::vector<LevelLines> &levels, std::vector<LabelBox> &obstacles) {
   for (const bool north : {true, false}) {
     const DipPole &pole = north ? poles.north : poles.south;
     if (!map.contains({pole.position.lon_deg, pole.position.lat_deg})) continue;
@@ -296,20 +342,33 @@ void draw_dip_poles(SvgDocument &svg, const MapProjection &map, const DipPoles &
     const std::string name = north ? "north dip pole" : "south dip pole";
     const double width = label_text_width(name, 11) + 4;
     obstacles.push_back({at, 7, 7, 0});
-    // The first side, of four, whose name box stays on the map.
-    LabelBox name_box{};
+    LabelBox name_box{{at.x + 8 + width / 2, at.y + 11.0}, width / 2, 8, 0};
     bool right = true;
+    std::size_t least_covered = static_cast<std::size_t>(-1);
     for (const auto &[dx, dy] : {std::pair{1, 1}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{-1, -1}}) {
-      name_box = {{at.x + dx * (8 + width / 2), at.y + dy * 11.0}, width / 2, 8, 0};
-      right = dx > 0;
+      const LabelBox box{{at.x + dx * (8 + width / 2), at.y + dy * 11.0}, width / 2, 8, 0};
       bool fits = true;
       for (const double sx : {-1.0, 1.0}) {
         for (const double sy : {-1.0, 1.0}) {
-          fits = fits && on_map(map, {name_box.centre.x + sx * name_box.half_width,
-                                      name_box.centre.y + sy * name_box.half_height});
+          fits = fits && on_map(map, {box.centre.x + sx * box.half_width,
+                                      box.centre.y + sy * box.half_height});
         }
       }
-      if (fits) break;
+      if (!fits) continue;
+      std::size_t covered = 0;
+      for (const LevelLines &level : levels) {
+        for (const PixelLine &line : level.lines) {
+          for (const PixelPoint &p : line) {
+            covered += std::fabs(p.x - box.centre.x) <= box.half_width &&
+                       std::fabs(p.y - box.centre.y) <= box.half_height;
+          }
+        }
+      }
+      if (covered < least_covered) {
+        least_covered = covered;
+        name_box = box;
+        right = dx > 0;
+      }
     }
     obstacles.push_back(name_box);
     svg.open("g", {{"class", "dip-pole"}, {"data-lon", svg_number(pole.position.lon_deg, 3)},
@@ -580,7 +639,10 @@ std::string render_chart(ChartKind kind, const MapProjection &map, const ChartGr
   std::vector<LevelLines> levels;
   const double max_spread = kind == ChartKind::declination ? 180.0 : INFINITY;
   for (const double level : contour_levels(kind, grids.quantity, interval)) {
-    levels.push_back({level, contour_lines(grids.quantity, level, max_spread)});
+    std::vector<PixelLine> lines = contour_lines(grids.quantity, level, max_spread);
+    const int rank = level_rank(kind, level, interval);
+    if (rank > 0) lines = uncrowded_parts(lines, grids.quantity, rank == 1 ? 5 * interval : interval);
+    levels.push_back({level, std::move(lines)});
   }
   double lowest = 0, highest = 0;
   if (!levels.empty()) {
@@ -591,7 +653,13 @@ std::string render_chart(ChartKind kind, const MapProjection &map, const ChartGr
     highest = high->level;
   }
 
-  svg.open("g", {{"clip-path", "url(#map-area)"}});
+  const Region &region = map.region();
+  svg.open("g", {{"class", "map"},
+                 {"clip-path", "url(#map-area)"},
+                 {"data-projection", std::string(kProjectionNames[static_cast<int>(map.kind())])},
+                 {"data-region", svg_number(region.west_deg, 6) + "," + svg_number(region.east_deg, 6) +
+                                     "," + svg_number(region.south_deg, 6) + "," +
+                                     svg_number(region.north_deg, 6)}});
   svg.element("rect", {{"x", svg_number(left)}, {"y", svg_number(map.origin().y)},
                        {"width", svg_number(map.width())}, {"height", svg_number(map.height())},
                        {"fill", "#e8f1f7"}});
@@ -620,7 +688,7 @@ std::string render_chart(ChartKind kind, const MapProjection &map, const ChartGr
 
   // Marks first, so that the contour labels keep clear of them.
   std::vector<LabelBox> obstacles;
-  draw_dip_poles(svg, map, poles, obstacles);
+  draw_dip_poles(svg, map, poles, levels, obstacles);
   draw_graticule_labels(svg, map, lines, obstacles);
   draw_contour_labels(svg, map, kind, levels, interval, lowest, highest, obstacles);
 
@@ -651,7 +719,8 @@ std::string render_chart(ChartKind kind, const MapProjection &map, const ChartGr
                   "caution: " + compass_zone_bound(CompassZone::caution));
   }
   svg.text(projection_words(map) + "; " + height_words(caption.alt_km) +
-               ". Coastlines: Natural Earth (public domain).",
+               ". Where lines would crowd within " + svg_number(kMinLineGap) +
+               " px only every fifth is drawn. Coastlines: Natural Earth (public domain).",
            {{"x", svg_number(page_width - kSideMargin)}, {"y", svg_number(y + 28)},
             {"text-anchor", "end"}, {"font-size", "10"}, {"fill", "#777"}});
   svg.close("g");

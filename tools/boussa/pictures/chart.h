@@ -65,7 +65,10 @@ struct ChartOptions {
 //     <g class="contour" data-level="L">. Declination and its change: east
 //     (positive) red, west blue, the zero line green and heavier; every
 //     fifth level heavier. A cell whose values differ by more than 180
-//     degrees (the jump of declination at +-180) is not contoured.
+//     degrees (the jump of declination at +-180) is not contoured. Where
+//     the next line would come within 6 px (the interval over the grid's
+//     gradient), a line is left out, so that only every fifth stands
+//     there, and where those crowd only the zero line.
 //  2. Labels: <text class="contour-label" data-level="L"> in <g
 //     class="labels">, on a white halo, the value with its unit or
 //     hemisphere, turned along the line and kept upright. Every line long
@@ -76,6 +79,9 @@ struct ChartOptions {
 //     shaded grey, caution amber, each bounded by a dashed line.
 //  4. The graticule at a spacing fit for the region, labelled on the
 //     map's edge (and along the middle meridian on a polar chart).
+//  5. What the map shows, for programs that read the chart: <g class="map"
+//     data-projection="NAME" data-region="W,E,S,N">, its box the first
+//     rect in it.
 std::string render_chart(ChartKind kind, const MapProjection &map, const ChartGrids &grids,
                          const DipPoles &poles, const std::vector<Polyline> &coastline,
                          const ChartCaption &caption, const ChartOptions &options);

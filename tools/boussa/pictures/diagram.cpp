@@ -127,7 +127,7 @@ DiagramGrid utm_diagram_grid(double lat_deg, double lon_deg) {
   const int meridian = static_cast<int>(zone.central_meridian_deg);
   const std::string meridian_text =
       std::to_string(std::abs(meridian)) + "\u00b0" + (meridian < 0 ? " W" : meridian > 0 ? " E" : "");
-  return {name,
+  return {name + " grid north",
           name + ": grid north along its central meridian " + meridian_text + " (convergence)",
           transverse_mercator_convergence(lat_deg, lon_deg, zone.central_meridian_deg)};
 }

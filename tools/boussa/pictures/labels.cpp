@@ -181,62 +181,148 @@ std::vector<PlacedLabel> place_line_labels(const std::vector<LineToLabel> &lines
                                            std::vector<LabelBox> &obstacles,
                                            const std::function<bool(PixelPoint)> &inside,
                                            double spacing) {
-  std::vector<PlacedLabel> placed;
   std::vector<ArcLine> arcs;
   arcs.reserve(lines.size());
   for (const LineToLabel &line : lines) arcs.emplace_back(*line.points);
-  std::vector<std::vector<double>> taken(lines.size());  // lengths along each line labelled
-
-  const auto try_at = [&](std::size_t k, double s, double straight_within) {
-    const std::optional<LabelBox> box =
-        box_at(arcs[k], s, lines[k].label_width, lines[k].label_height, straight_within);
-    if (!box || !is_free(*box, obstacles, inside)) return false;
-    obstacles.push_back(*box);
-    placed.push_back({k, box->centre, box->angle_deg});
-    taken[k].push_back(s);
-    return true;
+  struct Label {
+    std::size_t line;
+    double s;  // length along the line
+    LabelBox box;
   };
+  std::vector<Label> labels;
+  const std::vector<LabelBox> fixed = obstacles;
+
+  // Whether a box is on the map and clear of the fixed obstacles.
+  const auto placeable = [&](const LabelBox &box) { return is_free(box, fixed, inside); };
+  // The labels a box overlaps, but `ignore`.
+  const auto blocking = [&](const LabelBox &box, std::size_t ignore) {
+    std::vector<std::size_t> found;
+    for (std::size_t j = 0; j < labels.size(); ++j) {
+      if (j != ignore && boxes_overlap(box, labels[j].box)) found.push_back(j);
+    }
+    return found;
+  };
+  const auto count_of = [&](std::size_t line) {
+    return std::count_if(labels.begin(), labels.end(),
+                         [line](const Label &label) { return label.line == line; });
+  };
+  // The first free place near `from` along line k, within `reach`, clear
+  // of the labels but `ignore` and of an `also` box, straight within the
+  // given bound, and not within `apart` of the line's other labels.
+  const auto find_place = [&](std::size_t k, double from, double reach, double straight_within,
+                              std::size_t ignore, const std::optional<LabelBox> &also,
+                              double apart) -> std::optional<Label> {
+    for (double offset = 0; offset <= reach; offset += kCandidateStep) {
+      for (const double s : {from + offset, from - offset}) {
+        if (offset == 0 && s != from) continue;
+        const std::optional<LabelBox> box =
+            box_at(arcs[k], s, lines[k].label_width, lines[k].label_height, straight_within);
+        if (!box || (also && boxes_overlap(*box, *also)) || !blocking(*box, ignore).empty() ||
+            !placeable(*box)) {
+          continue;
+        }
+        const bool clear = std::all_of(labels.begin(), labels.end(), [&](const Label &other) {
+          return other.line != k || arcs[k].apart(s, other.s) >= apart;
+        });
+        if (clear) return Label{k, s, *box};
+      }
+    }
+    return std::nullopt;
+  };
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   // Each line of length L gets n = max(1, round(L / spacing)) labels, the
-  // first as near L / 2n along it as it goes (anywhere along it rather
-  // than none), the others near each further L / n from it.
+  // first as near L / 2n along it as it goes (anywhere along it rather than
+  // none), the shortest lines first: they have the fewest places.
+  std::vector<std::size_t> by_length(lines.size());
+  for (std::size_t k = 0; k < lines.size(); ++k) by_length[k] = k;
+  std::stable_sort(by_length.begin(), by_length.end(), [&](std::size_t a, std::size_t b) {
+    return arcs[a].length() < arcs[b].length();
+  });
   std::vector<int> wanted(lines.size(), 0);
-  for (std::size_t k = 0; k < lines.size(); ++k) {
+  std::vector<std::size_t> unlabelled;
+  for (const std::size_t k : by_length) {
     const double length = arcs[k].length();
     if (length < lines[k].label_width + kMinLineBeyondLabel) continue;
     wanted[k] = std::max(1, static_cast<int>(std::lround(length / spacing)));
-    const double first = length / (2 * wanted[k]);
+    std::optional<Label> label;
+    for (const double straight_within : kStraightWithin) {
+      label = find_place(k, length / (2 * wanted[k]), length, straight_within, kNone, std::nullopt, 0);
+      if (label) break;
+    }
+    if (label) {
+      labels.push_back(*label);
+    } else {
+      unlabelled.push_back(k);
+    }
+  }
+
+  // A line left without one takes a place that one or two other labels
+  // hold, and they move elsewhere along their own lines (or go, where their
+  // line has others).
+  for (const std::size_t k : unlabelled) {
     bool done = false;
     for (const double straight_within : kStraightWithin) {
-      for (double offset = 0; offset <= length && !done; offset += kCandidateStep) {
-        done = try_at(k, first + offset, straight_within) ||
-               (offset > 0 && try_at(k, first - offset, straight_within));
+      for (double s = 0; s <= arcs[k].length() && !done; s += kCandidateStep) {
+        const std::optional<LabelBox> box =
+            box_at(arcs[k], s, lines[k].label_width, lines[k].label_height, straight_within);
+        if (!box || !placeable(*box)) continue;
+        std::vector<std::size_t> in_the_way = blocking(*box, kNone);
+        if (in_the_way.empty() || in_the_way.size() > 2) continue;
+        const std::vector<Label> before = labels;
+        std::vector<std::size_t> homeless;
+        std::sort(in_the_way.rbegin(), in_the_way.rend());
+        for (const std::size_t j : in_the_way) {
+          homeless.push_back(labels[j].line);
+          labels.erase(labels.begin() + static_cast<std::ptrdiff_t>(j));
+        }
+        labels.push_back({k, s, *box});
+        done = true;
+        for (const std::size_t other : homeless) {
+          if (count_of(other) > 0) continue;
+          std::optional<Label> moved;
+          for (const double other_straight : kStraightWithin) {
+            moved = find_place(other, arcs[other].length() / 2, arcs[other].length(),
+                               other_straight, kNone, std::nullopt, 0);
+            if (moved) break;
+          }
+          if (!moved) {
+            done = false;
+            break;
+          }
+          labels.push_back(*moved);
+        }
+        if (!done) labels = before;
       }
       if (done) break;
     }
   }
+
+  // The others near each further L / n along the line from the first,
+  // at least L / 2n from the line's other labels.
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (taken[k].empty() || wanted[k] < 2) continue;
+    if (wanted[k] < 2) continue;
+    const auto first = std::find_if(labels.begin(), labels.end(),
+                                    [k](const Label &label) { return label.line == k; });
+    if (first == labels.end()) continue;
     const double apart = arcs[k].length() / wanted[k];
-    const double first = taken[k].front();
+    const double start = first->s;
     for (int step = 1 - wanted[k]; step < wanted[k]; ++step) {
-      const double target = first + step * apart;
+      const double target = start + step * apart;
       if (step == 0) continue;
       if (!arcs[k].closed() && (target < 0 || target > arcs[k].length())) continue;
       if (arcs[k].closed() && step < 0) continue;
-      bool done = false;
-      for (double offset = 0; offset <= apart / 4 && !done; offset += kCandidateStep) {
-        for (const double s : {target + offset, target - offset}) {
-          const bool clear = std::all_of(taken[k].begin(), taken[k].end(), [&](double other) {
-            return arcs[k].apart(s, other) >= apart / 2;
-          });
-          if (clear && try_at(k, s, kStraightWithin[1])) {
-            done = true;
-            break;
-          }
-        }
-      }
+      const std::optional<Label> label =
+          find_place(k, target, apart / 4, kStraightWithin[1], kNone, std::nullopt, apart / 2);
+      if (label) labels.push_back(*label);
     }
+  }
+
+  std::vector<PlacedLabel> placed;
+  placed.reserve(labels.size());
+  for (const Label &label : labels) {
+    obstacles.push_back(label.box);
+    placed.push_back({label.line, label.box.centre, label.box.angle_deg});
   }
   return placed;
 }

@@ -44,7 +44,8 @@ struct PlacedLabel {
 
 // place_line_labels - labels along lines, in the order given.
 //
-// Given:   lines      what to label, the most important first
+// Given:   lines      what to label, the most important first (for the
+//                     labels after each line's first)
 //          obstacles  boxes no label may overlap (marks, other labels); the
 //                     placed labels' boxes are added
 //          inside     whether a point of the picture is inside the map
@@ -57,9 +58,14 @@ struct PlacedLabel {
 //     stays inside the map, overlaps no obstacle and lies where the line
 //     runs straight (within 2 px of the chord under the label; failing that
 //     within 6 px, failing that anywhere), turned along that chord. Every
-//     line gets its first label before any gets a second.
-//  2. The others go near each further L / n along the line from the first
-//     (within L / 4n), at least L / 2n from one another.
+//     line gets its first label before any gets a second, the shortest
+//     lines first (they have the fewest places for one).
+//  2. A line left without one then takes a place that one or two labels
+//     hold, and they move elsewhere along their own lines (or go, where
+//     their lines have others).
+//  3. Then, in the order given, the others go near each further L / n
+//     along the line from the first (within L / 4n), at least L / 2n from
+//     one another.
 std::vector<PlacedLabel> place_line_labels(const std::vector<LineToLabel> &lines,
                                            std::vector<LabelBox> &obstacles,
                                            const std::function<bool(PixelPoint)> &inside,
