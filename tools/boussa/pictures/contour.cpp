@@ -130,6 +130,13 @@ std::vector<PixelLine> contour_lines(const GridValues &grid, double level, doubl
   if (grid.xs.size() < 2 || grid.ys.size() < 2) return {};
   for (std::size_t row = 0; row + 1 < grid.ys.size(); ++row) {
     for (std::size_t column = 0; column + 1 < grid.xs.size(); ++column) {
+      // Most cells are wholly above or below the level (or NaN, which
+      // compares false): only the rest are looked at closely.
+      const double v00 = grid.at(row, column), v01 = grid.at(row, column + 1);
+      const double v10 = grid.at(row + 1, column), v11 = grid.at(row + 1, column + 1);
+      const int above = (v00 >= level) + (v01 >= level) + (v10 >= level) + (v11 >= level);
+      const int below = (v00 < level) + (v01 < level) + (v10 < level) + (v11 < level);
+      if (above == 0 || below == 0) continue;
       const Cell cell = cell_at(grid, row, column);
       if (!cell.usable || spread(cell) > max_spread) continue;
       int crossed[4];

@@ -86,16 +86,18 @@ std::optional<LabelBox> box_at(const ArcLine &line, double s, double width, doub
   return LabelBox{line.at(s), width / 2, height / 2, angle};
 }
 
+// Whether two boxes overlap, the test skipped when their circles are apart.
+bool may_overlap(const LabelBox &a, const LabelBox &b) {
+  // Half width plus half height bounds the distance from centre to corner.
+  const double reach = a.half_width + a.half_height + b.half_width + b.half_height;
+  const double dx = a.centre.x - b.centre.x, dy = a.centre.y - b.centre.y;
+  return dx * dx + dy * dy <= reach * reach && boxes_overlap(a, b);
+}
+
 bool is_free(const LabelBox &box, const std::vector<LabelBox> &obstacles,
              const std::function<bool(PixelPoint)> &inside) {
-  const double reach = std::hypot(box.half_width, box.half_height);
   for (const LabelBox &other : obstacles) {
-    const double other_reach = std::hypot(other.half_width, other.half_height);
-    if (std::hypot(box.centre.x - other.centre.x, box.centre.y - other.centre.y) >
-        reach + other_reach) {
-      continue;
-    }
-    if (boxes_overlap(box, other)) return false;
+    if (may_overlap(box, other)) return false;
   }
   for (const double sx : {-1.0, 1.0}) {
     for (const double sy : {-1.0, 1.0}) {
@@ -198,7 +200,7 @@ std::vector<PlacedLabel> place_line_labels(const std::vector<LineToLabel> &lines
   const auto blocking = [&](const LabelBox &box, std::size_t ignore) {
     std::vector<std::size_t> found;
     for (std::size_t j = 0; j < labels.size(); ++j) {
-      if (j != ignore && boxes_overlap(box, labels[j].box)) found.push_back(j);
+      if (j != ignore && may_overlap(box, labels[j].box)) found.push_back(j);
     }
     return found;
   };
