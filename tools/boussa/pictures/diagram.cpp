@@ -36,6 +36,7 @@ struct Arrow {
   double label_offset = 30;  // from the tip to the name
   bool label_inside = false;  // on the side towards true north
   bool dashed = false;        // a direction a compass does not hold to
+  bool near_true_north = false;  // its name set off sideways, clear of true north
 };
 
 PixelPoint along(PixelPoint origin, double angle_deg, double distance) {
@@ -89,7 +90,8 @@ void draw_arrow(SvgDocument &svg, PixelPoint origin, const Arrow &arrow) {
   if (has_angle && arrow.angle_deg != 0) {
     const bool eastward = (arrow.angle_deg > 0) != arrow.label_inside;
     anchor = eastward ? "start" : "end";
-    label.x += eastward ? -8 : 8;
+    const double aside = arrow.near_true_north ? 12 : -8;
+    label.x += eastward ? aside : -aside;
   }
   svg.text(arrow.short_name,
            {{"x", svg_number(label.x)}, {"y", svg_number(label.y - (has_angle ? 3 : -5))},
@@ -116,8 +118,7 @@ std::optional<DiagramGrid> polar_diagram_grid(const MagneticField &field) {
   if (!field.has_grid_variation) return std::nullopt;
   return DiagramGrid{
       "polar grid north",
-      "Polar grid: its north runs along the 0° meridian (180° in the south) of a "
-      "polar stereographic chart",
+      "Polar grid: north along the 0\u00b0 meridian (180\u00b0 in the south) of a polar chart",
       half_turn(static_cast<double>(field.declination_deg) - field.grid_variation_deg)};
 }
 
@@ -151,6 +152,13 @@ std::string render_diagram(const FieldQuery &query, const MagneticField &field,
         Arrow &inner = std::fabs(grid_north) < std::fabs(declination) ? arrows[2] : arrows[1];
         inner.label_inside = true;
       }
+    }
+    // Close to true north, it stops short of the star, its name aside on
+    // the side away from magnetic north.
+    if (std::fabs(grid_north) < 8) {
+      arrows.back().length = 270;
+      arrows.back().near_true_north = true;
+      arrows.back().label_inside = (grid_north > 0) != (grid_north >= declination);
     }
   }
   // The origin low on the page when every arrow points upwards, central
