@@ -147,48 +147,46 @@ double read_number(const char *name, const std::string &text) {
 
 // --region: west, east, south and north as angles, read as the place
 // options read them (the date line crossed when east is west of west).
-Region read_region(const PictureArguments &args, const FieldQuery &query) {
+Region read_region(const std::string &text) {
   std::vector<std::string> parts;
   std::size_t start = 0;
-  for (std::size_t comma; (comma = args.region.find(',', start)) != std::string::npos;
+  for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos;
        start = comma + 1) {
-    parts.push_back(args.region.substr(start, comma - start));
+    parts.push_back(text.substr(start, comma - start));
   }
-  parts.push_back(args.region.substr(start));
+  parts.push_back(text.substr(start));
   if (parts.size() != 4) {
-    throw ToolError("--region: " + quote_input(args.region) +
+    throw ToolError("--region: " + quote_input(text) +
                     " is not four angles west,east,south,north separated by commas");
   }
-  // Each corner checked as a place: the angle forms, the latitude's range.
-  const std::string time = std::to_string(query.year);
-  const std::string height = std::to_string(query.alt_km);
-  Region region{};
-  for (const bool south_west : {true, false}) {
-    const QueryInputs inputs{{south_west ? "--region's south edge" : "--region's north edge",
-                              parts[south_west ? 2 : 3]},
-                             {south_west ? "--region's west edge" : "--region's east edge",
-                              parts[south_west ? 0 : 1]},
-                             {"--alt-km", height},
-                             {"--year", time},
-                             false};
-    const CheckedQuery corner = check_query(inputs, {query.year, query.year}, !args.model.no_guards);
-    if (!corner.problem.empty()) throw ToolError(corner.problem);
-    (south_west ? region.south_deg : region.north_deg) = corner.query.lat_deg;
-    (south_west ? region.west_deg : region.east_deg) = corner.query.lon_deg;
+  const char *names[4] = {"--region's west edge", "--region's east edge",
+                          "--region's south edge", "--region's north edge"};
+  double edges[4];
+  for (std::size_t k = 0; k < 4; ++k) {
+    std::string problem;
+    const std::optional<double> angle = read_input_angle(
+        {names[k], parts[k]}, k < 2 ? AngleAxis::longitude : AngleAxis::latitude, problem);
+    if (!angle) throw ToolError(problem);
+    if (k < 2 && std::fabs(*angle) > kLargestLongitudeDeg) {
+      throw ToolError(std::string(names[k]) + ": " + quote_input(parts[k]) + " is not between " +
+                      shortest_text(-kLargestLongitudeDeg) + " and " +
+                      shortest_text(kLargestLongitudeDeg));
+    }
+    edges[k] = *angle;
   }
-  if (!(region.south_deg < region.north_deg)) {
+  if (!(edges[2] < edges[3])) {
     throw ToolError("--region: the south edge " + quote_input(parts[2]) +
                     " is not south of the north edge " + quote_input(parts[3]));
   }
-  if (region.east_deg == region.west_deg) {
-    throw ToolError("--region: the west and east edges are the same longitude");
+  // The width from west to east, a turn added where east is west of west.
+  double width = edges[1] - edges[0];
+  if (width > 360) {
+    throw ToolError("--region: " + quote_input(text) + " is more than 360 degrees from west to east");
   }
-  while (region.east_deg < region.west_deg) region.east_deg += 360;
-  if (region.east_deg - region.west_deg > 360) {
-    throw ToolError("--region: " + quote_input(args.region) +
-                    " is more than 360 degrees from west to east");
-  }
-  return region;
+  if (width <= 0) width -= 360 * std::floor(width / 360);
+  if (width == 0) throw ToolError("--region: the west and east edges are the same longitude");
+  const double west = std::remainder(edges[0], 360.0);
+  return {west, west + width, edges[2], edges[3]};
 }
 
 int run_chart(const PictureArguments &args, const PictureContext &context) {
@@ -204,7 +202,7 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
   const FieldQuery query =
       checked_query(args, context, {"--lat", "0"}, {"--lon", "0"}, caption.when);
   caption.alt_km = query.alt_km;
-  const Region region = args.region.empty() ? default_region(projection) : read_region(args, query);
+  const Region region = args.region.empty() ? default_region(projection) : read_region(args.region);
   const std::string region_refused = region_problem(projection, region);
   if (!region_refused.empty()) {
     throw ToolError("--region: " + quote_input(args.region.empty() ? "default" : args.region) +
