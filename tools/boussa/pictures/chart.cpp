@@ -39,8 +39,6 @@ constexpr const char *kZeroColour = "#12813a";
 constexpr const char *kUnreliableColour = "#4d4d4d";
 constexpr const char *kCautionColour = "#f0a020";
 
-bool is_polar(const MapProjection &map) { return !map.repeats_east_west(); }
-
 // Angles and rates are drawn by sign; intensities along a colour ramp.
 bool is_signed(ChartKind kind) {
   return kind != ChartKind::intensity && kind != ChartKind::horizontal;
@@ -280,8 +278,8 @@ std::string land_path_data(const MapProjection &map, const std::vector<Polyline>
       east = std::max(east, p.lon_deg);
     }
     for (const double shift : {-360.0, 0.0, 360.0}) {
-      if (!map.repeats_east_west() && shift != 0) continue;
-      if (map.repeats_east_west() && (east + shift < middle - 180 || west + shift > middle + 180)) {
+      if (map.is_polar() && shift != 0) continue;
+      if (!map.is_polar() && (east + shift < middle - 180 || west + shift > middle + 180)) {
         continue;
       }
       PixelLine points;
@@ -418,7 +416,7 @@ Graticule graticule(const MapProjection &map) {
   const double mid_lat = (r.south_deg + r.north_deg) / 2;
   const bool whole_circle = r.east_deg - r.west_deg >= 360;
   const double lon_step =
-      is_polar(map) && whole_circle
+      map.is_polar() && whole_circle
           ? 30.0
           : graticule_step((r.east_deg - r.west_deg) *
                            std::max(std::cos(mid_lat * std::numbers::pi / 180), 0.25));
@@ -491,7 +489,7 @@ void draw_graticule_labels(SvgDocument &svg, const MapProjection &map, const Gra
     const double inward = south_polar ? end - 0.5 : end + 0.5;
     label_line_end(svg, map, {lon, end}, {lon, inward}, longitude_label(lon), frame_labels);
   }
-  if (is_polar(map)) {
+  if (map.is_polar()) {
     const double middle = (r.west_deg + r.east_deg) / 2;
     svg.open("g", {{"paint-order", "stroke"}, {"stroke", "white"}, {"stroke-width", "3"}});
     for (const double lat : g.parallels) {
@@ -582,7 +580,7 @@ MapProjection chart_map(ProjectionKind kind, const Region &region, double page_w
 double default_contour_interval(ChartKind kind, const MapProjection &map) {
   const double span = map.span_deg();
   const int size = span >= 60 ? 0 : span >= 15 ? 1 : span >= 5 ? 2 : 3;
-  const bool polar = is_polar(map);
+  const bool polar = map.is_polar();
   switch (kind) {
     case ChartKind::declination:
       if (polar) return 5;

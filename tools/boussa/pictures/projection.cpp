@@ -40,10 +40,6 @@ double robinson_table(const double (&table)[19], double abs_lat_deg) {
          (-2 * t3 + 3 * t2) * table[i + 1] + (t3 - t2) * slope(i + 1);
 }
 
-bool is_polar(ProjectionKind kind) {
-  return kind == ProjectionKind::north_polar || kind == ProjectionKind::south_polar;
-}
-
 }  // namespace
 
 std::optional<ProjectionKind> projection_from_name(std::string_view name) {
@@ -94,7 +90,7 @@ MapProjection::MapProjection(ProjectionKind kind, const Region &region, PixelPoi
                               from.lat_deg + t * (to.lat_deg - from.lat_deg)}));
     }
   };
-  if (is_polar(kind) && region.east_deg - region.west_deg >= 360) {
+  if (is_polar() && region.east_deg - region.west_deg >= 360) {
     // A whole circle round the pole: its edge is the parallel away from it.
     const double away = kind == ProjectionKind::north_polar ? region.south_deg : region.north_deg;
     add_side({region.west_deg, away}, {region.east_deg, away}, steps_across);
@@ -204,7 +200,9 @@ bool MapProjection::contains(GeoPoint point) const {
          region_.east_deg - region_.west_deg >= 360;
 }
 
-bool MapProjection::repeats_east_west() const { return !is_polar(kind_); }
+bool MapProjection::is_polar() const {
+  return kind_ == ProjectionKind::north_polar || kind_ == ProjectionKind::south_polar;
+}
 
 double MapProjection::pixels_per_degree() const {
   const double mid_lat = (region_.south_deg + region_.north_deg) / 2;

@@ -92,10 +92,10 @@ class MapProjection {
   // contains - whether a place is in the region.
   bool contains(GeoPoint point) const;
 
-  // Whether a longitude 360 degrees on lands elsewhere in the picture
-  // (equirectangular, Robinson), so that a ring across the date line is
-  // drawn once more shifted by a turn.
-  bool repeats_east_west() const;
+  // Whether the projection is polar stereographic. The others take
+  // longitudes as they are, so that a place a turn east lands elsewhere in
+  // the picture and a ring across the date line is drawn again shifted.
+  bool is_polar() const;
 
   // The region's boundary in the picture, closed, every 1/2 degree or finer.
   const std::vector<PixelPoint> &boundary() const { return boundary_; }
