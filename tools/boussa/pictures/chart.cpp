@@ -204,9 +204,35 @@ struct LevelLines {
   std::vector<PixelLine> lines;
 };
 
-// Draws the lines of every level, the lighter first.
+// The mask that opens a gap in the lines under each label (its boxes,
+// referred to by the lines before it is written).
+constexpr const char *kLabelGaps = "label-gaps";
+
+void draw_label_gaps(SvgDocument &svg, double page_width, double page_height,
+                     const std::vector<LabelBox> &labels) {
+  svg.open("defs");
+  svg.open("mask", {{"id", kLabelGaps}, {"maskUnits", "userSpaceOnUse"}, {"x", "0"}, {"y", "0"},
+                    {"width", svg_number(page_width)}, {"height", svg_number(page_height)}});
+  svg.element("rect", {{"width", svg_number(page_width)}, {"height", svg_number(page_height)},
+                       {"fill", "white"}});
+  for (const LabelBox &box : labels) {
+    svg.element("rect", {{"x", svg_number(-box.half_width)}, {"y", svg_number(-box.half_height)},
+                         {"width", svg_number(2 * box.half_width)},
+                         {"height", svg_number(2 * box.half_height)}, {"rx", "3"},
+                         {"fill", "black"},
+                         {"transform", "translate(" + svg_number(box.centre.x) + " " +
+                                           svg_number(box.centre.y) + ") rotate(" +
+                                           svg_number(box.angle_deg) + ")"}});
+  }
+  svg.close("mask");
+  svg.close("defs");
+}
+
+// Draws the lines of every level, the lighter first, with gaps under the
+// labels.
 void draw_contours(SvgDocument &svg, ChartKind kind, const std::vector<LevelLines> &levels,
                    double interval, double lowest, double highest) {
+  svg.open("g", {{"class", "contours"}, {"mask", std::string("url(#") + kLabelGaps + ")"}});
   for (std::size_t k = levels.size(); k-- > 0;) {
     const double level = levels[k].level;
     std::string data;
@@ -223,6 +249,7 @@ void draw_contours(SvgDocument &svg, ChartKind kind, const std::vector<LevelLine
                          {"stroke-linejoin", "round"}, {"stroke-linecap", "round"}});
     svg.close("g");
   }
+  svg.close("g");
 }
 
 // Places and draws the labels of every line, in the order of the levels.
@@ -688,7 +715,10 @@ std::string render_chart(ChartKind kind, const MapProjection &map, const ChartGr
   std::vector<LabelBox> obstacles;
   draw_dip_poles(svg, map, poles, levels, obstacles);
   draw_graticule_labels(svg, map, lines, obstacles);
+  const std::size_t marks = obstacles.size();
   draw_contour_labels(svg, map, kind, levels, interval, lowest, highest, obstacles);
+  draw_label_gaps(svg, page_width, page_height,
+                  {obstacles.begin() + static_cast<std::ptrdiff_t>(marks), obstacles.end()});
 
   svg.element("path", {{"d", outline}, {"fill", "none"}, {"stroke", "#333"},
                        {"stroke-width", "1"}, {"class", "frame"}});

@@ -70,7 +70,8 @@ struct ChartOptions {
 //     gradient), a line is left out, so that only every fifth stands
 //     there, and where those crowd only the zero line.
 //  2. Labels: <text class="contour-label" data-level="L"> in <g
-//     class="labels">, on a white halo, the value with its unit or
+//     class="labels">, on a white halo and a gap in the lines (the mask
+//     of the group of contours), the value with its unit or
 //     hemisphere, turned along the line and kept upright. Every line long
 //     enough to carry one gets one where it is straight enough and the
 //     label overlaps no other label, pole marker or graticule label and
