@@ -590,12 +590,12 @@ std::string projection_words(const MapProjection &map) {
   return "";
 }
 
+}  // namespace
+
 std::string height_words(double alt_km) {
   if (alt_km == 0) return "at the ellipsoid's surface";
   return shortest_text(alt_km) + " km above the ellipsoid";
 }
-
-}  // namespace
 
 MapProjection chart_map(ProjectionKind kind, const Region &region, double page_width) {
   const double width = page_width - 2 * kSideMargin;

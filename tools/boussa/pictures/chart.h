@@ -20,6 +20,10 @@ struct ChartCaption {
   double alt_km = 0;       // height above the ellipsoid
 };
 
+// height_words - how a picture says its height: "at the ellipsoid's
+// surface", "10 km above the ellipsoid".
+std::string height_words(double alt_km);
+
 // The default and the bounds of a chart's width in pixels.
 inline constexpr double kDefaultChartWidth = 1160;
 inline constexpr double kMinChartWidth = 640;

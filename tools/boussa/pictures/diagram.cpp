@@ -193,8 +193,9 @@ std::string render_diagram(const FieldQuery &query, const MagneticField &field,
   svg.text("Declination diagram", {{"x", "30"}, {"y", "38"}, {"font-size", "22"},
                                    {"font-weight", "bold"}, {"fill", "#222"}});
   svg.text(coordinate_words(query.lat_deg, "N", "S") + ", " +
-               coordinate_words(query.lon_deg, "E", "W") + " \u00b7 " + caption.model_name +
-               " \u00b7 " + caption.when,
+               coordinate_words(query.lon_deg, "E", "W") +
+               (query.alt_km == 0 ? "" : ", " + height_words(query.alt_km)) + " \u00b7 " +
+               caption.model_name + " \u00b7 " + caption.when,
            {{"x", "30"}, {"y", "62"}, {"font-size", "14"}, {"fill", "#555"}});
 
   draw_arc(svg, origin, declination, 120, kMagneticColour);

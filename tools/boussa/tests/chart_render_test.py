@@ -470,6 +470,10 @@ def main():
         check(wide.get("viewBox").split()[2] == "2000", "--width 2000: a viewBox 2000 wide")
         footer = " ".join(t.text for t in ET.parse(os.path.join(work, "at-400-km.svg")).iter(SVG + "text"))
         check("400 km above the ellipsoid" in footer, "--alt 400km: the chart says its height")
+        high = run(boussa, "diagram", "--lat", "46", "--lon", "7", "--alt", "3500m", "--date",
+                   DATE, "-o", "-", cwd=work).stdout
+        check("46.00\u00b0 N, 7.00\u00b0 E, 3.5 km above the ellipsoid" in high,
+              "--alt 3500m: the diagram says its height")
         for name, lat, lon, grid in DIAGRAMS:
             svg_file = os.path.join(work, name + ".svg")
             run(boussa, "diagram", "--lat", lat, "--lon", lon, "--grid", grid, "--date", DATE,
