@@ -424,10 +424,10 @@ std::string latitude_label(double lat) {
   return digits + (lat < 0 ? "\u00b0S" : "\u00b0N");
 }
 
-// The graticule's spacing in degrees for a span: the finest of 1, 2, 5,
-// 10, 15 and 30 that draws no more than 8 lines across it.
+// The graticule's spacing in degrees for a span: the finest of 0.1, 0.2,
+// 0.5, 1, 2, 5, 10, 15 and 30 that draws no more than 8 lines across it.
 double graticule_step(double span_deg) {
-  for (const double step : {1.0, 2.0, 5.0, 10.0, 15.0}) {
+  for (const double step : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0}) {
     if (span_deg / step <= 8) return step;
   }
   return 30;
@@ -440,22 +440,34 @@ struct Graticule {
 
 Graticule graticule(const MapProjection &map) {
   const Region &r = map.region();
-  const double mid_lat = (r.south_deg + r.north_deg) / 2;
+  // The meridians are spaced for the parallel where they are farthest apart
+  // on a polar chart (its edge away from the pole), for the middle one
+  // otherwise.
+  const double widest_lat = map.kind() == ProjectionKind::north_polar   ? r.south_deg
+                            : map.kind() == ProjectionKind::south_polar ? r.north_deg
+                                                                        : (r.south_deg + r.north_deg) / 2;
   const bool whole_circle = r.east_deg - r.west_deg >= 360;
   const double lon_step =
       map.is_polar() && whole_circle
           ? 30.0
           : graticule_step((r.east_deg - r.west_deg) *
-                           std::max(std::cos(mid_lat * std::numbers::pi / 180), 0.25));
+                           std::max(std::cos(widest_lat * std::numbers::pi / 180), 0.25));
   const double lat_step = graticule_step(r.north_deg - r.south_deg);
+  // Whole multiples of the steps within the region (a whole circle's last
+  // meridian is its first).
+  const auto multiples = [](double from, double to, double step) {
+    std::vector<double> values;
+    for (long k = std::lround(std::ceil(from / step - 1e-9));
+         static_cast<double>(k) * step <= to + 1e-9 * step; ++k) {
+      values.push_back(static_cast<double>(k) * step);
+    }
+    return values;
+  };
   Graticule g;
-  for (double lon = std::ceil(r.west_deg / lon_step) * lon_step; lon <= r.east_deg + 1e-9;
-       lon += lon_step) {
-    if (whole_circle && lon >= r.west_deg + 360 - 1e-9) break;
-    g.meridians.push_back(lon);
+  for (const double lon : multiples(r.west_deg, r.east_deg, lon_step)) {
+    if (!(whole_circle && lon >= r.west_deg + 360 - 1e-9)) g.meridians.push_back(lon);
   }
-  for (double lat = std::ceil(r.south_deg / lat_step) * lat_step; lat <= r.north_deg + 1e-9;
-       lat += lat_step) {
+  for (const double lat : multiples(r.south_deg, r.north_deg, lat_step)) {
     if (std::fabs(lat) < 90) g.parallels.push_back(lat);
   }
   return g;
