@@ -107,6 +107,13 @@ TEST(GeomagneticPoles, WhereTheDipoleFieldIsVertical) {
     EXPECT_NEAR(std::fabs(std::remainder(poles.south.lon_deg - poles.north.lon_deg, 360.0)), 180,
                 1e-12);
     const double b0 = std::sqrt(c.g10 * c.g10 + c.g11 * c.g11 + c.h11 * c.h11);
+    if (c.g10 < 0) {
+      // The closed form: colatitude acos(-g10 / B0), longitude atan2(-h11, -g11).
+      EXPECT_NEAR(90 - poles.north.lat_deg, std::acos(-c.g10 / b0) / kDegToRad, 1e-9);
+      if (c.g11 != 0 || c.h11 != 0) {
+        EXPECT_NEAR(poles.north.lon_deg, std::atan2(-c.h11, -c.g11) / kDegToRad, 1e-9);
+      }
+    }
     for (const PolePosition pole : {poles.north, poles.south}) {
       const DipoleHorizontal h = dipole_horizontal(
           c.g10, c.g11, c.h11, (90 - pole.lat_deg) * kDegToRad, pole.lon_deg * kDegToRad);

@@ -154,6 +154,13 @@ def check_chart(name, svg_file, column, interval, zones, alt_km, boussa, work):
 
     # Every line longer than 150 px carries a label of its level, on it.
     labels = [t for t in root.iter(SVG + "text") if t.get("class") == "contour-label"]
+    for t in labels:
+        # The text says the level: its digits, and its sign or hemisphere.
+        level = float(t.get("data-level"))
+        digits = float(re.sub(r"[^0-9.]", "", t.text.split("\u2032")[0]))
+        negative = t.text.startswith("\u2212") or t.text.endswith("W")
+        check(abs(digits - abs(level)) < 1e-9 and (negative == (level < 0) or level == 0),
+              f"{name}: label {t.text!r} says {level}")
     by_level = {}
     for t in labels:
         by_level.setdefault(float(t.get("data-level")), []).append(
