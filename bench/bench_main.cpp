@@ -149,7 +149,8 @@ int main(int argc, char **argv) {
   float epoch = 0.0f;
   std::FILE *file = boussa::openCoefficientFile();
   static boussa::CoefficientFile contents;
-  if (file == nullptr || !boussa::readCoefficientFile(file, contents) ||
+  boussa::ByteSource source(file);
+  if (file == nullptr || !boussa::readCoefficientFile(source, contents) ||
       BoussaInit(&epoch) != LOAD_OK) {
     std::fprintf(stderr, "boussa_bench: cannot load %s/%s\n", BOUSSA_BENCH_MODEL_DIR,
                  BOUSSA_FILE_NAME);

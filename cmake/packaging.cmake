@@ -1,7 +1,8 @@
 # Installation, the exported CMake package, boussa.pc and the Debian package.
 # Included from the top-level CMakeLists.txt after the library targets exist.
-# Only the shared library and its header are installed and exported: the
-# object and static libraries are internal to the build.
+# The shared library with its C header and the static C++ library with its
+# header are installed and exported; the object library and the white-box
+# tests' static copy are internal to the build.
 
 include(CMakePackageConfigHelpers)
 
@@ -13,12 +14,13 @@ set_target_properties(boussa PROPERTIES
 
 set(BOUSSA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/boussa)
 
-install(TARGETS boussa EXPORT boussaTargets
+install(TARGETS boussa boussa_core EXPORT boussaTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES include/boussa.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES include/boussa/model.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/boussa)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian documents: copyright (machine-readable, its licence text taken
@@ -37,7 +39,7 @@ file(ARCHIVE_CREATE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
 install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# find_package(boussa 1.0): the imported target boussa::boussa.
+# find_package(boussa 1.0): the imported targets boussa::boussa and boussa::core.
 install(EXPORT boussaTargets NAMESPACE boussa:: DESTINATION ${BOUSSA_CMAKE_DIR})
 configure_package_config_file(cmake/boussaConfig.cmake.in
   ${PROJECT_BINARY_DIR}/boussaConfig.cmake
@@ -70,8 +72,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "variation of the Earth's main magnetic field at a place and time from a\n"
   "degree-12 spherical-harmonic model read from a coefficient file in the\n"
   "World Magnetic Model layout, with bit-reproducible single-precision results.\n"
-  "This package holds the shared library, its C header, the CMake and\n"
-  "pkg-config files, the command-line tool and the bundled model.")
+  "This package holds the shared library, its C header, the static C++\n"
+  "library and its header, the CMake and pkg-config files, the command-line\n"
+  "tool and the bundled model.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

@@ -22,9 +22,21 @@
 //    beyond binary32, or (with the guards) a value beyond the guards,
 //    reported as having no field where the library gives NaN, and otherwise
 //    written with the very results the library gives for its values;
+//  - every record of several lines up to where the run ends, written or
+//    reported, is counted, and the first is told with a warning that names
+//    its first and last lines;
 //  - stopping at the first bad row writes a prefix of what going on past
 //    them writes, and reports that row; without the guards no fewer rows
-//    are written.
+//    are written;
+//  - in JSON Lines the same rows are written with the same messages, and
+//    each line is one JSON object (read by a strict reader: valid UTF-8, the
+//    grammar to the letter) whose members are the header's names, then the
+//    result names; where the header and the row follow RFC 4180 to the
+//    letter, each name and input is the string of its field's value (quotes
+//    removed, doubled quotes made one, a byte-order mark before the header
+//    dropped, and each byte that is not UTF-8 as U+FFFD), and every result is
+//    the CSV row's (a number as written there, null for an empty field, the
+//    compass zone a string).
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -60,7 +72,8 @@ using boussa_fuzz::require;
 using boussa_fuzz::split;
 using boussa_fuzz::withoutCarriageReturn;
 
-// The bundled model, as the tool holds it, and its epoch.
+// The bundled model, as the tool holds it, and its epoch as the library's C
+// functions read it.
 std::unique_ptr<boussa_cli::ModelSet> models;
 float modelEpoch = 0.0f;
 
@@ -103,22 +116,22 @@ struct BatchRun {
   boussa_cli::RunSummary summary;
 };
 
-BatchRun runBatch(const std::string &text, bool skipBad, bool guards) {
+BatchRun runBatch(const std::string &text, bool skipBad, bool guards,
+                  boussa_cli::RowFormat format = boussa_cli::RowFormat::csv) {
   std::istringstream in(text);
   std::ostringstream out, messages;
   boussa_cli::ProgressBar progress(nullptr, 0);
   BatchRun run;
   try {
-    const boussa_cli::BlockEvaluator evaluate = [](std::span<const boussa_cli::FieldQuery> queries,
+    const boussa_cli::QueryEvaluator evaluate = [](std::span<const boussa_cli::FieldQuery> queries,
                                                    bool rates,
                                                    std::vector<boussa_cli::FieldResult> &results) {
       boussa_cli::evaluate_queries(*models, queries, rates, results);
     };
-    run.summary = boussa_cli::run_batch(in, out, messages,
-                                        {{skipBad, boussa_cli::coefficient_file_span(modelEpoch),
-                                          boussa_cli::RowFormat::csv, false},
-                                         guards},
-                                        evaluate, progress);
+    run.summary = boussa_cli::run_batch(
+        in, out, messages,
+        {{skipBad, boussa_cli::coefficient_file_span(modelEpoch), format, false}, guards}, evaluate,
+        progress);
   } catch (const boussa_cli::ToolError &error) {
     run.refused = true;
     run.messages = error.what();
@@ -247,7 +260,11 @@ struct Record {
   std::uint64_t line;  // the line it starts on, from 1
 };
 
+// A UTF-8 byte-order mark, which the batch drops from the start of its input.
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
 std::vector<Record> recordsOf(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::vector<Record> records;
   bool open = false;
   std::uint64_t number = 0;
@@ -336,8 +353,16 @@ std::vector<Message> readMessages(const std::string &messages, std::size_t input
   return read;
 }
 
-void checkRun(const std::string &text, const BatchRun &run, bool skipBad, bool guards) {
-  if (run.refused) return;
+// A row the CSV run wrote: its record, and the result fields after it.
+struct WrittenRow {
+  std::string record;
+  std::string results;
+};
+
+std::vector<WrittenRow> checkRun(const std::string &text, const BatchRun &run, bool skipBad,
+                                 bool guards) {
+  std::vector<WrittenRow> rows;
+  if (run.refused) return rows;
   const std::vector<Record> records = recordsOf(text);
   require(!records.empty(), "an empty input is not refused");
   std::string echo = records[0].text + ",";
@@ -369,9 +394,16 @@ void checkRun(const std::string &text, const BatchRun &run, bool skipBad, bool g
   std::size_t at = echo.size();  // where the next row written starts in the output
   std::size_t nextReport = 0;
   std::uint64_t written = 0;
+  std::uint64_t overLines = 0;   // records of several lines, written or reported
+  std::string overLinesWarning;  // what the first of them must be told with
   for (std::size_t i = 1; i < records.size(); ++i) {
     const std::string &record = records[i].text;
     const bool blank = isBlank(record);
+    const auto breaks = static_cast<std::uint64_t>(std::count(record.begin(), record.end(), '\n'));
+    if (breaks > 0 && overLines++ == 0) {
+      overLinesWarning = std::to_string(records[i].line) + ": a quoted field runs to line " +
+                         std::to_string(records[i].line + breaks);
+    }
     const bool isReported =
         nextReport < reported.size() && reported[nextReport].line == records[i].line;
     const Expectation expected = columns && !blank && quotesOnlyEncloseFields(record)
@@ -406,10 +438,80 @@ void checkRun(const std::string &text, const BatchRun &run, bool skipBad, bool g
     }
     at = end + 1;
     ++written;
+    rows.push_back({record, std::string(results)});
   }
   require(at == run.out.size() && nextReport == reported.size(),
           "more rows written or reported than the input has");
   require(written == run.summary.rows_written, "the count of written rows differs");
+  require(overLines == run.summary.records_over_lines,
+          "the count of records over several lines differs");
+  const bool told = std::any_of(messages.begin(), messages.end(), [&](const Message &message) {
+    return message.warning &&
+           std::to_string(message.line) + ": " + std::string(message.text) == overLinesWarning;
+  });
+  require(told == (overLines > 0), "the first record over several lines is not told");
+  return rows;
+}
+
+// Checks a JSON Lines run against the CSV run of the same input and options.
+void checkJsonLines(const std::string &text, const BatchRun &csv,
+                    const std::vector<WrittenRow> &rows, const BatchRun &json) {
+  require(json.refused == csv.refused && json.messages == csv.messages,
+          "JSON Lines are refused or reported otherwise than CSV");
+  if (json.refused) return;
+  require(json.summary.rows_written == csv.summary.rows_written &&
+              json.summary.rows_skipped == csv.summary.rows_skipped,
+          "JSON Lines count other rows than CSV");
+  const std::vector<std::string_view> lines = split(json.out, '\n');
+  require(lines.size() == rows.size() && (json.out.empty() || json.out.back() == '\n'),
+          "JSON Lines hold other lines than the rows written");
+  // The names and values are known where the header and the row follow RFC
+  // 4180 to the letter.
+  const std::optional<std::vector<std::string>> names =
+      boussa_fuzz::csvValues(recordsOf(text)[0].text);
+  std::string allResultNames;
+  boussa_cli::append_result_names(allResultNames, false);
+  const std::vector<std::string_view> resultNames = split(allResultNames, ',');
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string problem;
+    const std::optional<boussa_fuzz::JsonValue> object = boussa_fuzz::parseJson(lines[i], problem);
+    if (!object) fail("a line that is not JSON (" + problem + "): " + printable(lines[i]));
+    if (object->kind != boussa_fuzz::JsonValue::kObject) fail("a line that is no JSON object");
+    const std::size_t members = object->names.size();
+    if (members < resultNames.size() + 1 ||
+        (names && members != names->size() + resultNames.size())) {
+      fail("a JSON line without a member for each column: " + printable(lines[i]));
+    }
+    const std::size_t inputs = members - resultNames.size();
+    const std::optional<std::vector<std::string>> values = boussa_fuzz::csvValues(rows[i].record);
+    if (names && values && values->size() != inputs) fail("a row written with fields missing");
+    for (std::size_t k = 0; k < inputs; ++k) {
+      const std::string &name = object->names[k];
+      const boussa_fuzz::JsonValue &value = object->elements[k];
+      if (value.kind != boussa_fuzz::JsonValue::kString) fail("an input that is not a string");
+      if (names && name != boussa_fuzz::withReplacedBytes((*names)[k])) {
+        fail("a JSON name that is not its column's: " + printable(name));
+      }
+      if (names && values && value.text != boussa_fuzz::withReplacedBytes((*values)[k])) {
+        fail("a JSON input that is not its field's value: " + printable(value.text) + " for " +
+             printable(rows[i].record));
+      }
+    }
+    const std::vector<std::string_view> results = splitAll(rows[i].results, ',');
+    for (std::size_t k = 0; k < resultNames.size(); ++k) {
+      const std::string &name = object->names[inputs + k];
+      const boussa_fuzz::JsonValue &value = object->elements[inputs + k];
+      const std::string_view expected = results[k];
+      using Kind = boussa_fuzz::JsonValue::Kind;
+      const Kind kind = expected.empty()              ? Kind::kNull
+                        : resultNames[k] == "compass" ? Kind::kString
+                                                      : Kind::kNumber;
+      if (name != resultNames[k] || value.kind != kind ||
+          (!expected.empty() && value.text != expected)) {
+        fail("a JSON result that is not the CSV row's: " + printable(lines[i]));
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -417,14 +519,17 @@ void checkRun(const std::string &text, const BatchRun &run, bool skipBad, bool g
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
   models =
       std::make_unique<boussa_cli::ModelSet>(BOUSSA_FUZZ_BUNDLED_MODEL_DIR "/" BOUSSA_FILE_NAME);
-  modelEpoch = models->use(0).epoch;
+  // The expected results come from the library's C functions, holding the same file.
+  require(boussa_fuzz::loadModel(BOUSSA_FUZZ_BUNDLED_MODEL_DIR, modelEpoch) == LOAD_OK,
+          "the bundled model does not load");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
   const BatchRun goingOn = runBatch(text, true, true);
-  checkRun(text, goingOn, true, true);
+  const std::vector<WrittenRow> written = checkRun(text, goingOn, true, true);
+  checkJsonLines(text, goingOn, written, runBatch(text, true, true, boussa_cli::RowFormat::jsonl));
   const BatchRun stopping = runBatch(text, false, true);
   checkRun(text, stopping, false, true);
   require(stopping.refused == goingOn.refused && goingOn.out.starts_with(stopping.out),

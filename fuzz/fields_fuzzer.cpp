@@ -38,10 +38,10 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "query/query_checks.h"
 #include "rows/csv_fields.h"
 #include "text/decimal_year.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 
 namespace {
 

@@ -70,6 +70,34 @@ std::optional<std::chrono::year_month_day> isoDate(std::string_view text);
 // / (days in that year), counted with std::chrono.
 double decimalYear(const std::chrono::year_month_day &date);
 
+// csvValues - the values of a record's fields as RFC 4180 gives them: a field
+// is either in double quotes (commas, line breaks and doubled quotes inside;
+// the quotes removed and each doubled one made one) or holds no quote at
+// all. Nothing for a record that breaks those rules (a quote inside a field
+// without them, text after a closing quote, a quote left open).
+std::optional<std::vector<std::string>> csvValues(std::string_view record);
+
+// withReplacedBytes - text with each byte that does not belong to a
+// well-formed UTF-8 sequence (the Unicode standard's table of them) replaced
+// by U+FFFD.
+std::string withReplacedBytes(std::string_view text);
+
+// A JSON value as parseJson reads it.
+struct JsonValue {
+  enum Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
+  std::string text;                 // a number's token as written, a string decoded
+  std::vector<std::string> names;   // an object's member names, in order
+  std::vector<JsonValue> elements;  // an array's elements, or an object's values
+};
+
+// parseJson - read one JSON text strictly (RFC 8259): valid UTF-8 throughout,
+// no control character in a string, escapes and numbers exactly as the grammar
+// has them (a surrogate escape only in its pair), blanks only between tokens,
+// nothing after the value.
+//
+// Returned: the value, or nothing, with `problem` saying where it broke
+std::optional<JsonValue> parseJson(std::string_view text, std::string &problem);
+
 }  // namespace boussa_fuzz
 
 #endif

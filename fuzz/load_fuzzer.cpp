@@ -12,7 +12,12 @@
 //    (caches, NaN and infinite inputs), and a reload of the same file gives
 //    the same model and the same outputs;
 //  - reloading a sparse reference model afterwards gives exactly its first
-//    outputs, so no coefficient of the fuzzed file survives a later load.
+//    outputs, so no coefficient of the fuzzed file survives a later load;
+//  - boussa::Model::fromText of the same bytes loads exactly when BoussaInit
+//    does and gives the same model: the same epoch as BoussaInit loading the
+//    file over a record whose epoch is 0, as a new Model's is (a header
+//    without a number keeps it), and then the same outputs and result codes,
+//    bit for bit, for the same evaluations through the Model and Boussa.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,10 +26,13 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "boussa.h"
+#include "boussa/model.h"
 #include "fuzz_support.h"
 #include "interface/model_state.h"
 
@@ -114,14 +122,17 @@ bool isNaNOrWithin(float value, float low, float high) {
   return std::isnan(value) || (value >= low && value <= high);
 }
 
-// Evaluates one point and checks that the outputs are written and in range.
-Outputs evaluate(const Point &point) {
+// Evaluates one point through Boussa, or through model when one is given,
+// and checks that the outputs are written and in range.
+Outputs evaluate(const Point &point, boussa::Model *model = nullptr) {
   float dec = floatOf(kUnwrittenBits);
   float dip = dec;
   float total = dec;
   float grid = dec;
-  const int status =
-      Boussa(point.altKm, point.latDeg, point.lonDeg, point.timeYears, &dec, &dip, &total, &grid);
+  const int status = model != nullptr ? model->evaluate(point.altKm, point.latDeg, point.lonDeg,
+                                                        point.timeYears, &dec, &dip, &total, &grid)
+                                      : Boussa(point.altKm, point.latDeg, point.lonDeg,
+                                               point.timeYears, &dec, &dip, &total, &grid);
   require(status == EVAL_OK || status == EVAL_OUT_OF_SPAN, "evaluation result code", &point);
   require(bitsOf(dec) != kUnwrittenBits && bitsOf(dip) != kUnwrittenBits &&
               bitsOf(total) != kUnwrittenBits && bitsOf(grid) != kUnwrittenBits,
@@ -166,8 +177,12 @@ bool hasTerminator(const uint8_t *data, std::size_t size) {
   return !header && piece.compare(0, 4, "9999") == 0;
 }
 
+// A model of epoch 0 and no coefficients: a load over it leaves the record's
+// epoch as a new Model's is when the header has no number.
+constexpr char kZeroEpochModel[] = "0 ZERO EPOCH\n9999\n";
+
 struct Directories {
-  std::string input, reference;  // each holds one coefficient file
+  std::string input, reference, zeroEpoch;  // each holds one coefficient file
 };
 
 Directories directories;
@@ -234,7 +249,7 @@ bool sameLoadedModel(const boussa::ModelState &a, const boussa::ModelState &b) {
               bitsOf(a.epoch) == bitsOf(b.epoch) && a.maxDegree == b.maxDegree;
   for (int n = 0; n < boussa::kTableSize; ++n) {
     for (int m = 0; m <= n; ++m) {
-      same = same && bitsOf(a.legendre[m][n]) == bitsOf(b.legendre[m][n]);
+      same = same && bitsOf(a.schmidtFactor[m][n]) == bitsOf(b.schmidtFactor[m][n]);
     }
   }
   return same;
@@ -272,12 +287,39 @@ void checkLoadedModel(float epoch) {
   }
 }
 
+// The input loaded through BoussaInit over the zero-epoch model (load result
+// as given) and through Model::fromText: both load or neither does, and then
+// the epochs agree and the Model and Boussa, called in turn, agree on every
+// evaluation.
+void checkModelFromText(const uint8_t *data, std::size_t size, int result) {
+  float epoch = floatOf(kUnwrittenBits);
+  require(boussa_fuzz::loadModel(directories.zeroEpoch, epoch) == LOAD_OK && epoch == 0.0f,
+          "the zero-epoch model does not load");
+  require(boussa_fuzz::loadModel(directories.input, epoch) == result,
+          "a second load of the input gives another result");
+  std::optional<boussa::Model> model =
+      boussa::Model::fromText(std::string_view(reinterpret_cast<const char *>(data), size));
+  require(model.has_value() == (result == LOAD_OK),
+          "Model::fromText and BoussaInit disagree on whether the input loads");
+  if (!model) return;
+  require(bitsOf(model->epoch()) == bitsOf(epoch), "Model::fromText gives another epoch");
+  for (const Point &point : kPoints) {
+    const Outputs fromModel = evaluate(point, &*model);
+    const Outputs fromBoussa = evaluate(point);
+    require(sameBits(fromModel, fromBoussa) && fromModel.status == fromBoussa.status,
+            "Model::fromText gives other outputs than BoussaInit", &point);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
-  directories = {boussa_fuzz::makeTemporaryDirectory(), boussa_fuzz::makeTemporaryDirectory()};
+  directories = {boussa_fuzz::makeTemporaryDirectory(), boussa_fuzz::makeTemporaryDirectory(),
+                 boussa_fuzz::makeTemporaryDirectory()};
   boussa_fuzz::writeFile(directories.reference, BOUSSA_FILE_NAME, kReferenceModel,
                          sizeof kReferenceModel - 1);
+  boussa_fuzz::writeFile(directories.zeroEpoch, BOUSSA_FILE_NAME, kZeroEpochModel,
+                         sizeof kZeroEpochModel - 1);
 
   float dec = 0.0f;
   float dip = 0.0f;
@@ -305,10 +347,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const bool untouched = std::memcmp(&before, &boussa::modelState, sizeof before) == 0;
     require(untouched, "a failed load changed the model state");
     checkReferenceUnchanged();
-    return 0;
+  } else {
+    require(bitsOf(epoch) != kUnwrittenBits, "a load did not write the epoch");
+    checkLoadedModel(epoch);
   }
-  require(bitsOf(epoch) != kUnwrittenBits, "a load did not write the epoch");
-  checkLoadedModel(epoch);
+  checkModelFromText(data, size, result);
   loadReference(false);
   return 0;
 }

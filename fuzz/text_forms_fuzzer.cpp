@@ -12,9 +12,11 @@
 //  - a height needs a unit, and m, km and ft give the number / 1000, itself,
 //    and the number * 0.3048 / 1000 kilometres;
 //  - a date YYYY-MM-DD, a month YYYY-MM and a UTC date-time
-//    YYYY-MM-DDTHH:MM[:SS]Z are the share of their year std::chrono gives,
+//    YYYY-MM-DDTHH:MM[:SS[.F]]Z are the share of their year std::chrono gives,
 //    with T, t or a blank and Z or z alike, and a date-time lies within its
-//    day at its time; "today" is the start of the current day and "now"
+//    day at its time; a date-time is read only in that form (two digits of
+//    seconds, nothing after the Z), and always when its date is a day and its
+//    time one of the day; "today" is the start of the current day and "now"
 //    within it.
 #include <chrono>
 #include <cmath>
@@ -174,6 +176,33 @@ void checkHeight(std::string_view text) {
   if (!closeTo(*km, expected)) fail("a height in the wrong unit: " + printable(text));
 }
 
+// A time of day HH:MM[:SS[.F...]] and Z or z, nothing else: its parts.
+struct Clock {
+  int hours, minutes;
+  double seconds;
+};
+
+std::optional<Clock> utcClock(std::string_view text) {
+  const auto digit = [text](std::size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
+  if (!digit(0) || !digit(1) || text.size() < 3 || text[2] != ':' || !digit(3) || !digit(4)) {
+    return std::nullopt;
+  }
+  std::size_t zone = 5;
+  if (zone < text.size() && text[zone] == ':') {
+    if (!digit(6) || !digit(7)) return std::nullopt;
+    zone = 8;
+    if (zone < text.size() && text[zone] == '.' && digit(zone + 1)) {
+      for (++zone; digit(zone);) ++zone;
+    }
+  }
+  if (zone + 1 != text.size() || (text[zone] != 'Z' && text[zone] != 'z')) return std::nullopt;
+  const std::string seconds(zone > 5 ? text.substr(6, zone - 6) : "0");
+  return Clock{(text[0] - '0') * 10 + (text[1] - '0'), (text[3] - '0') * 10 + (text[4] - '0'),
+               std::strtod(seconds.c_str(), nullptr)};
+}
+
 std::optional<double> time(std::string_view text) {
   std::string problem;
   return checked(boussa_cli::parse_time(text, kNow, problem), problem, "a time", text);
@@ -204,21 +233,25 @@ void checkTime(std::string_view text) {
     if (!year || *year != start) fail("a date is not the start of its day: " + printable(text));
     return;
   }
-  if (!year) return;
+  // The time of day after T, t or a blank, read here as plainly as can be.
+  const std::optional<Clock> clock = std::string_view("Tt ").find(bare[10]) != std::string::npos
+                                         ? utcClock(std::string_view(bare).substr(11))
+                                         : std::nullopt;
+  if (!year) {
+    if (clock && clock->hours < 24 && clock->minutes < 60 && clock->seconds < 60) {
+      fail("a date-time of the form HH:MM[:SS[.F]]Z refused: " + printable(text));
+    }
+    return;
+  }
+  if (!clock) fail("a date-time read whose time is not HH:MM[:SS[.F]]Z: " + printable(text));
   const std::chrono::year_month_day next{std::chrono::sys_days(*date) + std::chrono::days(1)};
   const double end = boussa_fuzz::decimalYear(next);
   // A moment a few microseconds before midnight may round to the next day's
   // start, the double nearest its decimal year; beyond that it lies outside its day.
   if (!(*year >= start && *year <= end)) fail("a date-time outside its day: " + printable(text));
-  // HH:MM[:SS]Z after the date, read here as plainly as can be.
-  const std::string clock = bare.substr(11);
-  if (clock.size() >= 6 && clock[2] == ':' && (clock.back() == 'Z' || clock.back() == 'z')) {
-    const double seconds = std::atoi(clock.substr(0, 2).c_str()) * 3600.0 +
-                           std::atoi(clock.substr(3, 2).c_str()) * 60.0 +
-                           (clock.size() > 6 ? std::strtod(clock.c_str() + 6, nullptr) : 0.0);
-    if (!closeTo(*year, start + seconds / 86400.0 * (end - start))) {
-      fail("a date-time at another time of its day: " + printable(text));
-    }
+  const double seconds = clock->hours * 3600.0 + clock->minutes * 60.0 + clock->seconds;
+  if (!closeTo(*year, start + seconds / 86400.0 * (end - start))) {
+    fail("a date-time at another time of its day: " + printable(text));
   }
   for (const char separator : {'T', 't', ' '}) {
     std::string other = bare;

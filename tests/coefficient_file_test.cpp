@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -65,6 +66,25 @@ TEST(CoefficientFile, FoundThroughBoussaDataOrTheCurrentDirectory) {
   EXPECT_EQ(BoussaInit(&epoch), LOAD_OK);
   EXPECT_EQ(epoch, 2021.5f);
   std::filesystem::current_path(previous);
+}
+
+TEST(CoefficientFile, EmptyBoussaDataNamesTheRootNotTheCurrentDirectory) {
+  // Set but empty is not unset: the path is "" + "/" + "wmm.dat".
+#ifdef _WIN32
+  GTEST_SKIP() << "the C runtime's environment cannot hold an empty value";
+#else
+  if (std::filesystem::exists("/wmm.dat")) GTEST_SKIP() << "/wmm.dat exists here";
+  const TempDirectory current;
+  current.write("wmm.dat", "2023.5 CWD\n" + std::string(kTerminator));
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(current.path());
+  test::setDataDirectory("");
+  ASSERT_NE(std::getenv("BOUSSA_DATA"), nullptr);
+  float epoch = 7.0f;
+  EXPECT_EQ(BoussaInit(&epoch), LOAD_NO_FILE);
+  EXPECT_EQ(epoch, 7.0f);
+  std::filesystem::current_path(previous);
+#endif
 }
 
 TEST(CoefficientFile, DirectoryLongerThan119BytesIsRefusedNotTruncated) {
@@ -171,14 +191,10 @@ struct GuardedContents {
 // Reads "2020.0 T", the record and a terminator with the reader itself, then
 // checks every entry of both tables, the epoch and both guard bands.
 void expectStoredExactly(const std::string &record, const std::vector<Stored> &entries) {
-  const TempDirectory directory;
-  directory.write("wmm.dat", "2020.0 T\n" + record + "\n" + kTerminator);
-  std::FILE *file = std::fopen((directory.path() / "wmm.dat").string().c_str(), "r");
-  ASSERT_NE(file, nullptr);
+  const std::string text = "2020.0 T\n" + record + "\n" + kTerminator;
+  ByteSource source(text);
   static GuardedContents read;  // static: large, and zero-filled at the start
-  const bool complete = readCoefficientFile(file, read.contents);
-  std::fclose(file);
-  ASSERT_TRUE(complete) << record;
+  ASSERT_TRUE(readCoefficientFile(source, read.contents)) << record;
 
   DegreeOrderTable coef{};
   DegreeOrderTable svCoef{};

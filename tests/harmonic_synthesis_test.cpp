@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <string>
@@ -37,7 +39,7 @@ SphericalField summedField(ModelState &state, float years, const CacheMisses &mi
 SphericalField termByTermField(const ModelState &s, float years) {
   float p[kTableSize][kTableSize] = {};  // [m][n]
   float dp[kTableSize][kTableSize] = {};
-  p[0][0] = s.legendre[0][0];
+  p[0][0] = 1.0f;  // P(0, 0)
   const double cosTheta = wide(s.cosTheta);
   const double sinTheta = wide(s.sinTheta);
   const double ratioUnrounded = wide(s.refRadiusKm) / wide(s.radiusKm);
@@ -61,9 +63,11 @@ SphericalField termByTermField(const ModelState &s, float years) {
         dp[m][n] = stored(cosTheta * wide(dp[m][n - 1]) - sinTheta * wide(p[m][n - 1]) -
                           k * wide(dp2));
       }
-      const float g = stored(wide(s.coef[m][n]) + wide(years) * wide(s.svCoef[m][n]));
+      const float g =
+          stored(wide(gEntry(s.coef, n, m)) + wide(years) * wide(gEntry(s.svCoef, n, m)));
       const float h =
-          m == 0 ? 0.0f : stored(wide(s.coef[n][m - 1]) + wide(years) * wide(s.svCoef[n][m - 1]));
+          m == 0 ? 0.0f
+                 : stored(wide(hEntry(s.coef, n, m)) + wide(years) * wide(hEntry(s.svCoef, n, m)));
       const float term = stored(wide(power) * wide(p[m][n]));
       const double cosML = wide(s.cosML[m]);
       const double sinML = wide(s.sinML[m]);
@@ -131,6 +135,47 @@ TEST(HarmonicSynthesis, AxisPathAgreesWithThePoleOffTheAxis) {
   }
 }
 
+TEST(HarmonicSynthesis, AxisPathGivesTheReferenceBits) {
+  // Exactly on the axis, which latitude +-90 reaches only some 6400 km below
+  // the ellipsoid (and latitude -270, taken as given, at the surface), bPhi is
+  // the sum through poleP alone. A rounding dropped there (of poleP, of the
+  // axis term or of the running sum) moves an output of some of these points
+  // by one unit in the last place, which the check against the ordinary path
+  // above lets through. The expected bits come from the separate
+  // implementation: make_expected_bits.py axis, in tests/fixtures/igrf14,
+  // evaluates these points in this order.
+  struct Case {
+    float altKm, latDeg, lonDeg, timeYears;
+    int status;
+    std::uint32_t dec, dip, total, gridVar;
+  };
+  const Case cases[] = {
+      {-6418.79f, 90.0f, -120.0f, 2025.0f, 0, 0xc31b643f, 0xc286ef42, 0x70a3e299, 0xc20d90fc},
+      {-6418.79f, -90.0f, -120.0f, 2027.5f, 0, 0x431a3429, 0xc288168c, 0x70a7abdc, 0x4208d0a4},
+      {-6390.0f, -90.0f, 90.0f, 2025.0f, 0, 0x408e5fd8, 0xc287d10c, 0x76fd9c16, 0x42bce5fe},
+      {-6429.0f, -90.0f, -45.0f, 2025.0f, 0, 0xc302e456, 0xc2882da2, 0x6f1df694, 0xc32fe456},
+      {-6418.79f, 90.0f, 0.0f, 2025.0f, 0, 0x42a93b11, 0xc286f2dd, 0x70a3e076, 0x42a93b11},
+      {-6400.0f, 90.0f, 37.0f, 2025.0f, 0, 0x423f2a12, 0xc2871f09, 0x74496f91, 0x412ca848},
+      {0.0f, -270.0f, 0.0f, 2025.0f, 0, 0x415f40c9, 0x42b0635f, 0x475e3276, 0x415f40c9},
+  };
+  test::setDataDirectory(BOUSSA_SOURCE_DIR "/tests/fixtures/igrf14");
+  float epoch = 0.0f;
+  ASSERT_EQ(BoussaInit(&epoch), LOAD_OK);
+  for (const Case &c : cases) {
+    const test::Evaluation e = evaluate(c.altKm, c.latDeg, c.lonDeg, c.timeYears);
+    ASSERT_EQ(modelState.sinTheta, 0.0f) << c.altKm << " " << c.latDeg << " is off the axis";
+    const test::Evaluation expected{c.status, std::bit_cast<float>(c.dec),
+                                    std::bit_cast<float>(c.dip), std::bit_cast<float>(c.total),
+                                    std::bit_cast<float>(c.gridVar)};
+    EXPECT_TRUE(test::matchesReference(e, expected))
+        << c.altKm << " km " << c.latDeg << " " << c.lonDeg << " " << c.timeYears << std::hex
+        << ": got " << std::bit_cast<std::uint32_t>(e.decDeg) << " "
+        << std::bit_cast<std::uint32_t>(e.dipDeg) << " "
+        << std::bit_cast<std::uint32_t>(e.totalIntensity) << " "
+        << std::bit_cast<std::uint32_t>(e.gridVarDeg) << ", status " << e.status;
+  }
+}
+
 TEST(HarmonicSynthesis, TimeAdjustmentRoundsOnceAfterTheProduct) {
   // Degree 1 only, where every Schmidt factor is 1, so the tables hold the
   // file's numbers. The time-adjusted coefficient coef + years * svCoef is
@@ -156,9 +201,9 @@ TEST(HarmonicSynthesis, TimeAdjustmentRoundsOnceAfterTheProduct) {
   };
   for (const Case &c : cases) {
     evaluate(0.0f, 10.0f, 10.0f, c.time);
-    EXPECT_EQ(modelState.rows.g[1][0], c.g10) << c.time;
-    EXPECT_EQ(modelState.rows.g[1][1], c.g11) << c.time;
-    EXPECT_EQ(modelState.rows.h[1][1], c.h11) << c.time;
+    EXPECT_EQ(modelState.rows.time.g[1][0], c.g10) << c.time;
+    EXPECT_EQ(modelState.rows.time.g[1][1], c.g11) << c.time;
+    EXPECT_EQ(modelState.rows.time.h[1][1], c.h11) << c.time;
   }
 }
 

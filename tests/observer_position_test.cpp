@@ -36,6 +36,13 @@ Position storedPosition() {
   return {state.radiusKm, state.cosTheta, state.sinTheta, state.cosRot, state.sinRot};
 }
 
+// True when two cached values (floats, arrays or groups of rows) hold the
+// same bytes.
+template <typename T>
+bool sameBytes(const T &a, const T &b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // The geodetic-to-geocentric conversion written out here on its own: every
 // formula in binary64 from binary32 operands, rounded to binary32 when stored,
 // except w, u, the quotient of v, kappa and rho where the next step reads them
@@ -160,24 +167,29 @@ TEST_F(ObserverPosition, EachCacheFollowsOnlyItsOwnInputs) {
   const Position firstPosition = storedPosition();
 
   evaluate(1.0f, 50.0f, 35.0f, 2021.0f);  // longitude only
-  const Position position = storedPosition();
-  EXPECT_EQ(std::memcmp(&position, &firstPosition, sizeof position), 0);
-  EXPECT_EQ(std::memcmp(state.rows.legendre, first.rows.legendre, sizeof state.rows.legendre), 0);
+  const ModelState second = state;
+  EXPECT_TRUE(sameBytes(storedPosition(), firstPosition));
+  EXPECT_TRUE(sameBytes(state.rows.position, first.rows.position));
+  EXPECT_TRUE(sameBytes(state.rows.time, first.rows.time));
   EXPECT_NE(state.sinML[5], first.sinML[5]);
+  EXPECT_FALSE(sameBytes(state.rows.longitude, first.rows.longitude));
 
   evaluate(3.0f, 50.0f, 35.0f, 2021.0f);  // altitude only
-  const ModelState second = state;
+  const ModelState third = state;
   EXPECT_NE(state.radiusKm, first.radiusKm);
-  EXPECT_EQ(std::memcmp(state.rows.g, first.rows.g, sizeof state.rows.g), 0);
+  EXPECT_FALSE(sameBytes(state.rows.position, second.rows.position));
+  EXPECT_TRUE(sameBytes(state.rows.time, first.rows.time));
+  EXPECT_TRUE(sameBytes(state.sinML, second.sinML));
+  EXPECT_TRUE(sameBytes(state.rows.longitude, second.rows.longitude));
+  EXPECT_TRUE(sameBytes(state.rows.parts, second.rows.parts));
 
   evaluate(3.0f, 50.0f, 35.0f, 2024.0f);  // time only
-  EXPECT_EQ(std::memcmp(state.sinML, second.sinML, sizeof state.sinML), 0);
-  EXPECT_EQ(std::memcmp(state.cosML, second.cosML, sizeof state.cosML), 0);
-  EXPECT_EQ(std::memcmp(state.rows.legendre, second.rows.legendre, sizeof state.rows.legendre), 0);
-  EXPECT_EQ(std::memcmp(state.rows.legendreDeriv, second.rows.legendreDeriv,
-                        sizeof state.rows.legendreDeriv),
-            0);
-  EXPECT_NE(std::memcmp(state.rows.g, second.rows.g, sizeof state.rows.g), 0);
+  EXPECT_TRUE(sameBytes(state.sinML, third.sinML));
+  EXPECT_TRUE(sameBytes(state.cosML, third.cosML));
+  EXPECT_TRUE(sameBytes(state.rows.position, third.rows.position));
+  EXPECT_TRUE(sameBytes(state.rows.longitude, third.rows.longitude));
+  EXPECT_FALSE(sameBytes(state.rows.time, third.rows.time));
+  EXPECT_FALSE(sameBytes(state.rows.parts, third.rows.parts));
 }
 
 TEST_F(ObserverPosition, LongitudeTablesAreMultipleAngles) {

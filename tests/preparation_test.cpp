@@ -68,7 +68,7 @@ TEST(Preparation, SchmidtFactorsAndRecursionConstants) {
   for (int m = 0; m <= 12; ++m) {
     for (int n = m; n <= 12; ++n) {
       const float factor = kSchmidtFactors[m][n - m];
-      EXPECT_EQ(state.legendre[m][n], factor) << n << "," << m;
+      EXPECT_EQ(state.schmidtFactor[m][n], factor) << n << "," << m;
       // The rounding of twelve products drifts by a few parts in 1e7 at most.
       EXPECT_NEAR(factor, schmidtClosedForm(n, m), 1e-6 * factor) << n << "," << m;
     }
@@ -92,19 +92,19 @@ TEST(Preparation, CoefficientsCarryTheFactorOfTheirOwnDegreeAndOrder) {
                           "9999\n"),
             LOAD_OK);
   // g(1,1) and h(1,1): factor 1.
-  EXPECT_EQ(state.coef[1][1], -1500.5f);
-  EXPECT_EQ(state.coef[1][0], 4700.25f);
-  EXPECT_EQ(state.svCoef[1][1], 7.5f);
-  EXPECT_EQ(state.svCoef[1][0], -25.125f);
+  EXPECT_EQ(gEntry(state.coef, 1, 1), -1500.5f);
+  EXPECT_EQ(hEntry(state.coef, 1, 1), 4700.25f);
+  EXPECT_EQ(gEntry(state.svCoef, 1, 1), 7.5f);
+  EXPECT_EQ(hEntry(state.svCoef, 1, 1), -25.125f);
   // Order 0: the order-0 factor only (3/2 for degree 2).
-  EXPECT_EQ(state.coef[0][2], -3750.0f);
-  EXPECT_EQ(state.svCoef[0][2], -17.25f);
+  EXPECT_EQ(gEntry(state.coef, 2, 0), -3750.0f);
+  EXPECT_EQ(gEntry(state.svCoef, 2, 0), -17.25f);
   // (3, 2): both members of the pair by the same rounded factor.
   const double factor = kSchmidtFactors[2][1];  // (3, 2)
-  EXPECT_EQ(state.coef[2][3], static_cast<float>(1250.75 * factor));
-  EXPECT_EQ(state.coef[3][1], static_cast<float>(-300.5 * factor));
-  EXPECT_EQ(state.svCoef[2][3], static_cast<float>(2.25 * factor));
-  EXPECT_EQ(state.svCoef[3][1], static_cast<float>(-4.5 * factor));
+  EXPECT_EQ(gEntry(state.coef, 3, 2), static_cast<float>(1250.75 * factor));
+  EXPECT_EQ(hEntry(state.coef, 3, 2), static_cast<float>(-300.5 * factor));
+  EXPECT_EQ(gEntry(state.svCoef, 3, 2), static_cast<float>(2.25 * factor));
+  EXPECT_EQ(hEntry(state.svCoef, 3, 2), static_cast<float>(-4.5 * factor));
   EXPECT_EQ(state.coef[0][0], 0.0f);
 }
 
@@ -128,7 +128,7 @@ TEST(Preparation, ReloadingTheSameFileRebuildsTheSameTables) {
   EXPECT_EQ(state.epoch, loaded.epoch);
   EXPECT_EQ(std::memcmp(state.coef, loaded.coef, sizeof state.coef), 0);
   EXPECT_EQ(std::memcmp(state.svCoef, loaded.svCoef, sizeof state.svCoef), 0);
-  EXPECT_EQ(std::memcmp(state.legendre, loaded.legendre, sizeof state.legendre), 0);
+  EXPECT_EQ(std::memcmp(state.schmidtFactor, loaded.schmidtFactor, sizeof state.schmidtFactor), 0);
   EXPECT_EQ(std::memcmp(state.recurK, loaded.recurK, sizeof state.recurK), 0);
   EXPECT_EQ(std::memcmp(state.degreeFactor, loaded.degreeFactor, sizeof state.degreeFactor), 0);
   EXPECT_EQ(std::memcmp(state.orderFactor, loaded.orderFactor, sizeof state.orderFactor), 0);

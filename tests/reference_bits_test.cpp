@@ -2,11 +2,7 @@
 // the same binary32 arithmetic (tests/fixtures/igrf14/make_expected_bits.py).
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,62 +13,9 @@ namespace {
 
 const std::string kFixture = BOUSSA_SOURCE_DIR "/tests/fixtures/igrf14";
 
-struct Row {
-  float input[4];  // altitude, latitude, longitude, time
-  boussa::test::Evaluation expected;
-};
-
-float fromBits(std::uint32_t bits) {
-  return std::bit_cast<float>(bits);
-}
-
-// The text set: one row a line, every float as its bit pattern in hex.
-std::vector<Row> readTextRows(const std::string &path) {
-  std::vector<Row> rows;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::uint32_t b[8];
-    Row row{};
-    if (std::sscanf(line.c_str(), "%x %x %x %x %d %x %x %x %x", &b[0], &b[1], &b[2], &b[3],
-                    &row.expected.status, &b[4], &b[5], &b[6], &b[7]) != 9) {
-      ADD_FAILURE() << "unreadable row: " << line;
-      return {};
-    }
-    for (int i = 0; i < 4; ++i) row.input[i] = fromBits(b[i]);
-    row.expected.decDeg = fromBits(b[4]);
-    row.expected.dipDeg = fromBits(b[5]);
-    row.expected.totalIntensity = fromBits(b[6]);
-    row.expected.gridVarDeg = fromBits(b[7]);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-// The binary set: 33 bytes a row, eight little-endian floats (the four inputs,
-// then declination, inclination, total intensity, grid variation) and the
-// status byte.
-std::vector<Row> readBinaryRows(const std::string &path) {
-  constexpr std::size_t kRowBytes = 8 * 4 + 1;
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-  if (bytes.empty() || bytes.size() % kRowBytes != 0) {
-    ADD_FAILURE() << path << ": " << bytes.size() << " bytes, not whole rows";
-    return {};
-  }
-  std::vector<Row> rows;
-  for (std::size_t at = 0; at < bytes.size(); at += kRowBytes) {
-    float f[8];
-    for (int i = 0; i < 8; ++i) {
-      std::uint32_t b = 0;
-      for (int k = 3; k >= 0; --k) b = b << 8 | bytes[at + 4 * i + static_cast<std::size_t>(k)];
-      f[i] = fromBits(b);
-    }
-    rows.push_back(Row{{f[0], f[1], f[2], f[3]}, {bytes[at + 32], f[4], f[5], f[6], f[7]}});
-  }
-  return rows;
-}
+using Row = boussa::test::ReferenceRow;
+using boussa::test::readBinaryRows;
+using boussa::test::readTextRows;
 
 // Loads the fixture afresh and evaluates the rows in order (the caches carry
 // from one row to the next), each against its expectation.

@@ -6,8 +6,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -90,6 +92,10 @@ bool sameBits(const Evaluation &a, const Evaluation &b) {
 
 namespace {
 
+float fromBits(std::uint32_t bits) {
+  return std::bit_cast<float>(bits);
+}
+
 float ulp(float x) {
   const float magnitude = std::fabs(x);
   return std::nextafter(magnitude, std::numeric_limits<float>::infinity()) - magnitude;
@@ -113,6 +119,51 @@ bool matchesReference(const Evaluation &actual, const Evaluation &expected) {
          (sameBits(actual.gridVarDeg, expected.gridVarDeg) ||
           (kAtan2Ulps > 0 &&
            std::fabs(static_cast<double>(actual.gridVarDeg) - expected.gridVarDeg) <= gridBound));
+}
+
+std::vector<ReferenceRow> readTextRows(const std::string &path) {
+  std::vector<ReferenceRow> rows;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::uint32_t b[8];
+    ReferenceRow row{};
+    if (std::sscanf(line.c_str(), "%x %x %x %x %d %x %x %x %x", &b[0], &b[1], &b[2], &b[3],
+                    &row.expected.status, &b[4], &b[5], &b[6], &b[7]) != 9) {
+      ADD_FAILURE() << "unreadable row: " << line;
+      return {};
+    }
+    for (int i = 0; i < 4; ++i) row.input[i] = fromBits(b[i]);
+    row.expected.decDeg = fromBits(b[4]);
+    row.expected.dipDeg = fromBits(b[5]);
+    row.expected.totalIntensity = fromBits(b[6]);
+    row.expected.gridVarDeg = fromBits(b[7]);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<ReferenceRow> readBinaryRows(const std::string &path) {
+  constexpr std::size_t kRowBytes = 8 * 4 + 1;
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+  if (bytes.empty() || bytes.size() % kRowBytes != 0) {
+    ADD_FAILURE() << path << ": " << bytes.size() << " bytes, not whole rows";
+    return {};
+  }
+  std::vector<ReferenceRow> rows;
+  for (std::size_t at = 0; at < bytes.size(); at += kRowBytes) {
+    float f[8];
+    for (int i = 0; i < 8; ++i) {
+      std::uint32_t b = 0;
+      for (int k = 3; k >= 0; --k) b = b << 8 | bytes[at + 4 * i + static_cast<std::size_t>(k)];
+      f[i] = fromBits(b);
+    }
+    rows.push_back(
+        ReferenceRow{{f[0], f[1], f[2], f[3]}, {bytes[at + 32], f[4], f[5], f[6], f[7]}});
+  }
+  return rows;
 }
 
 std::string syntheticModelText(float epoch) {

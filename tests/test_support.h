@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace boussa::test {
 
@@ -75,6 +76,23 @@ inline constexpr int kAtan2Ulps = 0;
 // which is the declination minus or plus the longitude, within as many units
 // of the declination's last place and of its own (otherwise to the bit).
 bool matchesReference(const Evaluation &actual, const Evaluation &expected);
+
+// One of the reference evaluations in tests/fixtures/igrf14: its inputs and
+// the evaluation expected from them.
+struct ReferenceRow {
+  float input[4];  // altitude, latitude, longitude, time
+  Evaluation expected;
+};
+
+// The chosen rows of expected_bits.txt: one row a line, every float as its
+// bit pattern in hex. Records a failure and returns none for a bad row.
+std::vector<ReferenceRow> readTextRows(const std::string &path);
+
+// The random rows of expected_bits.bin: 33 bytes a row, eight little-endian
+// floats (the four inputs, then declination, inclination, total intensity,
+// grid variation) and the status byte. Records a failure and returns none
+// when the file is empty or not whole rows.
+std::vector<ReferenceRow> readBinaryRows(const std::string &path);
 
 // A complete small model (every degree 1..12, orders 0..n) of epoch 2020.0
 // whose numbers are smooth but unequal, so that every table entry matters.

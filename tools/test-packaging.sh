@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs Boussa into a temporary prefix and builds and runs the example
 # consumers against that tree (never the build tree): the C program once with
-# find_package and once with pkg-config, and the Python ctypes example. Then
-# builds the Debian package and checks and lists its contents.
+# find_package and once with pkg-config, the C++ program with find_package
+# and the static C++ library, and the Python ctypes example. Then builds the
+# Debian package and checks and lists its contents.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/packages.sh
@@ -34,6 +35,9 @@ exported=$(nm -D --defined-only "$lib" | awk '{ print $3 }' | sort | tr '\n' ' '
 if find "$prefix" -name '*boussa_internal*' -o -name '*boussa_objects*' | grep -q .; then
   fail "internal libraries installed"
 fi
+# The static C++ library and its header.
+[ -f "$prefix/$libdir/libboussa_core.a" ] || fail "libboussa_core.a not installed"
+cmp include/boussa/model.h "$prefix/include/boussa/model.h" || fail "boussa/model.h not installed"
 
 # The consumers below use the bundled model as installed. (The tool's own
 # install test runs under CTest.)
@@ -51,7 +55,24 @@ cmake --build "$work/c-cmake"
 "$work/c-cmake/field_at_places" >"$work/c-cmake.out"
 cat "$work/c-cmake.out"
 
-# The same program with pkg-config, run through LD_LIBRARY_PATH.
+# The C++ program with find_package and boussa::core: linked statically, it
+# reads the file it is given whatever BOUSSA_DATA says, and gives the C
+# program's numbers for Ottawa.
+cmake -S examples/cpp -B "$work/cpp-cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  >/dev/null
+grep -qx "boussa_DIR:PATH=$prefix/$libdir/cmake/boussa" "$work/cpp-cmake/CMakeCache.txt" ||
+  fail "find_package did not take the package in $prefix for the C++ program"
+cmake --build "$work/cpp-cmake"
+if ldd "$work/cpp-cmake/field_at_place" | grep -q libboussa; then
+  fail "the C++ program is linked to the shared library"
+fi
+cpp_ottawa=$(env BOUSSA_DATA="$work/none" "$work/cpp-cmake/field_at_place" "$model_dir/wmm.dat" \
+  45.4 -75.7 0.07 2026.0)
+echo "C++ program, Ottawa: $cpp_ottawa"
+[ "$cpp_ottawa" = "$(awk '$1 == "Ottawa" { print $5, $6, $7 }' "$work/c-cmake.out")" ] ||
+  fail "the C++ program gives other numbers for Ottawa than the C program"
+
+# The same C program with pkg-config, run through LD_LIBRARY_PATH.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 export LD_LIBRARY_PATH=$prefix/$libdir
 # shellcheck disable=SC2046  # pkg-config prints several words
@@ -106,12 +127,18 @@ expect_failure "cannot load the model $work/none/wmm.dat" \
   env BOUSSA_DATA="$work/none" "$work/c-pkgconfig"
 expect_failure "cannot load the model $work/none/wmm.dat" \
   env BOUSSA_DATA="$work/none" python3 examples/python/field_at_places.py
+expect_failure "cannot load the model $work/none/wmm.dat: it does not open" \
+  "$work/cpp-cmake/field_at_place" "$work/none/wmm.dat" 45.4 -75.7 0.07 2026.0
 expect_failure "cannot open the Boussa library '$work/none/libboussa.so.1'" \
   env BOUSSA_LIBRARY="$work/none/libboussa.so.1" python3 examples/python/field_at_places.py
 
 # The installed tool, run from elsewhere as a user runs it: its manual page and
 # completion, the forms of input people write, grids, series and an SHC model.
+# It holds the library's static copy: it needs no libboussa and has no RUNPATH.
 tool=$prefix/bin/boussa
+if readelf -d "$tool" | grep -E 'NEEDED.*libboussa|RPATH|RUNPATH'; then
+  fail "$tool needs the shared library"
+fi
 [ -s "$prefix/share/man/man1/boussa.1" ] || fail "manual page not installed"
 completion=$prefix/share/bash-completion/completions/boussa
 [ "$(bash -c ". '$completion'; COMP_WORDS=(boussa se); COMP_CWORD=1; _boussa; echo \${COMPREPLY[*]}")" = series ] ||
@@ -133,7 +160,8 @@ cpack --preset package >/dev/null
 deb=$(ls "$build"/deb/boussa_*.deb)
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/deb-files"
 for file in /usr/$libdir/libboussa.so.1.0.0 /usr/$libdir/libboussa.so.1 /usr/$libdir/libboussa.so \
-  /usr/include/boussa.h /usr/$libdir/cmake/boussa/boussaConfig.cmake \
+  /usr/include/boussa.h /usr/$libdir/libboussa_core.a /usr/include/boussa/model.h \
+  /usr/$libdir/cmake/boussa/boussaTargets.cmake /usr/$libdir/cmake/boussa/boussaConfig.cmake \
   /usr/$libdir/cmake/boussa/boussaConfigVersion.cmake /usr/$libdir/pkgconfig/boussa.pc \
   /usr/share/doc/boussa/README.md /usr/share/doc/boussa/LICENSE /usr/share/doc/boussa/copyright \
   /usr/share/doc/boussa/changelog.gz /usr/bin/boussa \

@@ -1,6 +1,7 @@
 #include "model/shc_converter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <istream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "text/numbers.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {
@@ -66,7 +68,9 @@ class ShcLines {
   ShcLines(std::istream &in, const std::string &source) : in_(in), source_(source) {}
 
   // Reads the next line that is neither blank nor a comment; false at the end.
+  // Throws ToolError, with the system's reason, when the file cannot be read.
   bool next() {
+    errno = 0;
     while (std::getline(in_, line_)) {
       ++line_number_;
       const std::size_t first = line_.find_first_not_of(" \t\r");
@@ -74,7 +78,10 @@ class ShcLines {
         split_words(line_, words_);
         return true;
       }
+      errno = 0;
     }
+    // A stream that failed to read is bad, not merely at its end.
+    if (in_.bad()) throw ToolError("cannot read " + quote_path(source_) + ": " + system_reason(errno));
     return false;
   }
   const std::vector<std::string_view> &words() const { return words_; }
@@ -137,10 +144,13 @@ std::vector<double> read_epochs(ShcLines &lines, std::size_t epoch_count) {
   }
   std::vector<double> epochs;
   for (const std::string_view word : lines.words()) {
-    const std::optional<double> value = parse_decimal(word);
-    if (!value) throw lines.fault("epoch '" + std::string(word) + "' is not a number");
-    if (!epochs.empty() && *value <= epochs.back()) throw lines.fault("epochs are not increasing");
-    epochs.push_back(*value);
+    double value = 0;
+    const DecimalProblem fault = read_decimal(word, value);
+    if (fault != DecimalProblem::kNone) {
+      throw lines.fault("epoch '" + std::string(word) + "' " + decimal_problem_text(fault));
+    }
+    if (!epochs.empty() && value <= epochs.back()) throw lines.fault("epochs are not increasing");
+    epochs.push_back(value);
   }
   return epochs;
 }
@@ -208,8 +218,10 @@ ShcModel read_shc_model(std::istream &in, const std::string &source) {
                         "' is not a degree and order of this model");
     }
     for (std::size_t i = 2; i < words.size(); ++i) {
-      if (!parse_decimal(words[i])) {
-        throw lines.fault("'" + std::string(words[i]) + "' is not a number");
+      double value = 0;
+      const DecimalProblem fault = read_decimal(words[i], value);
+      if (fault != DecimalProblem::kNone) {
+        throw lines.fault("'" + std::string(words[i]) + "' " + decimal_problem_text(fault));
       }
     }
     if (*n == 0 || *n > kMaxDegree) continue;
@@ -308,7 +320,9 @@ void write_coefficient_file(std::ostream &out, const EpochModel &model, const st
   const auto field = [](const std::string &value) {
     return std::string(value.size() < 11 ? 11 - value.size() : 1, ' ') + value;
   };
-  for (std::size_t n = 1; n <= static_cast<std::size_t>(model.max_degree); ++n) {
+  // Every record of degrees 1 to kMaxDegree, zeros past the model's
+  // own degree: a complete file, which the front end's model check passes.
+  for (std::size_t n = 1; n <= static_cast<std::size_t>(kMaxDegree); ++n) {
     for (std::size_t m = 0; m <= n; ++m) {
       std::string line =
           (n < 10 ? "  " : " ") + std::to_string(n) + (m < 10 ? "   " : "  ") + std::to_string(m);

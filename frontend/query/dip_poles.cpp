@@ -45,14 +45,14 @@ struct Horizontal {
   double east;   // Y
 };
 
-Horizontal horizontal_at(const FieldEvaluation &evaluate, PolePosition at, double alt_km,
+Horizontal horizontal_at(const FieldAtPlace &evaluate, PolePosition at, double alt_km,
                          double year) {
   const MagneticField field = evaluate({at.lat_deg, at.lon_deg, alt_km, year});
   return {field.north, field.east};
 }
 
 // The node of least H on a coarse grid of one hemisphere.
-PolePosition coarse_start(const FieldEvaluation &evaluate, bool north, double year,
+PolePosition coarse_start(const FieldAtPlace &evaluate, bool north, double year,
                           double alt_km) {
   PolePosition best{north ? 90.0 : -90.0, 0.0};
   double least = INFINITY;
@@ -70,7 +70,7 @@ PolePosition coarse_start(const FieldEvaluation &evaluate, bool north, double ye
 }
 
 // Newton's method on X = Y = 0 from a start, in kilometres north and east.
-DipPole refine(const FieldEvaluation &evaluate, PolePosition at, double year, double alt_km) {
+DipPole refine(const FieldAtPlace &evaluate, PolePosition at, double year, double alt_km) {
   DipPole pole{at, INFINITY, INFINITY, false};
   for (int step = 0; step < kMaxSteps; ++step) {
     const DegreesPerKm scale = degrees_per_km(at.lat_deg, alt_km);
@@ -105,7 +105,7 @@ DipPole refine(const FieldEvaluation &evaluate, PolePosition at, double year, do
 
 }  // namespace
 
-DipPoles find_dip_poles(const FieldEvaluation &evaluate, double year, double alt_km) {
+DipPoles find_dip_poles(const FieldAtPlace &evaluate, double year, double alt_km) {
   DipPoles poles{};
   for (const bool north : {true, false}) {
     const PolePosition start = coarse_start(evaluate, north, year, alt_km);

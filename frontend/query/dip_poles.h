@@ -4,7 +4,9 @@
 #ifndef BOUSSA_FRONTEND_QUERY_DIP_POLES_H
 #define BOUSSA_FRONTEND_QUERY_DIP_POLES_H
 
-#include "query/annual_change.h"
+#include <functional>
+
+#include "query/magnetic_field.h"
 
 namespace boussa_cli {
 
@@ -26,13 +28,16 @@ struct DipPoles {
   DipPole south;  // where it points up (inclination -90)
 };
 
+// The field at a place and time: evaluate_field over a model, or a stand-in.
+using FieldAtPlace = std::function<MagneticField(const FieldQuery &)>;
+
 // The step under which the iteration stops.
 inline constexpr double kDipPoleToleranceKm = 0.005;
 
 // find_dip_poles - the places where the horizontal field vanishes.
 //
-// Given:   evaluate  the field at (lat, lon, alt, year): evaluate_field, or an
-//                    evaluation bound to another model
+// Given:   evaluate  the field at (lat, lon, alt, year): evaluate_field over
+//                    the model that holds the year, or a stand-in
 //          year      decimal year
 //          alt_km    height above the WGS 84 ellipsoid
 // Returned: the north and the south dip pole at that height
@@ -53,7 +58,7 @@ inline constexpr double kDipPoleToleranceKm = 0.005;
 //  3. A pole within half a degree of a geographic pole is outside the
 //     method's reach (the east direction turns too fast there); none of the
 //     models' epochs has one there.
-DipPoles find_dip_poles(const FieldEvaluation &evaluate, double year, double alt_km);
+DipPoles find_dip_poles(const FieldAtPlace &evaluate, double year, double alt_km);
 
 struct GeomagneticPoles {
   PolePosition north;  // where the dipole axis leaves the northern hemisphere

@@ -22,9 +22,6 @@ inline constexpr double kLargestLongitudeDeg = 360.0;
 inline constexpr double kLowestModelAltitudeKm = -1.0;
 inline constexpr double kHighestModelAltitudeKm = 850.0;
 
-// Text of an input quoted in a message is cut to this many characters.
-inline constexpr std::size_t kMaxQuotedChars = 40;
-
 }  // namespace boussa_cli
 
 #endif

@@ -12,6 +12,7 @@
 #include "text/angle_text.h"
 #include "text/height_text.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 #include "text/time_text.h"
 
 namespace boussa_cli {
@@ -34,7 +35,7 @@ std::string about(const QueryInput &input) {
 }
 
 constexpr const char *kNotALatitude = "is not between -90 and 90";
-constexpr const char *kOutOfRange = "is out of range";
+const char *const kOutOfRange = decimal_problem_text(DecimalProblem::kOutOfRange);
 
 // Reads one input with `parse` (a parser of angle_text.h, height_text.h or
 // time_text.h), after the checks every input shares: not empty, and not a
@@ -100,70 +101,16 @@ std::string guard_problem(const QueryInputs &inputs, const FieldQuery &query,
   return {};
 }
 
-// Appends one character of `text` at `at`, escaped if it is a control
-// character or not UTF-8; returns the number of bytes it took.
-std::size_t append_escaped_char(std::string &out, std::string_view text, std::size_t at) {
-  const auto byte = static_cast<unsigned char>(text[at]);
-  const auto hex = [&out](unsigned char b) {
-    std::array<char, 8> escape{};
-    std::snprintf(escape.data(), escape.size(), "\\x%02X", static_cast<unsigned>(b));
-    out += escape.data();
-  };
-  if (byte < 0x80) {
-    if (byte == '\r') {
-      out += "\\r";
-    } else if (byte == '\n') {
-      out += "\\n";
-    } else if (byte == '\t') {
-      out += "\\t";
-    } else if (byte == '\\') {
-      out += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      hex(byte);
-    } else {
-      out += static_cast<char>(byte);
-    }
-    return 1;
-  }
-  // A UTF-8 sequence: a lead byte C2..F4 and its continuation bytes.
-  const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
-                             : byte >= 0xE0 && byte <= 0xEF ? 3
-                             : byte >= 0xF0 && byte <= 0xF4 ? 4
-                                                            : 0;
-  bool valid = length != 0 && at + length <= text.size();
-  for (std::size_t i = 1; valid && i < length; ++i) {
-    valid = (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80;
-  }
-  if (valid) {
-    const auto second = static_cast<unsigned char>(text[at + 1]);
-    // Overlong forms, UTF-16 surrogates (U+D800..U+DFFF) and code points
-    // beyond U+10FFFF are not UTF-8; C1 control characters (U+0080..U+009F)
-    // act on terminals as the C0 ones do.
-    valid = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second >= 0xA0) &&
-            !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second >= 0x90) &&
-            !(byte == 0xC2 && second < 0xA0);
-  }
-  if (!valid) {
-    hex(byte);
-    return 1;
-  }
-  out.append(text.substr(at, length));
-  return length;
-}
-
 }  // namespace
 
 std::optional<double> read_input_number(const QueryInput &input, std::string &problem) {
   return read_input(input, kOutOfRange, problem, [](std::string_view text, std::string &reason) {
     double value = 0;
-    if (read_decimal(text, value) == DecimalProblem::kNone) return std::optional<double>(value);
-    reason = "is not a number";
+    const DecimalProblem fault = read_decimal(text, value);
+    if (fault == DecimalProblem::kNone) return std::optional<double>(value);
+    reason = decimal_problem_text(fault);
     return std::optional<double>();
   });
-}
-
-ModelSpan coefficient_file_span(float epoch) {
-  return {epoch, static_cast<double>(epoch) + static_cast<double>(BOUSSA_SPAN_YEARS)};
 }
 
 bool outside_model_heights(double alt_km) {
@@ -230,47 +177,17 @@ std::string query_warning_text(QueryWarning warning, const FieldQuery &query,
          model_span_text(span) + "; results are extrapolated";
 }
 
-std::string model_span_text(const ModelSpan &span) {
-  return fixed_text(span.first, 1) + " to " + fixed_text(span.last, 1);
-}
-
-bool outside_model_span(double year, const ModelSpan &span) {
-  const double time = static_cast<float>(year);
-  return time < span.first || time > span.last;
-}
-
 std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
-                             const ModelSpan &span, FieldEvaluator evaluate) {
+                             const ModelSpan &span, const QueryEvaluator &evaluate) {
   const FieldQuery at_first_epoch{query.lat_deg, query.lon_deg, query.alt_km, span.first};
-  if (field_is_defined(evaluate(at_first_epoch))) {
+  std::vector<FieldResult> result;
+  evaluate(std::span(&at_first_epoch, 1), false, result);
+  if (field_is_defined(result.front().field)) {
     return std::string(inputs.time.name) + ": " + quote_input(inputs.time.text) +
            ": the model gives no field at a time so far from its span " + model_span_text(span);
   }
   return std::string(inputs.alt_km.name) + ": " + quote_input(inputs.alt_km.text) +
          ": the model gives no field at that altitude";
-}
-
-std::string quote_input(std::string_view text, std::size_t max_chars) {
-  std::string out = "'";
-  std::size_t at = 0;
-  std::size_t chars = 0;
-  for (; at < text.size() && chars < max_chars; ++chars) {
-    at += append_escaped_char(out, text, at);
-  }
-  out += "'";
-  if (at < text.size()) {
-    std::size_t total = chars;
-    for (std::size_t i = at; i < text.size(); ++i) {
-      // Count characters, not the continuation bytes of UTF-8 sequences.
-      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++total;
-    }
-    out += "... (" + std::to_string(total) + " characters in all)";
-  }
-  return out;
-}
-
-std::string quote_path(std::string_view path) {
-  return quote_input(path, std::string::npos);
 }
 
 }  // namespace boussa_cli

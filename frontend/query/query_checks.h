@@ -18,23 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "query/annual_change.h"
 #include "query/limits.h"
 #include "text/angle_text.h"
 #include "query/magnetic_field.h"
+#include "query/model_span.h"
 
 namespace boussa_cli {
-
-// The times over which a model's coefficients hold, in decimal years.
-struct ModelSpan {
-  double first;  // epoch of the model (first epoch of a multi-epoch model)
-  double last;   // end of its rates (last epoch of a multi-epoch model)
-};
-
-// coefficient_file_span - the span of a coefficient file.
-//
-// Given:   epoch  the file's epoch, as the library read it
-// Returned: epoch to epoch + BOUSSA_SPAN_YEARS
-ModelSpan coefficient_file_span(float epoch);
 
 // One input as the user gave it.
 struct QueryInput {
@@ -128,39 +118,19 @@ CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool 
 std::string query_warning_text(QueryWarning warning, const FieldQuery &query,
                                const ModelSpan &span);
 
-// model_span_text - a span for messages, e.g. "2025.0 to 2030.0".
-std::string model_span_text(const ModelSpan &span);
-
 // outside_model_heights - whether a height lies outside the heights a
 // main-field model is meant for (kLowestModelAltitudeKm..kHighestModelAltitudeKm).
 bool outside_model_heights(double alt_km);
-
-// outside_model_span - whether a time, rounded to binary32 as the library
-// takes it, lies outside the span.
-bool outside_model_span(double year, const ModelSpan &span);
 
 // no_field_problem - why the library gave no field (NaN) for a checked query.
 //
 // Given:   inputs, query  the query that gave none
 //          span           the model's span
-//          evaluate       the evaluation used (evaluate_field)
+//          evaluate       the evaluation that gave none
 // Returned: a problem naming the input at fault: the time, when the model
 //           gives a field at the same place at span.first, else the altitude.
 std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
-                             const ModelSpan &span, FieldEvaluator evaluate);
-
-// quote_input - text from the user, quoted for a message.
-//
-// Given:   text       any bytes
-//          max_chars  the most characters shown (default kMaxQuotedChars)
-// Returned: 'text' with control characters, backslashes and bytes that are not
-//           UTF-8 escaped (\r, \t, \n, \\, \xNN); a longer text is cut after
-//           max_chars characters and its length stated.
-std::string quote_input(std::string_view text, std::size_t max_chars = kMaxQuotedChars);
-
-// quote_path - a file name quoted whole for a message, as quote_input does
-// but never cut: a cut one would not say which file is meant.
-std::string quote_path(std::string_view path);
+                             const ModelSpan &span, const QueryEvaluator &evaluate);
 
 }  // namespace boussa_cli
 

@@ -29,6 +29,43 @@ TEST(DecimalYear, CountsDaysOfTheirOwnYear) {
   }
 }
 
+// The decimal year is year + (days before the day + fraction of the day) /
+// days in the year, to the bit, as the tool has always computed it: around
+// leap days, year boundaries and the century years.
+TEST(DecimalYear, GivesTheSameBitsAsTheDaysCountedOut) {
+  struct Case {
+    const char *date;
+    double day_fraction;
+    double expected;
+  };
+  const Case cases[] = {
+      {"2024-02-28", 0.75, 2024 + (58 + 0.75) / 366.0},
+      {"2024-02-29", 0.0, 2024 + 59 / 366.0},
+      {"2024-02-29", 0.5, 2024 + (59 + 0.5) / 366.0},
+      {"2024-03-01", 0.1, 2024 + (60 + 0.1) / 366.0},
+      {"2023-12-31", 0.999, 2023 + (364 + 0.999) / 365.0},
+      {"2024-01-01", 0.001, 2024 + (0 + 0.001) / 366.0},
+      {"2024-12-31", 1.0 / 3, 2024 + (365 + 1.0 / 3) / 366.0},
+      {"2025-01-01", 0.0, 2025.0},
+      {"1900-02-28", 0.5, 1900 + (58 + 0.5) / 365.0},
+      {"1900-03-01", 0.0, 1900 + 59 / 365.0},
+      {"1900-12-31", 0.25, 1900 + (364 + 0.25) / 365.0},
+      {"2000-02-29", 0.25, 2000 + (59 + 0.25) / 366.0},
+      {"2000-12-31", 0.9, 2000 + (365 + 0.9) / 366.0},
+      {"2100-02-28", 0.5, 2100 + (58 + 0.5) / 365.0},
+      {"2100-03-01", 0.0, 2100 + 59 / 365.0},
+      {"2100-12-31", 0.5, 2100 + (364 + 0.5) / 365.0},
+      {"0001-01-01", 0.5, 1 + (0 + 0.5) / 365.0},
+      {"0004-12-31", 0.0, 4 + 365 / 366.0},
+      {"9999-12-31", 0.999, 9999 + (364 + 0.999) / 365.0},
+  };
+  for (const Case &c : cases) {
+    const auto date = parse_iso_date(c.date);
+    ASSERT_TRUE(date) << c.date;
+    EXPECT_EQ(decimal_year(*date, c.day_fraction), c.expected) << c.date << " " << c.day_fraction;
+  }
+}
+
 TEST(DecimalYear, AcceptsOnlyDaysThatExist) {
   for (const char *valid : {"2024-02-29", "2000-02-29", "0001-01-01", "9999-12-31"}) {
     EXPECT_TRUE(parse_iso_date(valid)) << valid;

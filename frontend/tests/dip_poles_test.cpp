@@ -28,8 +28,8 @@ double distance_km(PolePosition a, PolePosition b) {
 
 // The node of least H on a square grid of (2 half + 1)^2 nodes every
 // spacing_km around a centre: a search that knows nothing of the method.
-PolePosition least_horizontal_near(PolePosition centre, double year, double alt_km,
-                                   int half, double spacing_km) {
+PolePosition least_horizontal_near(boussa::Model &model, PolePosition centre, double year,
+                                   double alt_km, int half, double spacing_km) {
   const double north_deg = spacing_km / 6371.0 / kDegToRad;
   const double east_deg = north_deg / std::cos(centre.lat_deg * kDegToRad);
   PolePosition best = centre;
@@ -37,7 +37,8 @@ PolePosition least_horizontal_near(PolePosition centre, double year, double alt_
   for (int i = -half; i <= half; ++i) {
     for (int j = -half; j <= half; ++j) {
       const PolePosition at{centre.lat_deg + i * north_deg, centre.lon_deg + j * east_deg};
-      const double h = boussa_cli::evaluate_field({at.lat_deg, at.lon_deg, alt_km, year}).horizontal;
+      const double h =
+          boussa_cli::evaluate_field(model, {at.lat_deg, at.lon_deg, alt_km, year}).horizontal;
       if (h < least) {
         least = h;
         best = at;
@@ -48,14 +49,19 @@ PolePosition least_horizontal_near(PolePosition centre, double year, double alt_
 }
 
 TEST(DipPoles, WhereAFineGridOfTheModelFindsTheLeastHorizontalField) {
-  boussa_cli::load_model(std::filesystem::path(BOUSSA_SOURCE_DIR) / "data" / "wmm.dat");
+  boussa_cli::LoadedModel bundled =
+      boussa_cli::load_model(std::filesystem::path(BOUSSA_SOURCE_DIR) / "data" / "wmm.dat");
+  boussa::Model &model = bundled.model;
+  const auto evaluate = [&model](const boussa_cli::FieldQuery &at) {
+    return boussa_cli::evaluate_field(model, at);
+  };
   struct Case {
     double year;
     double alt_km;
   };
   for (const Case c : {Case{2025.0, 0}, Case{2027.5, 0}, Case{2026.5, 400}}) {
     const boussa_cli::DipPoles poles =
-        boussa_cli::find_dip_poles(boussa_cli::evaluate_field, c.year, c.alt_km);
+        boussa_cli::find_dip_poles(evaluate, c.year, c.alt_km);
     for (const bool north : {true, false}) {
       const boussa_cli::DipPole &pole = north ? poles.north : poles.south;
       SCOPED_TRACE(testing::Message() << c.year << " " << c.alt_km << " km "
@@ -66,13 +72,14 @@ TEST(DipPoles, WhereAFineGridOfTheModelFindsTheLeastHorizontalField) {
       EXPECT_LT(pole.horizontal, 0.5);
       // Where the poles are this decade: near 85.5 N 135 E and 63.8 S 135 E.
       EXPECT_GT(north ? pole.position.lat_deg : -pole.position.lat_deg, north ? 84.0 : 63.0);
-      const double inclination = boussa_cli::evaluate_field(
-          {pole.position.lat_deg, pole.position.lon_deg, c.alt_km, c.year}).inclination_deg;
+      const double inclination =
+          evaluate({pole.position.lat_deg, pole.position.lon_deg, c.alt_km, c.year}).inclination_deg;
       EXPECT_GT(north ? inclination : -inclination, 89.999);
       // Two searches on grids, 2 km across every 0.1 km, then 0.2 km across
       // every 0.005 km around the first one's least H.
-      const PolePosition coarse = least_horizontal_near(pole.position, c.year, c.alt_km, 10, 0.1);
-      const PolePosition fine = least_horizontal_near(coarse, c.year, c.alt_km, 20, 0.005);
+      const PolePosition coarse =
+          least_horizontal_near(model, pole.position, c.year, c.alt_km, 10, 0.1);
+      const PolePosition fine = least_horizontal_near(model, coarse, c.year, c.alt_km, 20, 0.005);
       EXPECT_LT(distance_km(fine, pole.position), 0.01);
     }
   }

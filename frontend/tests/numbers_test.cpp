@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace boussa_cli {
 namespace {
@@ -44,6 +46,26 @@ TEST(AppendShortest, ReadsBackAsTheSameValue) {
   std::string text;
   append_shortest(text, 0.1f);  // not the 0.100000001 of the widened double
   EXPECT_EQ(text, "0.1");
+}
+
+TEST(ReadDecimal, TellsOutOfRangeFromNotANumber) {
+  double value = 0;
+  for (const char *text : {"1e40", "-3.5e38", "1e400", "-1e400"}) {
+    EXPECT_EQ(read_decimal(text, value), DecimalProblem::kOutOfRange) << text;
+  }
+  for (const char *text : {"", "x", "inf", "nan", "1e", "0x10"}) {
+    EXPECT_EQ(read_decimal(text, value), DecimalProblem::kNotANumber) << text;
+  }
+  EXPECT_EQ(read_decimal("3.4e38", value), DecimalProblem::kNone);
+  EXPECT_EQ(value, 3.4e38);
+  // Too small for a double is a number all the same: zero or a subnormal.
+  const std::pair<const char *, double> tiny[] = {
+      {"1e-400", 0.0}, {"-1e-400", -0.0}, {"4e-320", 4e-320}, {"  1e-99999 ", 0.0}};
+  for (const auto &[text, expected] : tiny) {
+    ASSERT_EQ(read_decimal(text, value), DecimalProblem::kNone) << text;
+    EXPECT_EQ(value, expected) << text;
+    EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+  }
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "text/numbers.h"
 
 namespace boussa_cli {
 namespace {
@@ -81,6 +82,9 @@ TEST(CheckQuery, WarnsOutsideTheModelsHeightsAndSpan) {
       {"850.001", "2026", kHeightOutsideModelRange},
       {"0", "2024.999", kTimeOutsideSpan},
       {"0", "2030.001", kTimeOutsideSpan},
+      // The library takes these as the floats 2025 and 2030: within the span.
+      {"0", "2024.99999999", 0},
+      {"0", "2030.00005", 0},
       {"-50", "2031", kHeightOutsideModelRange | kTimeOutsideSpan},
   };
   for (const Case &c : cases) {
@@ -170,10 +174,13 @@ TEST(CheckQuery, NamesTheInputAtFaultAndWhy) {
 
 // Stands in for the library: no field below 10,000 km depth or a million years
 // away from year 0.
-MagneticField field_or_nan(const FieldQuery &query) {
-  const bool none = query.alt_km < -1e4 || std::fabs(query.year) > 1e6;
-  const float total = none ? std::nanf("") : 1.0f;
-  return {0, 0, total, 0, false, 0, 0, 0, 0};
+void field_or_nan(std::span<const FieldQuery> queries, bool, std::vector<FieldResult> &results) {
+  results.clear();
+  for (const FieldQuery &query : queries) {
+    const bool none = query.alt_km < -1e4 || std::fabs(query.year) > 1e6;
+    const float total = none ? std::nanf("") : 1.0f;
+    results.push_back({{0, 0, total, 0, false, 0, 0, 0, 0}, {}});
+  }
 }
 
 TEST(ReadInputAngle, ReadsOneAngleWithTheMessagesOfTheQuery) {
@@ -213,50 +220,7 @@ TEST(NoFieldProblem, BlamesTheTimeOrTheAltitude) {
             "--alt-km: '-3e38': the model gives no field at that altitude");
 }
 
-TEST(QuoteInput, EscapesWhatATerminalWouldActOnAndCutsLongText) {
-  struct Case {
-    std::string text;
-    std::string quoted;
-  };
-  const Case cases[] = {
-      {"45.3", "'45.3'"},
-      {"12\r", "'12\\r'"},
-      {"\x1b[2J\x07", "'\\x1B[2J\\x07'"},
-      {std::string("a\0b", 3), "'a\\x00b'"},
-      {"tab\there\\", "'tab\\there\\\\'"},
-      {"Z\xC3\xBCrich", "'Z\xC3\xBCrich'"},  // UTF-8 stays as it is
-      {"\xC2\x9B"
-       "31m",
-       "'\\xC2\\x9B31m'"},                             // a C1 control is escaped
-      {"\xFF\xC3", "'\\xFF\\xC3'"},                    // bytes that are not UTF-8
-      {"\xE0\x80\x80", "'\\xE0\\x80\\x80'"},           // an overlong form of NUL
-      {"\xED\xA0\x80", "'\\xED\\xA0\\x80'"},           // a UTF-16 surrogate
-      {"\xF4\x90\x80\x80", "'\\xF4\\x90\\x80\\x80'"},  // beyond U+10FFFF
-      {"\xE2\x80\xB2 \xF0\x9F\xA7\xAD", "'\xE2\x80\xB2 \xF0\x9F\xA7\xAD'"},  // a prime, a compass
-      {std::string(100000, '9'), "'" + std::string(40, '9') + "'... (100000 characters in all)"},
-  };
-  for (const Case &c : cases) EXPECT_EQ(quote_input(c.text), c.quoted);
-  EXPECT_EQ(quote_input(std::string(50, 'a'), std::string::npos), "'" + std::string(50, 'a') + "'");
-}
-
-TEST(ReadDecimal, TellsOutOfRangeFromNotANumber) {
-  double value = 0;
-  for (const char *text : {"1e40", "-3.5e38", "1e400", "-1e400"}) {
-    EXPECT_EQ(read_decimal(text, value), DecimalProblem::kOutOfRange) << text;
-  }
-  for (const char *text : {"", "x", "inf", "nan", "1e", "0x10"}) {
-    EXPECT_EQ(read_decimal(text, value), DecimalProblem::kNotANumber) << text;
-  }
-  EXPECT_EQ(read_decimal("3.4e38", value), DecimalProblem::kNone);
-  EXPECT_EQ(value, 3.4e38);
-  // Too small for a double is a number all the same: zero or a subnormal.
-  const std::pair<const char *, double> tiny[] = {
-      {"1e-400", 0.0}, {"-1e-400", -0.0}, {"4e-320", 4e-320}, {"  1e-99999 ", 0.0}};
-  for (const auto &[text, expected] : tiny) {
-    ASSERT_EQ(read_decimal(text, value), DecimalProblem::kNone) << text;
-    EXPECT_EQ(value, expected) << text;
-    EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
-  }
+TEST(CheckQuery, TakesANumberTooSmallForADoubleAsZero) {
   EXPECT_EQ(check_query(inputs_of("1e-400", "0", "0", "2026"), kSpan, true).problem, "");
 }
 

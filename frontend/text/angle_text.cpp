@@ -62,7 +62,7 @@ std::optional<double> parse_parts(std::string_view text, std::string &problem) {
     decimal_seen = digits.find('.') != std::string_view::npos;
     const std::optional<double> part = parse_decimal(digits);
     if (!part) {  // digits alone fail only beyond binary32
-      problem = "is out of range";
+      problem = decimal_problem_text(DecimalProblem::kOutOfRange);
       return std::nullopt;
     }
     parts[count] = *part;

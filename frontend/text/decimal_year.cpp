@@ -6,11 +6,6 @@ namespace boussa_cli {
 
 namespace {
 
-int days_in_month(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
-}
-
 // Reads exactly `count` decimal digits at text[at...]; -1 if any is not a digit.
 int read_digits(std::string_view text, std::size_t at, std::size_t count) {
   int value = 0;
@@ -21,28 +16,31 @@ int read_digits(std::string_view text, std::size_t at, std::size_t count) {
   return value;
 }
 
-}  // namespace
-
-bool is_leap_year(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+// The date as the standard library's calendar holds it.
+std::chrono::year_month_day chrono_date(const CalendarDate &date) {
+  return {std::chrono::year(date.year), std::chrono::month(static_cast<unsigned>(date.month)),
+          std::chrono::day(static_cast<unsigned>(date.day))};
 }
+
+}  // namespace
 
 std::optional<CalendarDate> parse_iso_date(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   const CalendarDate date{read_digits(text, 0, 4), read_digits(text, 5, 2),
                           read_digits(text, 8, 2)};
-  if (date.year < 1 || date.month < 1 || date.month > 12 || date.day < 1 ||
-      date.day > days_in_month(date.year, date.month)) {
+  // read_digits gives -1 for a part that is not digits.
+  if (date.year < 1 || date.month < 0 || date.day < 0 || !chrono_date(date).ok()) {
     return std::nullopt;
   }
   return date;
 }
 
 double decimal_year(const CalendarDate &date, double day_fraction) {
-  int day_of_year = date.day;
-  for (int month = 1; month < date.month; ++month) day_of_year += days_in_month(date.year, month);
-  const int days_in_year = is_leap_year(date.year) ? 366 : 365;
-  return date.year + (day_of_year - 1 + day_fraction) / days_in_year;
+  using namespace std::chrono;
+  const year_month_day day = chrono_date(date);
+  const auto days_before = (sys_days(day) - sys_days(day.year() / January / 1)).count();
+  const int days_in_year = day.year().is_leap() ? 366 : 365;
+  return date.year + (static_cast<double>(days_before) + day_fraction) / days_in_year;
 }
 
 CalendarDate calendar_date(std::chrono::sys_days day) {

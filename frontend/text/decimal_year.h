@@ -15,9 +15,6 @@ struct CalendarDate {
   int day;    // 1..days in that month
 };
 
-// is_leap_year - whether a Gregorian year has 366 days.
-bool is_leap_year(int year);
-
 // parse_iso_date - read a date written YYYY-MM-DD.
 //
 // Given:   text  four-digit year 0001..9999, two-digit month and day

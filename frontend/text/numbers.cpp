@@ -62,6 +62,18 @@ DecimalProblem read_decimal(std::string_view text, double &value) {
   return DecimalProblem::kNone;
 }
 
+const char *decimal_problem_text(DecimalProblem problem) {
+  switch (problem) {
+    case DecimalProblem::kNone:
+      return "";
+    case DecimalProblem::kNotANumber:
+      return "is not a number";
+    case DecimalProblem::kOutOfRange:
+      return "is out of range";
+  }
+  return "";
+}
+
 void append_shortest(std::string &out, float value) {
   append_with_to_chars(out, value);
 }

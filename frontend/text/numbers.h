@@ -30,6 +30,10 @@ std::optional<double> parse_decimal(std::string_view text);
 enum class DecimalProblem { kNone, kNotANumber, kOutOfRange };
 DecimalProblem read_decimal(std::string_view text, double &value);
 
+// decimal_problem_text - how messages word a problem of read_decimal, after
+// the quoted text: "is not a number", "is out of range" (empty for kNone).
+const char *decimal_problem_text(DecimalProblem problem);
+
 // append_shortest - append the shortest decimal text that reads back as the
 // same value (a float as a float, a double as a double).
 void append_shortest(std::string &out, float value);

@@ -1,5 +1,6 @@
 #include "text/time_text.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "text/decimal_year.h"
@@ -29,33 +30,44 @@ int number_at(std::string_view text, std::size_t at, std::size_t count) {
 }
 
 // Seconds since the start of the day in "HH:MM[:SS[.fff]]Z"; nothing, with a
-// problem, when it is not that.
+// problem saying which rule the text breaks, when it is not that.
 std::optional<double> parse_utc_time_of_day(std::string_view text, std::string &problem) {
-  const std::size_t zone = text.find_first_of("Zz+-");
-  const std::string_view clock = text.substr(0, zone);
-  if (zone == std::string_view::npos) {
-    problem = "has no time zone; give the time in UTC, ending in Z (e.g. 2026-05-01T12:30Z)";
-    return std::nullopt;
+  const auto refuse = [&problem](const char *why) {
+    problem = why;
+    return std::optional<double>();
+  };
+  if (!digits_at(text, 0, 2) || text.size() < 5 || text[2] != ':' || !digits_at(text, 3, 2)) {
+    return refuse(kForms);
   }
-  if (text[zone] == '+' || text[zone] == '-') {
-    problem = "has a UTC offset; give the time in UTC, ending in Z (e.g. 2026-05-01T10:30Z)";
-    return std::nullopt;
-  }
-  if (zone + 1 != text.size() || !digits_at(clock, 0, 2) || clock.size() < 5 || clock[2] != ':' ||
-      !digits_at(clock, 3, 2) || (clock.size() > 5 && clock[5] != ':')) {
-    problem = kForms;
-    return std::nullopt;
-  }
+  const std::string_view clock = text.substr(0, 5);
+  const auto digits_end = [text](std::size_t from) {
+    return std::min(text.find_first_not_of("0123456789", from), text.size());
+  };
+  std::size_t at = clock.size();  // where the seconds or the zone start
   double seconds = 0;
-  if (clock.size() > 5) {
-    const std::string_view second_text = clock.substr(6);
-    const std::optional<double> value = parse_decimal(second_text);
-    if (!digits_at(second_text, 0, 2) || (second_text.size() > 2 && second_text[2] != '.') ||
-        !value) {
-      problem = kForms;
-      return std::nullopt;
+  if (at < text.size() && text[at] == ':') {
+    // Two digits, with a fraction as a point and digits; then the zone.
+    const std::size_t first = at + 1;
+    at = digits_end(first);
+    const bool two_digits = at - first == 2;
+    if (at < text.size() && text[at] == '.' && digits_end(at + 1) > at + 1) at = digits_end(at + 1);
+    if (!two_digits ||
+        (at < text.size() && std::string_view("Zz+-").find(text[at]) == std::string_view::npos)) {
+      return refuse(
+          "has seconds that are not two digits, with a fraction after a point if any (e.g. "
+          "12:30:05Z, 12:30:05.25Z)");
     }
-    seconds = *value;
+    seconds = *parse_decimal(text.substr(first, at - first));
+  }
+  if (at == text.size()) {
+    return refuse("has no time zone; give the time in UTC, ending in Z (e.g. 2026-05-01T12:30Z)");
+  }
+  if (text[at] == '+' || text[at] == '-') {
+    return refuse("has a UTC offset; give the time in UTC, ending in Z (e.g. 2026-05-01T10:30Z)");
+  }
+  if (text[at] != 'Z' && text[at] != 'z') return refuse(kForms);
+  if (at + 1 != text.size()) {
+    return refuse("has text after the zone letter Z, which ends the time (e.g. 2026-05-01T12:30Z)");
   }
   const int hours = number_at(clock, 0, 2);
   const int minutes = number_at(clock, 3, 2);

@@ -13,8 +13,13 @@ needs no installed libboussa.
 
 Method and accuracy are the library's: the spherical-harmonic expansion of the
 main field to degree and order 12 at geodetic positions on WGS 84, in binary32
-arithmetic; against a binary64 evaluation of the same model the results differ
-by at most 0.07 nT in intensity and 5e-5 degrees in inclination.
+arithmetic. Against a binary64 evaluation of the same model (measured on
+IGRF-14; the table in the project's README) the results differ, up to 89.5
+degrees of latitude, by at most 0.1 nT in total intensity and 7e-5 degrees in
+inclination; declination by 1e-4 degrees within 60 degrees of the equator and
+up to 0.024 degrees near the magnetic dip poles. Within half a degree of the
+geographic poles the errors grow to 3.2 nT, 0.0028 degrees in inclination and
+0.034 degrees in declination.
 """
 
 import datetime as _datetime
@@ -113,22 +118,33 @@ class Model:
 
     Model() is the bundled IGRF-14 model; Model(path) reads a coefficient file
     in the World Magnetic Model layout, or a time-dependent model in SHC form
-    such as IGRF14.shc (told by its content, not its name). For an SHC model
-    each time is evaluated with the epoch interval that holds it, [E(k),
-    E(k+1)) with the last one closed, rates towards the next epoch; a time
-    before the first or after the last epoch takes the nearest interval. The
-    model is copied when it is read, so later changes to the file do not
-    affect the object.
+    such as IGRF14.shc (told by its content, not its name), from a regular
+    file, a pipe or a device. For an SHC model each time is evaluated with the
+    epoch interval that holds it, [E(k), E(k+1)) with the last one closed,
+    rates towards the next epoch; a time before the first or after the last
+    epoch takes the nearest interval. The file is read once, when the object
+    is made, so later changes to it do not affect the object.
 
-    Several Model objects may be used in one process, from any thread: the
-    library holds one model at a time, and each evaluation loads its own first
-    where another was used in between, under the same lock that serialises
-    every call. Results never depend on what was evaluated before.
+    A coefficient file is checked as it is read: a malformed, missing or
+    doubled record, a line longer than the library reads as one, or text
+    after the closing line of nines is a warning (UserWarning) naming the
+    file, the line and the fault, since the library itself skips or ignores
+    it without a word; strict=True makes it a ModelError instead.
+
+    Each Model holds a model of its own: Model objects may be used from any
+    thread, calls on different models run in parallel (the GIL is released
+    while points are evaluated), and calls on one model from several threads
+    at once are safe (a call that finds it busy works on a copy). Nothing is
+    written to disk and the environment is not touched, so processes forked
+    or started from this one are not affected. Results never depend on what
+    was evaluated before.
     """
 
-    def __init__(self, path=None):
+    def __init__(self, path=None, *, strict=False):
+        if not isinstance(strict, (bool, _np.bool_)):
+            raise TypeError(f"strict: {strict!r} is not True or False")
         self.path = _BUNDLED_MODEL if path is None else _os.fspath(path)
-        self._model = _boussa.Model(self.path)
+        self._model = _boussa.Model(self.path, bool(strict))
         if self._model.warning:
             _warnings.warn(self._model.warning, stacklevel=2)
 

@@ -1,5 +1,7 @@
 """Broadcasting, output types and the per-point outputs."""
 
+import warnings
+
 import numpy as np
 import pytest
 
@@ -71,6 +73,12 @@ def test_out_of_span_is_decided_for_every_point():
     with pytest.warns(UserWarning, match="outside the model's span"):
         field = MODEL.field(0.0, 0.0, 0.0, times)
     assert field.out_of_span.tolist() == [True, False, False, False, True, False, True]
+    # Times the library takes as the floats 2025 and 2030 lie within the span,
+    # and give no warning.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        field = MODEL.field(0.0, 0.0, 0.0, [2024.99999999, 2030.00005])
+    assert field.out_of_span.tolist() == [False, False]
 
 
 def test_nan_elements_give_nan_outputs_and_spare_the_others():

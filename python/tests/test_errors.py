@@ -1,13 +1,15 @@
 """Model files that are not models, points refused, guards and warnings."""
 
 import os
+import re
+import threading
 import warnings
 
 import numpy as np
 import pytest
 
 import boussa
-from conftest import IGRF14_FIXTURE, same_bits
+from conftest import CHECKOUT, IGRF14_FIXTURE, same_bits
 
 MODEL = boussa.Model()
 
@@ -28,14 +30,78 @@ def test_files_that_are_not_models(tmp_path, content, message):
 def test_a_model_without_coefficients_is_read_with_a_warning(tmp_path):
     path = tmp_path / "empty.dat"
     path.write_text("2025.0 EMPTY\n9999\n")
-    with pytest.warns(UserWarning, match=f"'{path}' has no coefficients"):
+    with pytest.warns(UserWarning, match=re.escape(
+            f"model file '{path}': no record for degree 1, order 0 (90 of the 90 records of "
+            "degrees 1 to 12 are missing); its field is zero everywhere")):
         model = boussa.Model(path)
     assert model.field(10.0, 20.0, 0.0, 2026.0).total_intensity == 0
 
 
-def test_a_model_is_a_regular_file():
-    with pytest.raises(boussa.ModelError, match="'/dev/null' is"):
-        boussa.Model("/dev/null")
+@pytest.mark.parametrize("edit, fault", [
+    (lambda lines: lines[2].replace("-1410.3", "-1410,3"), "line 3: '-1410,3' is not a number"),
+    (lambda lines: lines[2] + " x", "line 3: 'x' after the 6 numbers of the record"),
+    (lambda lines: "", ": no record for degree 1, order 1 (1 of the 90 records"),
+])
+def test_a_fault_of_a_coefficient_file_warns_and_strict_refuses_it(tmp_path, edit, fault):
+    lines = (CHECKOUT / "data" / "wmm.dat").read_text().splitlines()
+    lines[2] = edit(lines)
+    path = tmp_path / "model.dat"
+    path.write_text("\n".join(lines) + "\n")
+    message = re.escape(f"model file '{path}'{' ' if fault.startswith('line') else ''}{fault}")
+    with pytest.warns(UserWarning, match=message):
+        boussa.Model(path)
+    with pytest.raises(boussa.ModelError, match=message):
+        boussa.Model(path, strict=True)
+
+
+def test_strict_takes_the_bundled_model_and_true_or_false_only():
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        boussa.Model(strict=True)
+        boussa.Model(CHECKOUT / "data" / "wmm.dat", strict=True)
+        # An SHC model's intervals are the package's own (this one of degree 2).
+        boussa.Model(CHECKOUT / "frontend" / "tests" / "fixtures" / "small.shc", strict=True)
+    with pytest.raises(TypeError, match="strict: 'yes' is not True or False"):
+        boussa.Model(strict="yes")
+
+
+def test_a_model_in_a_pipe_is_read_once_as_the_tool_reads_it():
+    read_end, write_end = os.pipe()
+
+    def write_model():
+        with os.fdopen(write_end, "wb") as pipe:
+            pipe.write((IGRF14_FIXTURE / "wmm.dat").read_bytes())
+
+    writer = threading.Thread(target=write_model)
+    writer.start()
+    try:
+        model = boussa.Model(f"/dev/fd/{read_end}")
+    finally:
+        writer.join()
+        os.close(read_end)
+    from_file = boussa.Model(IGRF14_FIXTURE / "wmm.dat")
+    assert model.name == from_file.name and model.epoch == from_file.epoch
+    assert same_bits(model.field(45.0, 10.0, 0.0, 2026.0).total_intensity,
+                     from_file.field(45.0, 10.0, 0.0, 2026.0).total_intensity)
+
+
+@pytest.mark.parametrize("device, message", [
+    ("/dev/null", "model file '/dev/null' is empty"),
+    ("/dev/zero", "model file '/dev/zero' is not a regular file and holds more than 4 MiB"),
+])
+def test_a_device_is_read_as_the_tool_reads_it(device, message):
+    with pytest.raises(boussa.ModelError, match=message):
+        boussa.Model(device)
+
+
+@pytest.mark.parametrize("path", [str(IGRF14_FIXTURE / "wmm.dat") + "\0junk",
+                                  os.fsencode(IGRF14_FIXTURE / "wmm.dat") + b"\0"])
+def test_a_path_with_a_null_byte_is_refused_as_open_refuses_it(path):
+    # The file system would take the name up to the NUL, another file.
+    with pytest.raises(ValueError, match="embedded null byte"):
+        open(path)
+    with pytest.raises(ValueError, match=r"model path '.*wmm\.dat\\x00.*' has an embedded null byte"):
+        boussa.Model(path)
 
 
 def test_a_directory_is_not_a_model(tmp_path):

@@ -1,5 +1,7 @@
 """The package's floats are the C library's, to the bit."""
 
+import re
+
 import numpy as np
 import pytest
 import boussa
@@ -81,3 +83,23 @@ def test_results_do_not_depend_on_the_order_of_points():
     backward = model.field(lat[::-1], lon[::-1], 0.0, 2027.0)
     assert same_bits(backward.total_intensity[::-1], forward.total_intensity)
     assert same_bits(backward.declination[::-1], forward.declination)
+
+
+def test_the_docstring_states_the_measured_accuracy():
+    """The package's accuracy figures are the README's measured table: the
+    worst up to 89.5 degrees of latitude, within half a degree of the poles,
+    and for declination within 60 degrees of the equator."""
+    rows = {}
+    for line in (CHECKOUT / "README.md").read_text(encoding="utf-8").splitlines():
+        match = re.match(r"\| ([\d.]+) to ([\d.]+) +\|((?: [^|]+ \|){5})$", line)
+        if match:
+            rows[float(match[1])] = [float(cell) for cell in match[3].split("|")[:-1]]
+    assert sorted(rows) == [0, 60, 80, 89, 89.5]
+    f_max, i_max, d_max = 0, 2, 3  # the columns F max, F RMS, I max, D max, D RMS
+    away = [row for start, row in rows.items() if start < 89.5]
+    stated = {max(row[f_max] for row in away), max(row[i_max] for row in away),
+              max(row[d_max] for row in away), rows[0][d_max],
+              rows[89.5][f_max], rows[89.5][i_max], rows[89.5][d_max]}
+    written = {float(number) for number in
+               re.findall(r"(?<![\w.])\d+(?:\.\d+)?(?:e-?\d+)?", boussa.__doc__)}
+    assert stated <= written, stated - written

@@ -15,7 +15,9 @@ struct SphericalField {
 };
 
 // Given a model just prepared by a load, lays its coefficients, rates and
-// recursion constants out in the rows the summation reads (state.rows).
+// recursion constants out in the rows the summation reads (state.rows.model),
+// clears the other rows and sets the degree-0 Legendre value P(0, 0) = 1 in
+// state.rows.position.
 void buildModelRows(ModelState &state);
 
 // Given the position and longitude tables of updatePosition and the years
@@ -26,10 +28,11 @@ void buildModelRows(ModelState &state);
 // forward, a stall between this stage and the next on every evaluation.
 //
 // When misses.position, rebuilds the Schmidt-normalised associated Legendre
-// values and their colatitude derivatives by the three-term recursion in n;
-// when misses.time, rebuilds the time-adjusted coefficients coef + years *
-// svCoef (rows.g, rows.h); when misses.time or misses.longitude, their
-// combinations with the longitude tables. Where sinTheta is exactly 0 (on the
+// values and their colatitude derivatives by the three-term recursion in n
+// (state.rows.position); when misses.time, the time-adjusted coefficients
+// coef + years * svCoef (rows.time); when misses.longitude, the widened
+// longitude tables (rows.longitude); when misses.time or misses.longitude,
+// the combinations of the two (rows.parts). Where sinTheta is exactly 0 (on the
 // geographic axis), bPhi comes from the order-1 terms through poleP instead of
 // a division by sinTheta.
 void synthesizeField(ModelState &state, float yearsSinceEpoch, const CacheMisses &misses,

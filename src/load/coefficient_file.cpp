@@ -20,30 +20,30 @@ constexpr char kTerminator[] = "9999";
 
 using Piece = char[kPieceLength + 1];
 
-// The next character of a text stream, a carriage return before a line feed
-// dropped (so a file reads the same whatever its line ends and platform).
-int readTextChar(std::FILE *file) {
-  const int c = std::getc(file);
+// The next character of a text, a carriage return before a line feed dropped
+// (so a file reads the same whatever its line ends and platform).
+int readTextChar(ByteSource &source) {
+  const int c = source.get();
   if (c != '\r') return c;
-  const int next = std::getc(file);
+  const int next = source.get();
   if (next == '\n') return next;
-  if (next != EOF) std::ungetc(next, file);
+  if (next != EOF) source.putBack(next);
   return c;
 }
 
 // Reads up to 79 characters, stopping after a line feed. The text ends at its
 // first NUL byte, as any C string does. Returns false when nothing was read
-// before the end of the file or a read error.
-bool readPiece(std::FILE *file, Piece &piece) {
+// before the end of the source or a read error.
+bool readPiece(ByteSource &source, Piece &piece) {
   int length = 0;
   while (length < kPieceLength) {
-    const int c = readTextChar(file);
+    const int c = readTextChar(source);
     if (c == EOF) break;
     piece[length++] = static_cast<char>(c);
     if (c == '\n') break;
   }
   piece[length] = '\0';
-  return length > 0 && !std::ferror(file);
+  return length > 0 && !source.failed();
 }
 
 bool isSpace(char c) {
@@ -186,6 +186,24 @@ void storeRecord(const char *line, CoefficientFile &contents) {
 
 }  // namespace
 
+int ByteSource::get() {
+  if (stream != nullptr) return std::getc(stream);
+  if (position == text.size()) return EOF;
+  return static_cast<unsigned char>(text[position++]);
+}
+
+void ByteSource::putBack(int c) {
+  if (stream != nullptr) {
+    std::ungetc(c, stream);
+  } else {
+    --position;
+  }
+}
+
+bool ByteSource::failed() const {
+  return stream != nullptr && std::ferror(stream) != 0;
+}
+
 std::FILE *openCoefficientFile() {
   char path[kPathBufferSize];
   const char *directory = std::getenv("BOUSSA_DATA");
@@ -195,12 +213,12 @@ std::FILE *openCoefficientFile() {
   return std::fopen(path, "r");
 }
 
-bool readCoefficientFile(std::FILE *file, CoefficientFile &contents) {
+bool readCoefficientFile(ByteSource &source, CoefficientFile &contents) {
   contents = CoefficientFile{};
   Piece piece;
-  if (!readPiece(file, piece)) return false;
+  if (!readPiece(source, piece)) return false;
   contents.hasEpoch = scanFloat(piece, contents.epoch) != nullptr;
-  while (readPiece(file, piece)) {
+  while (readPiece(source, piece)) {
     if (std::strncmp(piece, kTerminator, sizeof(kTerminator) - 1) == 0) return true;
     storeRecord(piece, contents);
   }

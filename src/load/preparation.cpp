@@ -13,6 +13,11 @@ constexpr double kMinorAxisKm = 6356.7523142;  // WGS 84 b
 constexpr double kRefRadiusKm = 6371.2;        // reference radius of the series
 constexpr float kCacheReset = -1000.0f;
 
+// A coefficient times its (rounded) Schmidt factor, rounded once.
+void scaleBy(float &coefficient, float factor) {
+  coefficient = stored(wide(coefficient) * wide(factor));
+}
+
 }  // namespace
 
 void seedModel(ModelState &state) {
@@ -27,7 +32,7 @@ void seedModel(ModelState &state) {
   state.refRadiusKm = stored(kRefRadiusKm);
 
   state.maxDegree = kTableSize - 1;
-  state.legendre[0][0] = 1.0f;
+  state.schmidtFactor[0][0] = 1.0f;  // degree 0, where the recursion in degree starts
   state.sinML[0] = 0.0f;
   state.cosML[0] = 1.0f;
   state.poleP[0] = 1.0f;
@@ -36,7 +41,7 @@ void seedModel(ModelState &state) {
 }
 
 void prepareModel(ModelState &state) {
-  auto &schmidt = state.legendre;  // the evaluation keeps its Legendre values in its rows
+  auto &schmidt = state.schmidtFactor;
   for (int n = 1; n <= state.maxDegree; ++n) {
     schmidt[0][n] = stored(wide(schmidt[0][n - 1]) * (2 * n - 1) / n);
     int orderOneFactor = 2;  // only order 1 carries the extra 2 inside the root
@@ -48,11 +53,11 @@ void prepareModel(ModelState &state) {
         const double ratio = static_cast<double>((n - m + 1) * orderOneFactor) / (n + m);
         schmidt[m][n] = stored(wide(schmidt[m - 1][n]) * std::sqrt(ratio));
         orderOneFactor = 1;
-        state.coef[n][m - 1] = stored(wide(state.coef[n][m - 1]) * wide(schmidt[m][n]));
-        state.svCoef[n][m - 1] = stored(wide(state.svCoef[n][m - 1]) * wide(schmidt[m][n]));
+        scaleBy(hEntry(state.coef, n, m), schmidt[m][n]);
+        scaleBy(hEntry(state.svCoef, n, m), schmidt[m][n]);
       }
-      state.coef[m][n] = stored(wide(state.coef[m][n]) * wide(schmidt[m][n]));
-      state.svCoef[m][n] = stored(wide(state.svCoef[m][n]) * wide(schmidt[m][n]));
+      scaleBy(gEntry(state.coef, n, m), schmidt[m][n]);
+      scaleBy(gEntry(state.svCoef, n, m), schmidt[m][n]);
     }
     state.degreeFactor[n] = static_cast<float>(n + 1);
     state.orderFactor[n] = static_cast<float>(n);

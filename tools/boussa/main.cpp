@@ -3,8 +3,11 @@
 // models into coefficient files. main sets up the commands, parses the
 // arguments, runs the chosen command and maps failures to exit statuses.
 #include <boussa.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -21,12 +24,25 @@
 #include "output/output_target.h"
 #include "output/whole_writes.h"
 #include "query/compass.h"
-#include "query/query_checks.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 
 namespace {
 
 using namespace boussa_cli;
+
+// A standard descriptor the tool was started without (`<&-`, `>&-`) would be
+// taken by the next file opened: the rows of an output file would then go to
+// "standard output", or a model file be read as the input. Each is held by
+// /dev/null opened the other way round, so that reading or writing it fails
+// with EBADF, as on the closed descriptor.
+void hold_closed_standard_descriptors() {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held != descriptor && held >= 0) close(held);
+  }
+}
 
 // How the rates and the compass zones are found, for --help.
 std::string methods_text() {
@@ -82,6 +98,7 @@ int run_tool(int argc, char **argv) {
       add_convert_command(app),         add_chart_command(app, argv[0]),
       add_diagram_command(app, argv[0])};
 
+  std::string usage_problem;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
@@ -93,9 +110,17 @@ int run_tool(int argc, char **argv) {
       return status;
     }
     // An argument no command knows explains more than the missing ones it hides.
-    const std::string unknown = unknown_argument(app);
-    std::cerr << "boussa: " << (unknown.empty() ? std::string(error.what()) : unknown)
-              << " (see --help)\n";
+    usage_problem = unknown_argument(app);
+    if (usage_problem.empty()) usage_problem = error.what();
+  }
+  // An option that took the next option's name as its value explains both the
+  // argument that is then left over and the option that is then missing; and
+  // the parse may have passed.
+  if (const std::string missing = option_without_value(app); !missing.empty()) {
+    usage_problem = missing;
+  }
+  if (!usage_problem.empty()) {
+    std::cerr << "boussa: " << usage_problem << " (see --help)\n";
     return kExitUsage;
   }
 
@@ -108,6 +133,7 @@ int run_tool(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  hold_closed_standard_descriptors();
   try {
     return run_tool(argc, argv);
   } catch (const std::exception &error) {

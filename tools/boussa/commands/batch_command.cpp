@@ -15,6 +15,7 @@
 #include "output/progress_bar.h"
 #include "rows/row_writer.h"
 #include "run/batch_run.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {
@@ -58,17 +59,16 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
     std::error_code ignored;
     total_bytes = std::filesystem::file_size(args.input, ignored);
   }
-  const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
-  ModelSet models(model_file);
-  if (!models.is_shc()) print_warning(models.use(0).warning);
+  ModelSet models = open_model(args.model, argv0);
   if (jobs > 1) models.use_every_set();
   // Standard input that is a file is an input like any other.
   const std::filesystem::path input = args.input == "-" ? "/dev/stdin" : args.input;
-  OutputTarget output("--output", args.output.output, {input, model_file});
+  OutputTarget output("--output", args.output.output, {input, models.file()});
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
   const RunSummary summary = run_batch(
       args.input == "-" ? std::cin : file, output.stream(), std::cerr,
-      {run_options(args.output, args.skip_bad, models.span()), !args.model.no_guards, jobs},
+      {run_options(args.output, args.skip_bad, models.span()), !args.model.no_guards, jobs,
+       args.input == "-" ? "standard input" : quote_path(args.input)},
       model_set_evaluator(models), progress);
   // A run that stopped at a bad row failed: a file keeps what it held.
   if (!summary.stopped) output.commit();

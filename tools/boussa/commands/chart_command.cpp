@@ -30,6 +30,7 @@
 #include "query/query_checks.h"
 #include "text/decimal_year.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {
@@ -55,8 +56,8 @@ struct PictureArguments {
 struct PictureContext {
   std::filesystem::path model_file;  // the model, which the picture may not overwrite
   ModelSpan span;                    // the model's span, for the checks of the time
-  // Has the library hold the coefficient set for a time and returns it.
-  std::function<const ModelInfo &(double year)> use_model_for;
+  // The coefficient set that holds a time.
+  std::function<LoadedModel &(double year)> model_for;
   std::string today;                     // today's date, YYYY-MM-DD
   std::filesystem::path executable_dir;  // where the coastline is looked for
 };
@@ -224,7 +225,8 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
                       " grid nodes on this chart, more than " + fixed_text(kMaxGridNodes, 0));
     }
   }
-  caption.model_name = model_name(context.use_model_for(query.year));
+  LoadedModel &set = context.model_for(query.year);
+  caption.model_name = model_name(set.info);
   const std::filesystem::path coastline_file = find_coastline_file(context.executable_dir);
   errno = 0;
   std::ifstream coastline_in(coastline_file);
@@ -233,7 +235,7 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
                     system_reason(errno));
   }
   const std::vector<Polyline> coastline = read_coastline(coastline_in, coastline_file.string());
-  const ChartGrids grids = sample_chart_grids(kind, map, query.year, query.alt_km, spacing_px);
+  const ChartGrids grids = sample_chart_grids(kind, map, query.year, query.alt_km, spacing_px, set.model);
   ChartOptions options{default_contour_interval(kind, map),
                        !args.no_zones && zones_by_default(kind)};
   if (!args.interval.empty()) {
@@ -254,7 +256,9 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
                       fixed_text(kMaxContourLevels, 0));
     }
   }
-  const DipPoles poles = find_dip_poles(evaluate_field, query.year, query.alt_km);
+  const DipPoles poles = find_dip_poles(
+      [&set](const FieldQuery &at) { return evaluate_field(set.model, at); }, query.year,
+      query.alt_km);
   write_picture(args.output, render_chart(kind, map, grids, poles, coastline, caption, options),
                 {context.model_file, coastline_file});
   return EXIT_SUCCESS;
@@ -264,8 +268,9 @@ int run_diagram(const PictureArguments &args, const PictureContext &context) {
   ChartCaption caption;
   const FieldQuery query =
       checked_query(args, context, {"--lat", args.lat}, {"--lon", args.lon}, caption.when);
-  caption.model_name = model_name(context.use_model_for(query.year));
-  const MagneticField field = evaluate_field(query);
+  LoadedModel &set = context.model_for(query.year);
+  caption.model_name = model_name(set.info);
+  const MagneticField field = evaluate_field(set.model, query);
   if (!field_is_defined(field)) throw ToolError("the model gives no field at this place");
   std::optional<DiagramGrid> grid;
   if (*map_grid_from_name(args.grid) == MapGridKind::utm) {
@@ -276,7 +281,8 @@ int run_diagram(const PictureArguments &args, const PictureContext &context) {
     grid = polar_diagram_grid(field);
   }
   write_picture(args.output,
-                render_diagram(query, field, evaluate_annual_change(query, field), grid, caption),
+                render_diagram(query, field, evaluate_annual_change(set.model, query, field), grid,
+                               caption),
                 {context.model_file});
   return EXIT_SUCCESS;
 }
@@ -292,12 +298,10 @@ std::string today_text() {
 // Runs a picture command with the model its arguments name.
 int run_picture(int (*run)(const PictureArguments &, const PictureContext &),
                 const PictureArguments &args, const char *argv0) {
-  const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
-  ModelSet models(model_file);
-  if (!models.is_shc()) print_warning(models.use(0).warning);
+  ModelSet models = open_model(args.model, argv0);
   const PictureContext context{
-      model_file, models.span(),
-      [&models](double year) -> const ModelInfo & { return models.use(models.set_for(year)); },
+      models.file(), models.span(),
+      [&models](double year) -> LoadedModel & { return models.use(models.set_for(year)); },
       today_text(), executable_directory(argv0)};
   return run(args, context);
 }

@@ -6,12 +6,27 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "model/model_location.h"
 #include "run/worker_pool.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {
+
+namespace {
+
+// Whether an argument names an option of the command: --name, --name=value
+// or -x (-xvalue is more likely a value, a file -out.csv, than an option).
+bool names_an_option(const CLI::App &command, const std::string &argument) {
+  const bool long_name = argument.starts_with("--") && argument.size() > 2;
+  const bool short_name = argument.size() == 2 && argument[0] == '-';
+  return (long_name || short_name) &&
+         command.get_option_no_throw(argument.substr(0, argument.find('='))) != nullptr;
+}
+
+}  // namespace
 
 void add_place_options(CLI::App &command, std::string &lat, std::string &lon) {
   command
@@ -41,6 +56,23 @@ QueryInput time_input(const TimeArguments &args) {
   return {"today's date", "today"};
 }
 
+std::string option_without_value(const CLI::App &app) {
+  std::vector<const CLI::App *> commands{&app};
+  for (const CLI::App *command : app.get_subcommands()) commands.push_back(command);
+  for (const CLI::App *command : commands) {
+    for (const CLI::Option *option : command->get_options()) {
+      if (!option->nonpositional() || option->get_type_size() == 0) continue;  // flags take none
+      for (const std::string &value : option->results()) {
+        if (!names_an_option(*command, value)) continue;
+        const std::string prefix = command == &app ? "" : command->get_name() + " ";
+        return prefix + option->get_name() + ": the value is missing; " + quote_input(value) +
+               " after it is an option";
+      }
+    }
+  }
+  return {};
+}
+
 void add_model_options(CLI::App &command, ModelArguments &args) {
   args.model_option =
       command
@@ -52,6 +84,13 @@ void add_model_options(CLI::App &command, ModelArguments &args) {
   command.add_flag("--no-guards", args.no_guards,
                    "Evaluate even far outside the heights, times and longitudes where the "
                    "model has meaning");
+  command.add_flag("--strict", args.strict,
+                   "Refuse a coefficient file with a malformed, missing or doubled record, a "
+                   "line too long or text after its closing line (default: a warning)");
+}
+
+ModelFaults model_faults(const ModelArguments &args) {
+  return args.strict ? ModelFaults::kRefuse : ModelFaults::kWarn;
 }
 
 void add_height_options(CLI::App &command, HeightArguments &args) {
@@ -114,10 +153,13 @@ unsigned worker_count(const std::string &jobs) {
   return count == 0 ? available_cores() : count;
 }
 
-std::filesystem::path chosen_model_file(const ModelArguments &args, const char *argv0) {
+ModelSet open_model(const ModelArguments &args, const char *argv0) {
   const std::optional<std::string> given =
       args.model_option->count() > 0 ? std::optional<std::string>(args.model) : std::nullopt;
-  return find_model_file(given, std::getenv("BOUSSA_DATA"), executable_directory(argv0));
+  ModelSet models(find_model_file(given, std::getenv("BOUSSA_DATA"), executable_directory(argv0)),
+                  model_faults(args));
+  print_warning(models.warning());
+  return models;
 }
 
 void print_warning(const std::string &warning) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "model/model_location.h"
+#include "model/model_set.h"
 #include "query/query_checks.h"
 #include "rows/row_writer.h"
 
@@ -39,6 +41,7 @@ struct ModelArguments {
   std::string model;
   const CLI::Option *model_option = nullptr;
   bool no_guards = false;
+  bool strict = false;
 };
 
 // A height: --alt with its unit, or --alt-km.
@@ -62,8 +65,25 @@ void add_time_options(CLI::App &command, TimeArguments &args);
 // time_input - the time to check: --year, --date, or today's date.
 QueryInput time_input(const TimeArguments &args);
 
-// add_model_options - --model and --no-guards.
+// option_without_value - an option given no value, as a sentence naming it.
+//
+// Given:   app  after a parse, whether it succeeded or not
+// Returned: for the first option of the chosen command (or of the tool) that
+//           takes a value and was given the name of one of that command's
+//           options instead ("--lat --lon 5": CLI11 takes "--lon" as the
+//           latitude), "field --lat: the value is missing; ..."; empty when
+//           there is none
+// Notes:   a value that starts with a minus sign but names no option (-75.7,
+//          -) is a value. Read it before any other parse error: the missing
+//          value is what leaves the rest unplaced or missing.
+std::string option_without_value(const CLI::App &app);
+
+// add_model_options - --model, --no-guards and --strict.
 void add_model_options(CLI::App &command, ModelArguments &args);
+
+// model_faults - what the load does with the model file's faults: --strict
+// refuses them, else they are a warning.
+ModelFaults model_faults(const ModelArguments &args);
 
 // add_height_options - --alt-km, or --alt with its unit.
 void add_height_options(CLI::App &command, HeightArguments &args);
@@ -88,9 +108,10 @@ void add_jobs_option(CLI::App &command, std::string &jobs, const std::string &it
 // core). Throws ToolError for anything but a whole number up to kMaxJobs.
 unsigned worker_count(const std::string &jobs);
 
-// chosen_model_file - the model file a command uses: --model, else
-// $BOUSSA_DATA, else the bundled model beside the tool (find_model_file).
-std::filesystem::path chosen_model_file(const ModelArguments &args, const char *argv0);
+// open_model - the model a command uses, read from its file (--model, else
+// $BOUSSA_DATA, else the bundled model beside the tool: find_model_file) as
+// --strict asks, with its warning, if any, printed.
+ModelSet open_model(const ModelArguments &args, const char *argv0);
 
 // print_warning - one line "boussa: warning: ..." on stderr; nothing for an
 // empty warning.

@@ -16,6 +16,7 @@
 #include "model/shc_converter.h"
 #include "output/output_target.h"
 #include "output/whole_writes.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {

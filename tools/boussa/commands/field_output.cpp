@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "query/compass.h"
-#include "query/query_checks.h"
+#include "query/model_span.h"
 #include "text/angle_text.h"
 #include "text/numbers.h"
 

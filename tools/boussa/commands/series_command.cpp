@@ -9,9 +9,11 @@
 
 #include "model/model_set.h"
 #include "output/output_target.h"
+#include "query/query_checks.h"
 #include "run/grid_series.h"
 #include "run/point_run.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 #include "text/time_text.h"
 #include "text/tool_error.h"
 
@@ -38,17 +40,15 @@ int run_series(const SeriesArguments &args, const char *argv0) {
   const double from = time_of("--from", args.from);
   const double to = time_of("--to", args.to);
   std::string problem;
-  const std::optional<double> step = parse_decimal(args.step);
-  if (!step) throw ToolError("--step: " + quote_input(args.step) + " is not a number of years");
+  const std::optional<double> step = read_input_number({"--step", args.step}, problem);
+  if (!step) throw ToolError(problem);
   const std::optional<Steps> times = make_steps(from, to, *step, problem);
   if (!times) {
     throw ToolError("--from " + quote_input(args.from) + " --to " + quote_input(args.to) +
                     " --step " + quote_input(args.step) + ": the series " + problem);
   }
-  const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
-  ModelSet models(model_file);
-  if (!models.is_shc()) print_warning(models.use(0).warning);
-  OutputTarget output("--output", args.output.output, {model_file});
+  ModelSet models = open_model(args.model, argv0);
+  OutputTarget output("--output", args.output.output, {models.file()});
   PointRun run(models, !args.model.no_guards, worker_count(args.jobs), output, row_format(args.output),
                args.output.rates,
                {height_input(args.height), args.height.alt_option->count() > 0, "time", false});

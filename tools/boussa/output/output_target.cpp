@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "output/whole_writes.h"
-#include "query/query_checks.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <fstream>
 
-#include "query/query_checks.h"
+#include "text/quoting.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {

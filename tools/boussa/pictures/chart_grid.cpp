@@ -30,7 +30,7 @@ std::vector<double> chart_grid_nodes(double from, double to, double step) {
 }
 
 double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticField &field,
-                      const FieldEvaluation &evaluate) {
+                      boussa::Model &model) {
   const bool unreliable = compass_zone(field.horizontal) == CompassZone::unreliable;
   switch (kind) {
     case ChartKind::declination:
@@ -43,14 +43,14 @@ double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticFie
     case ChartKind::horizontal:
       return field.horizontal;
     case ChartKind::declination_change:
-      if (!unreliable) return evaluate_annual_change(query, field, evaluate).declination_deg * 60.0;
+      if (!unreliable) return evaluate_annual_change(model, query, field).declination_deg * 60.0;
       break;
   }
   return std::numeric_limits<double>::quiet_NaN();
 }
 
 ChartGrids sample_chart_grids(ChartKind kind, const MapProjection &map, double year,
-                              double alt_km, double spacing_px, const FieldEvaluation &evaluate) {
+                              double alt_km, double spacing_px, boussa::Model &model) {
   ChartGrids grids;
   const PixelPoint origin = map.origin();
   grids.quantity.xs = chart_grid_nodes(origin.x, origin.x + map.width(), spacing_px);
@@ -69,8 +69,8 @@ ChartGrids sample_chart_grids(ChartKind kind, const MapProjection &map, double y
         continue;
       }
       const FieldQuery query{place->lat_deg, place->lon_deg, alt_km, year};
-      const MagneticField field = evaluate(query);
-      grids.quantity.values.push_back(chart_quantity(kind, query, field, evaluate));
+      const MagneticField field = evaluate_field(model, query);
+      grids.quantity.values.push_back(chart_quantity(kind, query, field, model));
       grids.horizontal.values.push_back(field.horizontal);
     }
   }

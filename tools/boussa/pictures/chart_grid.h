@@ -33,13 +33,13 @@ std::vector<double> chart_grid_nodes(double from, double to, double step);
 
 // chart_quantity - what a chart shows at one place (see sample_chart_grids).
 //
-// Given:   kind      what the chart shows
-//          query     the place and time
-//          field     the field there, from evaluate
-//          evaluate  the evaluation, for the annual change
+// Given:   kind   what the chart shows
+//          query  the place and time
+//          field  the field there, from model
+//          model  the model, for the annual change
 // Returned: the value, NaN where the chart leaves it out
 double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticField &field,
-                      const FieldEvaluation &evaluate);
+                      boussa::Model &model);
 
 // sample_chart_grids - the chart's quantities at every node.
 //
@@ -48,7 +48,7 @@ double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticFie
 //          year        decimal year
 //          alt_km      height above the WGS 84 ellipsoid
 //          spacing_px  node spacing in the picture (> 0)
-//          evaluate    the evaluation (evaluate_field)
+//          model       the coefficient set that holds the year
 // Returned: at each node in the map's region: declination or inclination in
 //           degrees, total or horizontal intensity in nT, or the annual
 //           change of declination in arc-minutes per year; declination and
@@ -59,8 +59,7 @@ double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticFie
 //          equirectangular projection the library reuses its latitude work
 //          along each parallel.
 ChartGrids sample_chart_grids(ChartKind kind, const MapProjection &map, double year,
-                              double alt_km, double spacing_px,
-                              const FieldEvaluation &evaluate = evaluate_field);
+                              double alt_km, double spacing_px, boussa::Model &model);
 
 }  // namespace boussa_cli
 

@@ -1,6 +1,7 @@
 #include "pictures/svg.h"
 
 #include "text/numbers.h"
+#include "text/quoting.h"
 
 namespace boussa_cli {
 
@@ -18,14 +19,28 @@ std::string svg_number(double value, int decimals) {
 std::string svg_escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = utf8_char_length(text, at);
+    const std::string_view character = text.substr(at, length);
+    const char c = text[at];
+    // XML has no place, not even as a reference, for the C0 controls but tab,
+    // line feed and carriage return, nor for U+FFFE and U+FFFF.
+    if (length == 0 ||
+        (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
+        character == "\xEF\xBF\xBE" || character == "\xEF\xBF\xBF") {
+      out += kReplacementCharacter;
+      at += length == 0 ? 1 : length;
+      continue;
+    }
+    at += length;
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&apos;"; break;
-      default: out += c;
+      default:
+        out += character;
     }
   }
   return out;

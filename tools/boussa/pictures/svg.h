@@ -24,7 +24,11 @@ using SvgAttribute = std::pair<std::string_view, std::string>;
 // the point and no trailing zeros ("12.5", "-3", "0").
 std::string svg_number(double value, int decimals = 1);
 
-// svg_escape - text with &, <, >, " and ' written as XML entities.
+// svg_escape - text with &, <, >, " and ' written as XML entities, and each
+// byte that is not part of a UTF-8 character (see utf8_char_length) and each
+// character XML does not allow (C0 controls but tab and line breaks, U+FFFE,
+// U+FFFF) written as U+FFFD: the document stays well-formed XML whatever the
+// text.
 std::string svg_escape(std::string_view text);
 
 // svg_path_data - "M x y L x y ..." for a line through the points, ending in

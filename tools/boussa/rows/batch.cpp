@@ -1,6 +1,7 @@
 #include "rows/batch.h"
 
-#include "query/limits.h"
+#include <algorithm>
+
 #include "rows/csv_fields.h"
 #include "text/tool_error.h"
 
@@ -31,13 +32,34 @@ std::string separator_hint(std::string_view header) {
   return {};
 }
 
+
 }  // namespace
 
-BatchColumns map_batch_header(std::string_view header) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (header.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    header.remove_prefix(kByteOrderMark.size());
+std::string header_layout_problem(std::string_view header, const std::string &input_name) {
+  // ASCII text in UTF-16 has a NUL byte after (little-endian) or before
+  // (big-endian) every character.
+  std::size_t nul_bytes[2] = {0, 0};  // at even and at odd places
+  for (std::size_t i = 0; i < header.size(); ++i) nul_bytes[i % 2] += header[i] == '\0';
+  if (header.starts_with("\xFF\xFE") || header.starts_with("\xFE\xFF")) {
+    return input_name + " is UTF-16 (it starts with a UTF-16 byte-order mark); save it as UTF-8";
   }
+  if (header.size() >= 2 && 2 * std::max(nul_bytes[0], nul_bytes[1]) > header.size() / 2) {
+    return input_name + " is UTF-16 (its first line has a NUL byte beside each character); " +
+           "save it as UTF-8";
+  }
+  if (header.find_first_not_of(" \t") == std::string_view::npos) {
+    return input_name +
+           ": the first line is blank; the column names must come first (e.g. lat,lon,alt_km,year)";
+  }
+  if (header.find('\r') != std::string_view::npos) {
+    return input_name +
+           " has carriage returns alone for line ends (as old Mac files have); save it with line "
+           "feeds (LF or CR LF)";
+  }
+  return {};
+}
+
+BatchColumns map_batch_header(std::string_view header) {
   std::vector<std::string_view> names;
   if (!split_csv_fields(header, names)) throw ToolError("header line: a quote is left open");
   std::size_t lat = kNoColumn, lon = kNoColumn, alt_km = kNoColumn, alt = kNoColumn,
@@ -92,17 +114,8 @@ BatchHeader read_batch_header(std::string_view line) {
   BatchHeader header{map_batch_header(line), {}};
   std::vector<std::string_view> names;
   split_csv_fields(line, names);
-  for (const std::string_view name : names) header.names.emplace_back(unquote(name));
+  for (const std::string_view name : names) append_csv_value(header.names.emplace_back(), name);
   return header;
-}
-
-NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span) {
-  return [&header, span](const PendingRow &row) {
-    std::vector<std::string_view> fields;
-    split_csv_fields(row.source, fields);
-    return no_field_problem(batch_query_inputs(fields, header.columns), row.checked.query, span,
-                            evaluate_field);
-  };
 }
 
 bool add_batch_rows(std::string_view text, std::uint64_t first_line, const BatchHeader &header,
@@ -110,7 +123,7 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
   const BatchColumns &columns = header.columns;
   const bool json = options.run.format == RowFormat::jsonl;
   std::vector<std::string_view> fields;
-  std::string joined;
+  std::string joined, value;
   CsvRecord record{};
   for (std::uint64_t line_number = first_line;
        next_csv_record(text, true, kMaxRecordBytes, joined, record);
@@ -118,30 +131,33 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
     if (record.text.find_first_not_of(" \t") == std::string_view::npos) continue;
     bool going = true;
     if (!split_csv_fields(record.text, fields)) {
-      going = writer.bad_row(line_number, "a quote is left open");
+      going = writer.bad_row(line_number, "a quote is left open", record.lines);
     } else if (record.text.size() >= kMaxRecordBytes) {
-      going = writer.bad_row(line_number, "longer than " + std::to_string(kMaxRecordBytes) +
-                                              " bytes, the longest record read");
-    } else if (fields.size() != columns.count) {
-      going = writer.bad_row(line_number, "expected " + std::to_string(columns.count) +
-                                              " fields, found " + std::to_string(fields.size()));
-    } else {
-      PendingRow row{
+      going = writer.bad_row(
           line_number,
-          {},
-          check_query(batch_query_inputs(fields, columns), options.run.span, options.guards),
-          {}};
+          "longer than " + std::to_string(kMaxRecordBytes) + " bytes, the longest record read",
+          record.lines);
+    } else if (fields.size() != columns.count) {
+      going = writer.bad_row(line_number,
+                             "expected " + std::to_string(columns.count) + " fields, found " +
+                                 std::to_string(fields.size()),
+                             record.lines);
+    } else {
+      const QueryInputs inputs = batch_query_inputs(fields, columns);
+      PendingRow row{line_number, {}, check_query(inputs, options.run.span, options.guards),
+                     RowInputs(inputs), record.lines};
       if (!row.checked.problem.empty()) {
-        going = writer.bad_row(line_number, row.checked.problem);
+        going = writer.bad_row(line_number, row.checked.problem, record.lines);
       } else {
         if (json) {
           for (std::size_t i = 0; i < fields.size(); ++i) {
-            append_input_member(row.input, header.names[i], unquote(fields[i]), true);
+            value.clear();
+            append_csv_value(value, fields[i]);
+            append_input_member(row.input, header.names[i], value, true);
           }
         } else {
           row.input = record.text;
         }
-        row.source = record.text;
         going = writer.add(std::move(row));
       }
     }

@@ -27,6 +27,15 @@ struct BatchColumns {
   bool alt_has_unit;   // alt (a height with its unit) rather than alt_km
 };
 
+// header_layout_problem - why a header cannot be read for the way its file is
+// written: UTF-16 (with or without its byte-order mark), a blank first line,
+// or carriage returns alone for line ends.
+//
+// Given:   header      the first record
+//          input_name  how messages name the input ("standard input", 'x.csv')
+// Returned: the message, naming the input; empty when nothing says so
+std::string header_layout_problem(std::string_view header, const std::string &input_name);
+
 // map_batch_header - find the input columns in the header line.
 //
 // Given:   header  the first record: lat, lon, alt_km and one of year or date,
@@ -49,21 +58,20 @@ struct BatchOptions {
   RunOptions run;     // skipping bad rows, the span, the layout, the rates
   bool guards;        // apply the validity guards (see check_query)
   unsigned jobs = 1;  // worker processes; 1 runs every row in this process
+  // How messages name the input: a file name as quote_path quotes it, or
+  // "standard input".
+  std::string input_name = "standard input";
 };
 
 // What the header says: where the inputs are, and every column's name.
 struct BatchHeader {
   BatchColumns columns;
-  std::vector<std::string> names;  // unquoted, for JSON Lines
+  std::vector<std::string> names;  // their values (append_csv_value), for JSON Lines
 };
 
 // read_batch_header - the columns (map_batch_header) and the names of a header
 // line. Throws ToolError as map_batch_header does.
 BatchHeader read_batch_header(std::string_view line);
-
-// batch_no_field_reason - the message for a row the model gives no field for
-// (see no_field_problem); it reads the row again from its source.
-NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span);
 
 // add_batch_rows - hand the rows of some records to a RowWriter.
 //

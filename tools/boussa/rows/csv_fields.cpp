@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/numbers.h"
+
 namespace boussa_cli {
 
 bool split_csv_fields(std::string_view line, std::vector<std::string_view> &fields) {
@@ -72,15 +74,31 @@ bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes, 
   return true;
 }
 
+namespace {
+
+// Whether a field without its blanks stands in double quotes.
+bool in_quotes(std::string_view bare) {
+  return bare.size() >= 2 && bare.front() == '"' && bare.back() == '"';
+}
+
+}  // namespace
+
 std::string_view unquote(std::string_view field) {
-  const auto first = field.find_first_not_of(" \t");
-  const auto last = field.find_last_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  field = field.substr(first, last - first + 1);
-  if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
-    field = field.substr(1, field.size() - 2);
+  field = trim_blanks(field);
+  return in_quotes(field) ? field.substr(1, field.size() - 2) : field;
+}
+
+void append_csv_value(std::string &out, std::string_view field) {
+  const std::string_view bare = trim_blanks(field);
+  if (!in_quotes(bare)) {
+    out += field;
+    return;
   }
-  return field;
+  const std::string_view inside = bare.substr(1, bare.size() - 2);
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    out += inside[i];
+    if (inside[i] == '"' && i + 1 < inside.size() && inside[i + 1] == '"') ++i;
+  }
 }
 
 }  // namespace boussa_cli

@@ -52,6 +52,13 @@ bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes, 
 // (numbers and column names carry no quotes inside).
 std::string_view unquote(std::string_view field);
 
+// append_csv_value - the value a field stands for, as CSV readers read it
+// (RFC 4180): a field in double quotes without them and with each doubled
+// quote inside made one ("say ""hi"", ok" is say "hi", ok), blanks around the
+// quotes passed over as unquote passes them; any other field as it stands,
+// blanks included.
+void append_csv_value(std::string &out, std::string_view field);
+
 }  // namespace boussa_cli
 
 #endif

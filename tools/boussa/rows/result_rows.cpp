@@ -7,6 +7,7 @@
 
 #include "query/compass.h"
 #include "text/numbers.h"
+#include "text/quoting.h"
 
 namespace boussa_cli {
 
@@ -106,7 +107,12 @@ void append_result_json(std::string &out, const FieldResult &result, bool rates,
 
 void append_json_string(std::string &out, std::string_view text) {
   out += '"';
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      at += append_utf8_char(out, text, at);
+      continue;
+    }
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
@@ -117,6 +123,7 @@ void append_json_string(std::string &out, std::string_view text) {
     } else {
       out += c;
     }
+    ++at;
   }
   out += '"';
 }

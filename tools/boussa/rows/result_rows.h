@@ -31,7 +31,10 @@ void append_result_csv(std::string &out, const FieldResult &result, bool rates);
 void append_result_json(std::string &out, const FieldResult &result, bool rates,
                         const char *separator);
 
-// append_json_string - a JSON string literal of any text.
+// append_json_string - a JSON string literal of any text: quotes, backslashes
+// and control characters escaped, and each byte that is not part of a UTF-8
+// character written as U+FFFD (see append_utf8_char), so that the literal is
+// always valid JSON.
 void append_json_string(std::string &out, std::string_view text);
 
 }  // namespace boussa_cli

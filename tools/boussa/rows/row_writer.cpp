@@ -2,22 +2,30 @@
 
 #include <ostream>
 
-#include "model/model_set.h"
 #include "output/whole_writes.h"
 
 namespace boussa_cli {
 
-BlockEvaluator model_set_evaluator(ModelSet &models) {
-  return [&models](std::span<const FieldQuery> queries, bool rates,
-                   std::vector<FieldResult> &results) {
-    evaluate_queries(models, queries, rates, results);
-  };
+RowInputs::RowInputs(const QueryInputs &inputs)
+    : lat_name_(inputs.lat.name),
+      lon_name_(inputs.lon.name),
+      alt_name_(inputs.alt_km.name),
+      time_name_(inputs.time.name),
+      lat_(inputs.lat.text),
+      lon_(inputs.lon.text),
+      alt_(inputs.alt_km.text),
+      time_(inputs.time.text),
+      time_is_date_(inputs.time_is_date),
+      alt_has_unit_(inputs.alt_has_unit) {}
+
+QueryInputs RowInputs::view() const {
+  return {{lat_name_, lat_},   {lon_name_, lon_}, {alt_name_, alt_},
+          {time_name_, time_}, time_is_date_,     alt_has_unit_};
 }
 
 namespace {
 
-// Rows evaluated together: enough that an SHC model's intervals are each
-// loaded once per block however the times are mixed.
+// Rows evaluated together and then written, a block at a time.
 constexpr std::size_t kBlockRows = 8192;
 
 std::string count_of(std::uint64_t count, const char *one, const char *many) {
@@ -27,12 +35,11 @@ std::string count_of(std::uint64_t count, const char *one, const char *many) {
 }  // namespace
 
 RowWriter::RowWriter(std::ostream &out, std::ostream &messages, const RunOptions &options,
-                     BlockEvaluator evaluate, NoFieldReason no_field, ProgressBar &progress)
+                     QueryEvaluator evaluate, ProgressBar &progress)
     : out_(out),
       messages_(messages),
       options_(options),
       evaluate_(std::move(evaluate)),
-      no_field_(std::move(no_field)),
       progress_(progress) {
   pending_.reserve(kBlockRows);
 }
@@ -51,8 +58,17 @@ bool RowWriter::add(PendingRow row) {
   return pending_.size() < kBlockRows || flush();
 }
 
-bool RowWriter::bad_row(std::uint64_t line, const std::string &problem) {
-  return flush() && stop_or_skip(line, problem);
+bool RowWriter::bad_row(std::uint64_t line, const std::string &problem, std::uint64_t lines) {
+  if (!flush()) return false;
+  count_lines(line, lines);
+  return stop_or_skip(line, problem);
+}
+
+void RowWriter::count_lines(std::uint64_t line, std::uint64_t lines) {
+  if (lines <= 1 || summary_.records_over_lines++ > 0) return;
+  say({kRecordOverLines, "boussa: warning: " + std::string(options_.row_name) + ' ' +
+                             std::to_string(line) + ": a quoted field runs to line " +
+                             std::to_string(line + lines - 1) + '\n'});
 }
 
 bool RowWriter::stop_or_skip(std::uint64_t line, const std::string &problem) {
@@ -88,8 +104,10 @@ bool RowWriter::flush() {
   bool going = true;
   for (std::size_t i = 0; i < pending_.size() && going; ++i) {
     const PendingRow &row = pending_[i];
+    count_lines(row.line, row.lines);
     if (!field_is_defined(results_[i].field)) {
-      going = stop_or_skip(row.line, no_field_(row));
+      going = stop_or_skip(
+          row.line, no_field_problem(row.inputs.view(), row.checked.query, options_.span, evaluate_));
       continue;
     }
     const unsigned warnings = row.checked.warnings;
@@ -149,6 +167,10 @@ std::string format_run_summary(const RunSummary &summary, const ModelSpan &span,
   if (summary.rows_outside_heights > 0) {
     text += ", " + std::to_string(summary.rows_outside_heights) +
             " outside the heights the model is meant for";
+  }
+  if (summary.records_over_lines > 0) {
+    text += ", " + std::to_string(summary.records_over_lines) +
+            " with a quoted field over several lines";
   }
   if (summary.stopped) {
     text += skippable ? "; stopped at a bad row (--skip-bad goes on past them)"

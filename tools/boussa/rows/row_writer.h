@@ -18,9 +18,15 @@
 
 namespace boussa_cli {
 
+// The warning of a row whose record takes more than one line (a quoted line
+// break), beside the QueryWarning bits.
+inline constexpr unsigned kRecordOverLines = 4u;
+static_assert((kRecordOverLines & (kHeightOutsideModelRange | kTimeOutsideSpan)) == 0);
+
 // One message about one row, kept rather than written (see RunOptions).
 struct RowMessage {
-  unsigned warning;  // 0 for a bad row, else the QueryWarning it is the first of
+  unsigned warning;  // 0 for a bad row, else the QueryWarning (or
+                     // kRecordOverLines) it is the first of
   std::string text;  // the whole message, with its "\n"
 };
 
@@ -40,35 +46,41 @@ struct RunSummary {
   std::uint64_t rows_skipped = 0;
   std::uint64_t rows_outside_span = 0;
   std::uint64_t rows_outside_heights = 0;  // outside the heights the model is meant for
+  std::uint64_t records_over_lines = 0;    // rows whose record takes more than one line
   bool stopped = false;                    // a bad row ended the run
+};
+
+// A row's inputs as given, kept with it for a message that quotes them (a
+// row the model gives no field for). The names are the run's, which outlive
+// its rows; the texts are the row's own.
+class RowInputs {
+ public:
+  RowInputs() = default;
+  explicit RowInputs(const QueryInputs &inputs);
+  QueryInputs view() const;
+
+ private:
+  std::string_view lat_name_, lon_name_, alt_name_, time_name_;
+  std::string lat_, lon_, alt_, time_;
+  bool time_is_date_ = false, alt_has_unit_ = false;
 };
 
 // One row waiting for its results.
 struct PendingRow {
-  std::uint64_t line;    // where it stands, for messages ("line N")
-  std::string input;     // CSV: its input fields; JSON Lines: its input members
-  CheckedQuery checked;  // the query and its warnings
-  std::string source;    // what the row was made from, for NoFieldReason
+  std::uint64_t line;       // where it stands, for messages ("line N")
+  std::string input;        // CSV: its input fields; JSON Lines: its input members
+  CheckedQuery checked;     // the query and its warnings
+  RowInputs inputs;         // the query's inputs, for messages
+  std::uint64_t lines = 1;  // the lines its record takes, from `line` on
 };
-
-// Evaluates a block of queries (evaluate_queries, or a stand-in in tests).
-using BlockEvaluator =
-    std::function<void(std::span<const FieldQuery>, bool rates, std::vector<FieldResult> &)>;
-class ModelSet;
-// model_set_evaluator - evaluates blocks with the coefficient set of a model
-// that holds each query's time (evaluate_queries).
-BlockEvaluator model_set_evaluator(ModelSet &models);
-
-// Says why a row got no field (see no_field_problem).
-using NoFieldReason = std::function<std::string(const PendingRow &)>;
 
 class RowWriter {
  public:
   // Given: out, messages  where rows and messages go
-  //        evaluate       the evaluation of a block
-  //        no_field       the message for a row the model gives no field for
+  //        evaluate       the evaluation of a block; a row it gives no field
+  //                       is reported with no_field_problem
   RowWriter(std::ostream &out, std::ostream &messages, const RunOptions &options,
-            BlockEvaluator evaluate, NoFieldReason no_field, ProgressBar &progress);
+            QueryEvaluator evaluate, ProgressBar &progress);
 
   // header - the CSV header line: the input columns' names, then the results';
   // nothing for JSON Lines.
@@ -79,8 +91,8 @@ class RowWriter {
   bool add(PendingRow row);
 
   // bad_row - report a row that cannot be evaluated, after the rows before it;
-  // returns false when the run stops there.
-  bool bad_row(std::uint64_t line, const std::string &problem);
+  // returns false when the run stops there. `lines` is as in PendingRow.
+  bool bad_row(std::uint64_t line, const std::string &problem, std::uint64_t lines = 1);
 
   // finish - write what is queued and flush; returns the counts.
   const RunSummary &finish();
@@ -88,13 +100,14 @@ class RowWriter {
  private:
   bool flush();
   bool stop_or_skip(std::uint64_t line, const std::string &problem);
+  // Counts a row whose record takes more than one line; warns at the first.
+  void count_lines(std::uint64_t line, std::uint64_t lines);
   void say(RowMessage message);
 
   std::ostream &out_;
   std::ostream &messages_;
   RunOptions options_;
-  BlockEvaluator evaluate_;
-  NoFieldReason no_field_;
+  QueryEvaluator evaluate_;
   ProgressBar &progress_;
   std::vector<PendingRow> pending_;
   std::vector<FieldQuery> queries_;

@@ -1,20 +1,23 @@
 #include "run/batch_chunks.h"
 
 #include <algorithm>
+#include <ios>
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "output/whole_writes.h"
-#include "query/limits.h"
 #include "rows/csv_fields.h"
+#include "text/tool_error.h"
 
 namespace boussa_cli {
 
 namespace {
 
 // Where the rows that have a warning are counted.
-std::uint64_t &warned_rows(RunSummary &counts, QueryWarning warning) {
+std::uint64_t &warned_rows(RunSummary &counts, unsigned warning) {
+  if (warning == kRecordOverLines) return counts.records_over_lines;
   return warning == kTimeOutsideSpan ? counts.rows_outside_span : counts.rows_outside_heights;
 }
 
@@ -38,8 +41,8 @@ std::size_t after_last_record(std::string_view text, bool at_end) {
 
 }  // namespace
 
-ChunkReader::ChunkReader(std::istream &in, std::size_t chunk_bytes)
-    : in_(in), chunk_bytes_(chunk_bytes) {}
+ChunkReader::ChunkReader(std::istream &in, std::string input_name, std::size_t chunk_bytes)
+    : in_(in), input_name_(std::move(input_name)), chunk_bytes_(chunk_bytes) {}
 
 std::streamsize ChunkReader::ready() const {
   return in_.rdbuf()->in_avail();
@@ -48,22 +51,28 @@ std::streamsize ChunkReader::ready() const {
 bool ChunkReader::read_more() {
   if (at_end_) return false;
   std::streambuf &source = *in_.rdbuf();
-  // What is there to read without waiting (a pipe: what it holds; a file: the
-  // rest of it); when nothing is, wait for at least one byte.
-  std::streamsize size = source.in_avail();
-  if (size <= 0 && source.sgetc() != std::char_traits<char>::eof()) size = source.in_avail();
-  if (size <= 0) {
-    at_end_ = true;
-    return false;
+  // The file buffer reports a failed read by an exception that says only
+  // which of its functions failed.
+  try {
+    // What is there to read without waiting (a pipe: what it holds; a file:
+    // the rest of it); when nothing is, wait for at least one byte.
+    std::streamsize size = source.in_avail();
+    if (size <= 0 && source.sgetc() != std::char_traits<char>::eof()) size = source.in_avail();
+    if (size <= 0) {
+      at_end_ = true;
+      return false;
+    }
+    const std::size_t old_size = pending_.size();
+    const std::size_t wanted = std::min(static_cast<std::size_t>(size), chunk_bytes_);
+    pending_.resize(old_size + wanted);
+    const auto got = static_cast<std::size_t>(
+        source.sgetn(pending_.data() + old_size, static_cast<std::streamsize>(wanted)));
+    pending_.resize(old_size + got);
+    bytes_read_ += got;
+    return true;
+  } catch (const std::ios_base::failure &failure) {
+    throw ToolError("cannot read " + input_name_ + ": " + system_reason(failure.code().value()));
   }
-  const std::size_t old_size = pending_.size();
-  const std::size_t wanted = std::min(static_cast<std::size_t>(size), chunk_bytes_);
-  pending_.resize(old_size + wanted);
-  const auto got = static_cast<std::size_t>(
-      source.sgetn(pending_.data() + old_size, static_cast<std::streamsize>(wanted)));
-  pending_.resize(old_size + got);
-  bytes_read_ += got;
-  return true;
 }
 
 void ChunkReader::drop_rest_of_long_line() {
@@ -121,34 +130,33 @@ bool ChunkReader::next(BatchChunk &chunk) {
   return true;
 }
 
-void run_rows(const RunOptions &options, const BlockEvaluator &evaluate,
-              const NoFieldReason &no_field, const std::function<void(RowWriter &)> &add_rows,
-              ChunkReport &report) {
+void run_rows(const RunOptions &options, const QueryEvaluator &evaluate,
+              const std::function<void(RowWriter &)> &add_rows, ChunkReport &report) {
   report.messages.clear();
   RunOptions kept = options;
   kept.kept_messages = &report.messages;
   std::ostringstream out;
   ProgressBar no_progress(nullptr, 0);
-  RowWriter writer(out, out, kept, evaluate, no_field, no_progress);
+  RowWriter writer(out, out, kept, evaluate, no_progress);
   add_rows(writer);
   report.counts = writer.finish();
   report.output = std::move(out).str();
 }
 
 void run_chunk(const BatchChunk &chunk, const BatchHeader &header, const BatchOptions &options,
-               const BlockEvaluator &evaluate, ChunkReport &report) {
-  run_rows(options.run, evaluate, batch_no_field_reason(header, options.run.span),
-           [&](RowWriter &writer) {
-             add_batch_rows(chunk.text, chunk.first_line, header, options, writer);
-           },
-           report);
+               const QueryEvaluator &evaluate, ChunkReport &report) {
+  run_rows(
+      options.run, evaluate,
+      [&](RowWriter &writer) {
+        add_batch_rows(chunk.text, chunk.first_line, header, options, writer);
+      },
+      report);
 }
 
 void write_report(const ChunkReport &report, std::ostream &out, std::ostream &messages,
                   RunSummary &summary, ProgressBar &progress) {
   for (const RowMessage &message : report.messages) {
-    if (message.warning != 0 &&
-        warned_rows(summary, static_cast<QueryWarning>(message.warning)) > 0) {
+    if (message.warning != 0 && warned_rows(summary, message.warning) > 0) {
       continue;  // an earlier chunk had the first row with this warning
     }
     progress.clear();
@@ -159,6 +167,7 @@ void write_report(const ChunkReport &report, std::ostream &out, std::ostream &me
   summary.rows_skipped += report.counts.rows_skipped;
   summary.rows_outside_span += report.counts.rows_outside_span;
   summary.rows_outside_heights += report.counts.rows_outside_heights;
+  summary.records_over_lines += report.counts.records_over_lines;
   summary.stopped = summary.stopped || report.counts.stopped;
 }
 

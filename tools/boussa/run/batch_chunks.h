@@ -25,8 +25,11 @@ struct BatchChunk {
 class ChunkReader {
  public:
   // Given: in           the input
+  //        input_name   how messages name it ("standard input", 'in.csv')
   //        chunk_bytes  about how long a chunk is; longer where one record is
-  ChunkReader(std::istream &in, std::size_t chunk_bytes);
+  // Notes: reading throws ToolError naming the input and the system's reason
+  //        when the input cannot be read (a closed descriptor, a device error).
+  ChunkReader(std::istream &in, std::string input_name, std::size_t chunk_bytes);
 
   // next_record - the next single record (the header); false at the end of
   // the input.
@@ -51,6 +54,7 @@ class ChunkReader {
   void drop_rest_of_long_line();
 
   std::istream &in_;
+  std::string input_name_;
   std::size_t chunk_bytes_;
   std::string pending_;  // read, not yet handed out; starts where a record starts
   bool at_end_ = false;
@@ -68,12 +72,11 @@ struct ChunkReport {
 
 // run_rows - the report of some rows, run on their own.
 //
-// Given:   options, evaluate, no_field  as for a RowWriter
+// Given:   options, evaluate  as for a RowWriter
 //          add_rows  hands the rows to the writer, in order
 // Returned: the report: the rows written, the messages kept, the counts
-void run_rows(const RunOptions &options, const BlockEvaluator &evaluate,
-              const NoFieldReason &no_field, const std::function<void(RowWriter &)> &add_rows,
-              ChunkReport &report);
+void run_rows(const RunOptions &options, const QueryEvaluator &evaluate,
+              const std::function<void(RowWriter &)> &add_rows, ChunkReport &report);
 
 // run_chunk - evaluate every row of a chunk.
 //
@@ -82,7 +85,7 @@ void run_rows(const RunOptions &options, const BlockEvaluator &evaluate,
 //          options, evaluate  as for run_batch
 // Returned: the report; it stops at a bad row unless options.run.skip_bad
 void run_chunk(const BatchChunk &chunk, const BatchHeader &header, const BatchOptions &options,
-               const BlockEvaluator &evaluate, ChunkReport &report);
+               const QueryEvaluator &evaluate, ChunkReport &report);
 
 // write_report - write a chunk's rows to out and its messages to messages,
 // and add its counts to the summary. A warning is written only for the first

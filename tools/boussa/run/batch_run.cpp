@@ -164,7 +164,7 @@ RunSummary run_in_order(const OrderedWork &work, unsigned jobs, std::ostream &ou
 }  // namespace
 
 RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const BatchOptions &options,
-                      const BlockEvaluator &evaluate, std::ostream &out, std::ostream &messages,
+                      const QueryEvaluator &evaluate, std::ostream &out, std::ostream &messages,
                       ProgressBar &progress) {
   BatchChunk chunk;
   const OrderedWork work{
@@ -200,16 +200,22 @@ RunSummary run_point_chunks(std::uint64_t points, std::uint64_t chunk_points, un
 }
 
 RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
-                     const BatchOptions &options, const BlockEvaluator &evaluate,
+                     const BatchOptions &options, const QueryEvaluator &evaluate,
                      ProgressBar &progress) {
-  ChunkReader chunks(in, kChunkBytes);
+  ChunkReader chunks(in, options.input_name, kChunkBytes);
   std::string header_line;
   if (!chunks.next_record(header_line)) {
     throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
   }
+  // A byte-order mark, which some editors put at the start of UTF-8 text, is
+  // not part of the first column's name.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (header_line.starts_with(kByteOrderMark)) header_line.erase(0, kByteOrderMark.size());
+  const std::string layout_problem = header_layout_problem(header_line, options.input_name);
+  if (!layout_problem.empty()) throw ToolError(layout_problem);
   const BatchHeader header = read_batch_header(header_line);
 
-  RowWriter header_writer(out, messages, options.run, evaluate, {}, progress);
+  RowWriter header_writer(out, messages, options.run, evaluate, progress);
   header_writer.header(header_line);
   header_writer.finish();
   return run_chunks(chunks, header, options, evaluate, out, messages, progress);

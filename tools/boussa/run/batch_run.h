@@ -18,12 +18,14 @@ inline constexpr std::size_t kChunkBytes = 1 << 17;
 
 // run_batch - stream a CSV file through the model.
 //
-// Given:   in        the input, header first; blank lines are passed over; a
+// Given:   in        the input, header first (after a UTF-8 byte-order mark,
+//                    which is dropped); blank lines are passed over; a
 //                    quoted field may hold line breaks (RFC 4180)
 //          out       receives, in CSV, the header and every good row, each with
 //                    the result columns appended (line endings become "\n");
 //                    in JSON Lines one object per good row, the input columns
-//                    as strings, the results as numbers
+//                    as strings holding their values (append_csv_value,
+//                    append_json_string), the results as numbers
 //          messages  receives one line per bad row ("boussa: line N: ...", N
 //                    the line on which the row starts: a malformed row, one
 //                    the guards refuse, or one where the model gives no field)
@@ -35,10 +37,12 @@ inline constexpr std::size_t kChunkBytes = 1 << 17;
 //          in a worker. With options.jobs above 1, chunks of rows run in that
 //          many worker processes (see run_chunks), and out and messages
 //          receive the same bytes as with one. Throws ToolError for an empty
-//          input, a bad header, or a worker that fails. Stops early when `out`
-//          fails; the caller tests it.
+//          input, a bad header (one that is UTF-16, blank, or holds carriage
+//          returns alone for line ends is named so, with options.input_name),
+//          or a worker that fails. Stops early when `out` fails; the caller
+//          tests it.
 RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
-                     const BatchOptions &options, const BlockEvaluator &evaluate,
+                     const BatchOptions &options, const QueryEvaluator &evaluate,
                      ProgressBar &progress);
 
 // run_chunks - run every chunk of the input and write the reports in order.
@@ -54,7 +58,7 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
 //          options.run.skip_bad), or once `out` fails; workers still running
 //          are ended then. Throws ToolError when a worker fails.
 RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const BatchOptions &options,
-                      const BlockEvaluator &evaluate, std::ostream &out, std::ostream &messages,
+                      const QueryEvaluator &evaluate, std::ostream &out, std::ostream &messages,
                       ProgressBar &progress);
 
 // Some consecutive points of a grid or a series, numbered from 0.

@@ -12,7 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include "query/limits.h"
 #include "rows/csv_fields.h"
 #include "rows/row_writer.h"
 #include "text/tool_error.h"
@@ -69,7 +68,7 @@ BatchRun run_in_chunks(const std::string &input, const BatchOptions &options,
   std::istringstream in(input);
   std::ostringstream out, messages;
   ProgressBar no_progress(nullptr, 0);
-  ChunkReader chunks(in, chunk_bytes);
+  ChunkReader chunks(in, "the input", chunk_bytes);
   std::string header_line;
   EXPECT_TRUE(chunks.next_record(header_line));
   const BatchHeader header = read_batch_header(header_line);
@@ -117,6 +116,9 @@ TEST(RunChunks, WritesWhatOnePieceWritesWhateverTheChunksAndJobs) {
     const BatchRun whole = run_whole(input, skip);
     ASSERT_GT(whole.summary.rows_skipped, 10u);
     ASSERT_EQ(whole.summary.rows_outside_heights, 1u);
+    ASSERT_EQ(whole.summary.records_over_lines, 18u);  // said at the first, line 2
+    ASSERT_EQ(whole.messages.rfind("boussa: warning: line 2: a quoted field runs to line 3\n", 0),
+              0u);
     for (const std::size_t chunk_bytes : {1ul, 40ul, 333ul, 1ul << 20}) {
       for (const unsigned jobs : {1u, 2u, 5u}) {
         BatchOptions options = skip;
@@ -157,7 +159,7 @@ TEST(ChunkReaderTest, TakesALineThatDoesNotEndAtTheLongestRecord) {
   for (const char *start : {"", "lat,lon,alt_km,year\n"}) {
     EndlessLine source(start, limit);
     std::istream in(&source);
-    ChunkReader chunks(in, 1u << 16);
+    ChunkReader chunks(in, "the input", 1u << 16);
     std::string header;
     ASSERT_TRUE(chunks.next_record(header));
     if (*start == '\0') {

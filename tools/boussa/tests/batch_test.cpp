@@ -6,8 +6,8 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 
-#include "query/limits.h"
 #include "rows/csv_fields.h"
 #include "text/tool_error.h"
 
@@ -34,6 +34,27 @@ TEST(SplitCsvFields, SplitsAtCommasOutsideQuotes) {
   EXPECT_FALSE(split_csv_fields("\"open,1", fields));
   EXPECT_EQ(unquote(" \"45.3\" "), "45.3");
   EXPECT_EQ(unquote("lat"), "lat");
+}
+
+// What a field stands for, as RFC 4180 reads it: quotes around it removed and
+// doubled quotes inside made one; a field without quotes as it stands.
+TEST(SplitCsvFields, GivesTheValueOfEachField) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"\"say \"\"hi\"\", ok\"", "say \"hi\", ok"},
+      {"\"Say \"\"hi\"\"\"", "Say \"hi\""},
+      {"\"\"\"\"", "\""},
+      {"\"\"", ""},
+      {" \"Ottawa, ON\"\t", "Ottawa, ON"},  // blanks around the quotes passed over
+      {" two words ", " two words "},       // blanks of a field without quotes kept
+      {"a\"\"b", "a\"\"b"},                 // quotes inside a field without them
+      {"\"two\nlines\"", "two\nlines"},
+      {"", ""},
+  };
+  for (const auto &[field, value] : cases) {
+    std::string out = "kept:";
+    append_csv_value(out, field);
+    EXPECT_EQ(out, std::string("kept:") + value) << field;
+  }
 }
 
 TEST(MapBatchHeader, FindsTheInputColumnsInAnyOrder) {
@@ -167,18 +188,19 @@ struct BatchRun {
   std::string messages;
 };
 
-BatchRun run(const std::string &input, bool skip_bad, bool guards = true) {
+BatchRun run(const std::string &input, bool skip_bad, bool guards = true,
+             RowFormat format = RowFormat::csv) {
   std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream messages;
   ProgressBar no_progress(nullptr, 0);
   BatchRun result;
-  const BlockEvaluator evaluate = [](std::span<const FieldQuery> queries, bool,
+  const QueryEvaluator evaluate = [](std::span<const FieldQuery> queries, bool,
                                      std::vector<FieldResult> &results) {
     results.clear();
     for (const FieldQuery &query : queries) results.push_back({echo_field(query), {}});
   };
-  result.summary = run_batch(in, out, messages, {{skip_bad, kSpan, RowFormat::csv, false}, guards},
+  result.summary = run_batch(in, out, messages, {{skip_bad, kSpan, format, false}, guards},
                              evaluate, no_progress);
   result.out = out.str();
   result.messages = messages.str();
@@ -245,12 +267,30 @@ TEST(RunBatch, ReadsQuotedLineBreaksAndCountsLinesFromWhereARowStarts) {
   EXPECT_NE(result.out.find("\n\"two\nlines\",1,2,0,2026,1,2,2026,,1,2,3,4,unreliable\n"),
             std::string::npos)
       << result.out;
+  // A record over several lines is no fault, but it is said (at the first)
+  // and counted, bad rows too: a quote left open may have taken in rows.
   EXPECT_EQ(
       result.messages,
+      "boussa: warning: line 2: a quoted field runs to line 3\n"
       "boussa: line 4: lat: 'x' is not a number or an angle (e.g. -75.7, 75°42'W) (skipped)\n");
+  EXPECT_EQ(format_run_summary(result.summary, kSpan, true),
+            "boussa: 2 rows written, 1 skipped, 2 with a quoted field over several lines");
   EXPECT_EQ(
       format_run_summary(run("lat,lon,alt_km,year\n1,2,0,2026\n", false).summary, kSpan, true),
       "boussa: 1 row written, 0 skipped");
+}
+
+TEST(RunBatch, SaysWhereAQuoteLeftOpenTookInTheRowsAfterIt) {
+  // Line 3 ends in an open quote; the next quote, at the end of the input,
+  // closes it: one good row of 998 lines, that would pass for 3 rows.
+  std::string input = "name,lat,lon,alt_km,year,note\nfirst,1,2,0,2026,a\nopen,1,2,0,2026,\"b\n";
+  for (int i = 0; i < 996; ++i) input += "row,1,2,0,2026,\"quoted\"\n";
+  input += "last,1,2,0,2026,c\"\n";
+  const BatchRun result = run(input, true);
+  EXPECT_EQ(result.summary.rows_written, 2u);
+  EXPECT_EQ(result.messages, "boussa: warning: line 3: a quoted field runs to line 1000\n");
+  EXPECT_EQ(format_run_summary(result.summary, kSpan, true),
+            "boussa: 2 rows written, 0 skipped, 1 with a quoted field over several lines");
 }
 
 // Only batch has --skip-bad; a grid or a series stops at a refused point.
@@ -272,7 +312,14 @@ TEST(RunBatch, AQuoteLeftOpenTakesInOneRecordOfBoundedSize) {
   const std::size_t rows = 100000;  // 1.1 MB, more than a record may hold
   for (std::size_t i = 0; i < rows; ++i) input += "1,2,0,2026\n";
   const BatchRun result = run(input, true);
-  EXPECT_EQ(result.messages.rfind("boussa: line 2: a quote is left open (skipped)\n", 0), 0u);
+  // Each line adds 11 bytes to the record, which ends at the line that
+  // reaches its longest.
+  const std::uint64_t last_line = 1 + (kMaxRecordBytes + 10) / 11;
+  EXPECT_EQ(result.messages.rfind("boussa: warning: line 2: a quoted field runs to line " +
+                                      std::to_string(last_line) +
+                                      "\nboussa: line 2: a quote is left open (skipped)\n",
+                                  0),
+            0u);
   EXPECT_EQ(result.summary.rows_skipped, 1u);
   // The rows after the cut are read as rows again.
   EXPECT_GT(result.summary.rows_written, 0u);
@@ -332,6 +379,30 @@ TEST(RunBatch, AppliesTheGuardsPerRowAndWarnsOnceForEachKind) {
             "boussa: line 4: lon: '361' is not between -360 and 360 (--no-guards evaluates it "
             "anyway) (skipped)\n");
   EXPECT_EQ(run("lat,lon,alt_km,year\n0,361,-100.5,2026\n", false, false).summary.rows_written, 1u);
+}
+
+// JSON Lines hold each input field's value as a JSON string: a byte-order mark
+// at the start of the input is no part of the first name, doubled quotes are
+// one, and bytes that are not UTF-8 (a Latin-1 file) become U+FFFD.
+TEST(RunBatch, JsonLinesHoldTheValueOfEachField) {
+  const std::string input =
+      "\xEF\xBB\xBFlat,lon,alt_km,year,\"na\"\"me\"\n"
+      "1,2,0,2026,\"say \"\"hi\"\", ok\"\n"
+      "3,4,0,2026,Caf\xE9 \x01\n";
+  const BatchRun json = run(input, false, true, RowFormat::jsonl);
+  EXPECT_EQ(json.summary.rows_written, 2u) << json.messages;
+  const std::string results =
+      ", \"declination_deg\": ";  // the first result member follows the inputs
+  EXPECT_EQ(json.out.substr(0, json.out.find(results)),
+            "{\"lat\": \"1\", \"lon\": \"2\", \"alt_km\": \"0\", \"year\": \"2026\", "
+            "\"na\\\"me\": \"say \\\"hi\\\", ok\"");
+  const std::size_t second = json.out.find('\n') + 1;
+  EXPECT_EQ(json.out.substr(second, json.out.find(results, second) - second),
+            "{\"lat\": \"3\", \"lon\": \"4\", \"alt_km\": \"0\", \"year\": \"2026\", "
+            "\"na\\\"me\": \"Caf\xEF\xBF\xBD \\u0001\"");
+  // The CSV output starts without the mark, too.
+  EXPECT_EQ(run(input, false).out.rfind("lat,lon,alt_km,year,\"na\"\"me\",declination_deg,", 0),
+            0u);
 }
 
 TEST(RunBatch, RejectsAnEmptyInput) {

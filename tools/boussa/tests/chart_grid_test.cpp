@@ -22,9 +22,9 @@ using boussa_cli::ChartKind;
 
 class ChartGrid : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    boussa_cli::load_model(std::filesystem::path(BOUSSA_SOURCE_DIR) / "data" / "wmm.dat");
-  }
+  boussa_cli::LoadedModel bundled_ =
+      boussa_cli::load_model(std::filesystem::path(BOUSSA_SOURCE_DIR) / "data" / "wmm.dat");
+  boussa::Model &model_ = bundled_.model;
 };
 
 using boussa_cli::ProjectionKind;
@@ -47,7 +47,7 @@ TEST_F(ChartGrid, DeclinationLeftOutExactlyWhereTheCompassIsUnreliable) {
   const boussa_cli::MapProjection map = world_map();
   for (const ChartKind kind : {ChartKind::declination, ChartKind::declination_change}) {
     const boussa_cli::ChartGrids grids =
-        boussa_cli::sample_chart_grids(kind, map, 2026.5, 0, 3 * map.pixels_per_degree());
+        boussa_cli::sample_chart_grids(kind, map, 2026.5, 0, 3 * map.pixels_per_degree(), model_);
     std::size_t left_out = 0;
     for (std::size_t i = 0; i < grids.quantity.values.size(); ++i) {
       const bool unreliable = grids.horizontal.values[i] < boussa_cli::kCompassUnreliableBelowNt;
@@ -89,7 +89,7 @@ TEST_F(ChartGrid, ContourLinesLieOnTheirLevelOnEveryProjection) {
                         Case{ProjectionKind::south_polar, ChartKind::horizontal, 8000, 1.5, 15}}) {
     const boussa_cli::MapProjection map = world_map(c.projection);
     const boussa_cli::ChartGrids grids = boussa_cli::sample_chart_grids(
-        c.kind, map, 2026.5, 0, std::max(map.width(), map.height()) / 360);
+        c.kind, map, 2026.5, 0, std::max(map.width(), map.height()) / 360, model_);
     const double spread = c.kind == ChartKind::declination ? 180 : INFINITY;
     std::vector<double> errors;
     for (const boussa_cli::PixelLine &line :
@@ -99,7 +99,7 @@ TEST_F(ChartGrid, ContourLinesLieOnTheirLevelOnEveryProjection) {
         ASSERT_TRUE(place.has_value());
         const boussa_cli::FieldQuery query{place->lat_deg, place->lon_deg, 0.0, 2026.5};
         const double value = boussa_cli::chart_quantity(
-            c.kind, query, boussa_cli::evaluate_field(query), boussa_cli::evaluate_field);
+            c.kind, query, boussa_cli::evaluate_field(model_, query), model_);
         errors.push_back(std::fabs(value - c.level));
       }
     }
@@ -121,7 +121,7 @@ TEST_F(ChartGrid, NodesOutsideTheRegionAreLeftOut) {
   // of its box are outside it.
   const boussa_cli::MapProjection map = world_map(ProjectionKind::north_polar);
   const boussa_cli::ChartGrids grids =
-      boussa_cli::sample_chart_grids(ChartKind::intensity, map, 2026.5, 0, 20);
+      boussa_cli::sample_chart_grids(ChartKind::intensity, map, 2026.5, 0, 20, model_);
   EXPECT_TRUE(std::isnan(grids.quantity.at(0, 0)));
   EXPECT_TRUE(std::isnan(grids.horizontal.at(0, 0)));
   const std::size_t middle_row = grids.quantity.ys.size() / 2;

@@ -209,6 +209,51 @@ TEST_F(Cli, TimesOutsideTheSpanWarnAndStillGiveTheField) {
   }
 }
 
+// A header the batch cannot read for the way its file is written says so, for
+// a file and for standard input, whatever the jobs.
+TEST_F(Cli, BatchNamesTheEncodingOrLineEndsOfAnUnreadableHeader) {
+  const std::string text = "lat,lon,alt_km,year\r\n1,2,0,2026\r\n";
+  const auto utf16 = [&text](bool little_endian) {
+    std::string bytes;
+    for (const char c : text) {
+      bytes += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return bytes;
+  };
+  struct Case {
+    std::string bytes;
+    const char *problem;  // after the input's name
+  };
+  const Case cases[] = {
+      {"\xFF\xFE" + utf16(true),
+       " is UTF-16 (it starts with a UTF-16 byte-order mark); save it "
+       "as UTF-8"},
+      {"\xFE\xFF" + utf16(false), " is UTF-16 (it starts with a UTF-16 byte-order mark)"},
+      {utf16(true),
+       " is UTF-16 (its first line has a NUL byte beside each character); save it "
+       "as UTF-8"},
+      {utf16(false), " is UTF-16 (its first line has a NUL byte beside each character)"},
+      {"\n" + text, ": the first line is blank; the column names must come first"},
+      {" \t\r\n" + text, ": the first line is blank"},
+      {"lat,lon,alt_km,year\r1,2,0,2026\r",
+       " has carriage returns alone for line ends (as old "
+       "Mac files have); save it with line feeds"},
+  };
+  for (const Case &c : cases) {
+    temp_.write("in.csv", c.bytes);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"batch", "in.csv"}, {"batch", "-"}, {"batch", "-j", "2"}}) {
+      const ToolRun result = run(args, "", dir_ / "in.csv");
+      const std::string name = args[1] == "in.csv" ? "'in.csv'" : "standard input";
+      EXPECT_EQ(result.status, 1) << name << c.problem;
+      EXPECT_EQ(result.err.rfind("boussa: " + name + c.problem, 0), 0u) << result.err;
+      EXPECT_EQ(result.out, "");
+    }
+  }
+  temp_.write("in.csv", text);  // CR LF line ends are line ends
+  EXPECT_EQ(run({"batch", "in.csv"}).status, 0);
+}
+
 const char *const kBatchWithBadRow =
     "name,date,lat,lon,alt_km\n"
     "\"Ottawa, ON\",2026-05-01,45.3,-75.7,0.1\n"
@@ -375,6 +420,8 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
   temp_.write("same.shc", readFile(kFixtures / "small.shc"));
   temp_.write("unclosed.dat", "2020.0 T\n  1  0 -29000.0 0.0 0.0 0.0\n");
   temp_.write("cubic.shc", "1 1 2 4 3\n2020 2025\n1 0 1 2\n1 1 3 4\n1 -1 5 6\n");
+  temp_.write("m.dat", readFile(kBundledDir / "wmm.dat"));
+  fs::create_hard_link(dir_ / "m.dat", dir_ / "linked.svg");
   struct Case {
     std::vector<std::string> args;
     std::string settings;
@@ -432,6 +479,16 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        "",
        1,
        "--output 'same.shc' would overwrite 'same.shc', which the run reads"},
+      // The pictures refuse it too, under any name of the file.
+      {{"diagram", "--lat", "45", "--lon", "-75", "--year", "2026", "--model", "m.dat", "-o",
+        "m.dat"},
+       "",
+       1,
+       "--output 'm.dat' would overwrite 'm.dat', which the run reads"},
+      {{"chart", "declination", "--model", "m.dat", "-o", "linked.svg"},
+       "",
+       1,
+       "--output 'linked.svg' would overwrite 'm.dat', which the run reads"},
       {{"field", "--lat", "1", "--lon", "0", "--date", "2026-01-01", "--year", "2026"},
        "",
        2,
@@ -440,12 +497,24 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
       {{"compass"}, "", 2, "unknown command 'compass' (commands: field, batch, grid, series"},
       {{"field", "--bogus"}, "", 2, "field: unknown option '--bogus'"},
       {{"batch", "a.csv", "b.csv"}, "", 2, "batch: unknown argument 'b.csv'"},
+      {{"field", "--lat", "--lon", "5", "--year", "2026"},
+       "",
+       2,
+       "boussa: field --lat: the value is missing; '--lon' after it is an option (see --help)\n"},
+      {{"field", "--lat", "5", "--lon", "--json"},  // a flag: the parse alone passes
+       "",
+       2,
+       "boussa: field --lon: the value is missing; '--json' after it is an option"},
       {{}, "", 2, "subcommand"},
       // An empty value is a mistake, never today's date or the bundled model.
       {{"field", "--lat", "1", "--lon", "0", "--date", ""}, "", 1, "--date: the value is empty"},
       {{"field", "--lat", "1", "--lon", "0", "--year", ""}, "", 1, "--year: the value is empty"},
       {{"field", "--lat", "1", "--lon", "0", "--model", ""}, "", 1, "--model: the value is empty"},
       {{"field", "--lat", "", "--lon", "0"}, "", 1, "--lat: the value is empty"},
+      {{"series", "--lat", "1", "--lon", "0", "--from", "2025", "--to", "2026", "--step", ""},
+       "",
+       1,
+       "--step: the value is empty"},
       // Numbers beyond binary32 are out of range, not "not a number".
       {{"field", "--lat", "1e40", "--lon", "0"}, "", 1, "--lat: '1e40' is not between -90 and 90"},
       {{"field", "--lat", "1", "--lon", "0", "--year", "1e40"}, "", 1, "'1e40' is out of range"},
@@ -486,6 +555,7 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
   // Nothing the runs read was overwritten.
   EXPECT_EQ(readFile(dir_ / "bad-header.csv"), "lat,lon,year\n1,2,2026\n");
   EXPECT_EQ(readFile(dir_ / "same.shc"), readFile(kFixtures / "small.shc"));
+  EXPECT_EQ(readFile(dir_ / "m.dat"), readFile(kBundledDir / "wmm.dat"));
 }
 
 TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
@@ -520,7 +590,7 @@ TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
   EXPECT_EQ(shc_from_pipe.err, "");
   EXPECT_EQ(shc_from_pipe.out, run(shc_regular).out);
 
-  // A copy is needed for a file of another name; an unusable TMPDIR is passed over.
+  // A file of another name is read as it is; an unusable TMPDIR plays no part.
   fs::copy_file(model, dir_ / "igrf14.dat");
   EXPECT_EQ(
       field_row({"--lat", "70", "--lon", "-20", "--model", "igrf14.dat"}, "TMPDIR=/nonexistent"),
@@ -529,8 +599,17 @@ TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
 
 TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
   // An epoch written as 0 is an epoch; no coefficients at all is worth a warning.
-  temp_.write("zero.dat", "0.0 ZERO\n  1  0 -29350.0 0.0 12.6 0.0\n9999\n");
+  std::string zero_epoch = readFile(kBundledDir / "wmm.dat");
+  zero_epoch.replace(0, zero_epoch.find(' '), "0.0");
+  temp_.write("zero.dat", zero_epoch);
   temp_.write("empty.dat", "2025.0 EMPTY\n9999\n");
+  std::string zero_records = "2025.0 ZEROS\n";
+  for (int n = 1; n <= 12; ++n) {
+    for (int m = 0; m <= n; ++m) {
+      zero_records += std::to_string(n) + " " + std::to_string(m) + " 0 0 0 0\n";
+    }
+  }
+  temp_.write("zeros.dat", zero_records + "9999\n");
   const ToolRun zero =
       run({"field", "--lat", "1", "--lon", "2", "--year", "1", "--json", "--model", "zero.dat"});
   EXPECT_EQ(zero.status, 0) << zero.err;
@@ -541,8 +620,101 @@ TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
       run({"field", "--lat", "1", "--lon", "2", "--year", "2026", "--model", "empty.dat"});
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_EQ(empty.err,
-            "boussa: warning: model file 'empty.dat' has no coefficients: its field is zero "
+            "boussa: warning: model file 'empty.dat': no record for degree 1, order 0 (90 of the "
+            "90 records of degrees 1 to 12 are missing); its field is zero everywhere\n");
+  const ToolRun zeros =
+      run({"field", "--lat", "1", "--lon", "2", "--year", "2026", "--model", "zeros.dat"});
+  EXPECT_EQ(zeros.status, 0) << zeros.err;
+  EXPECT_EQ(zeros.err,
+            "boussa: warning: model file 'zeros.dat' has no coefficients: its field is zero "
             "everywhere\n");
+
+  // A name in Latin-1 becomes valid UTF-8 (U+FFFD for the byte that is not) in
+  // JSON and in the pictures' titles.
+  std::string latin1 = readFile(kBundledDir / "wmm.dat");
+  latin1.replace(latin1.find("IGRF14"), 6, "Caf\xE9");
+  temp_.write("latin1.dat", latin1);
+  const std::string replaced = "Caf\xEF\xBF\xBD";
+  const ToolRun json = run(
+      {"field", "--lat", "1", "--lon", "2", "--year", "2026", "--json", "--model", "latin1.dat"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"model_name\": \"" + replaced + "\","), std::string::npos) << json.out;
+  const ToolRun diagram = run({"diagram", "--lat", "45", "--lon", "-75", "--year", "2026",
+                               "--model", "latin1.dat", "-o", "-"});
+  EXPECT_EQ(diagram.status, 0) << diagram.err;
+  EXPECT_NE(diagram.out.find(replaced), std::string::npos);
+  EXPECT_EQ(diagram.out.find("Caf\xE9"), std::string::npos);
+}
+
+// What the library would skip or ignore without a word is a warning, naming
+// the file, the line and the fault, and with --strict an error; the bundled
+// model, a model the tool converts and an SHC model's intervals have none.
+TEST_F(Cli, AModelFileWithAFaultWarnsAndStrictRefusesIt) {
+  const std::string bundled = readFile(kBundledDir / "wmm.dat");
+  std::string comma = bundled;
+  comma.replace(comma.find("-1410.3"), 7, "-1410,3");
+  temp_.write("comma.dat", comma);
+  temp_.write("in.csv", "lat,lon,alt_km,year\n45.3,-75.7,0,2026.5\n");
+  const std::string fault = "model file 'comma.dat' line 3: '-1410,3' is not a number\n";
+  const std::vector<std::string> field = {"field",  "--lat",  "45.3",  "--lon",  "-75.7",
+                                          "--year", "2026.5", "--csv", "--model"};
+  const std::vector<std::string> batch = {"batch", "in.csv", "--model"};
+  for (const std::vector<std::string> &command : {field, batch}) {
+    std::vector<std::string> args = command;
+    args.emplace_back("comma.dat");
+    const ToolRun warned = run(args);
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_EQ(warned.err.rfind("boussa: warning: " + fault, 0), 0u) << warned.err;
+    EXPECT_EQ(split(warned.out, '\n').size(), 3u) << warned.out;  // header, row, end
+
+    args.emplace_back("--strict");
+    const ToolRun refused = run(args);
+    EXPECT_EQ(refused.status, 1) << args[0];
+    EXPECT_EQ(refused.err, "boussa: " + fault) << args[0];
+    EXPECT_EQ(refused.out, "") << args[0];
+
+    args[args.size() - 2] = (kBundledDir / "wmm.dat").string();
+    const ToolRun bundled_run = run(args);
+    EXPECT_EQ(bundled_run.status, 0) << bundled_run.err;
+    EXPECT_EQ(bundled_run.err.find("warning"), std::string::npos) << bundled_run.err;
+  }
+  // Every command that takes --model takes --strict.
+  const std::vector<std::vector<std::string>> others = {
+      {"grid", "--lat", "0", "--lon", "0", "--year", "2026"},
+      {"series", "--lat", "0", "--lon", "0", "--from", "2026", "--to", "2027", "--step", "1"},
+      {"chart", "declination", "-o", "chart.svg"},
+      {"diagram", "--lat", "0", "--lon", "0", "-o", "diagram.svg"}};
+  for (std::vector<std::string> args : others) {
+    args.insert(args.end(), {"--model", "comma.dat", "--strict"});
+    const ToolRun refused = run(args);
+    EXPECT_EQ(refused.status, 1) << args[0];
+    EXPECT_EQ(refused.err, "boussa: " + fault) << args[0];
+  }
+
+  // Read from a pipe, a deleted line.
+  const ToolRun piped = run_piped("sed 5d '" + (kBundledDir / "wmm.dat").string() + "'",
+                                  {"field", "--lat", "1", "--lon", "2", "--year", "2026", "--csv",
+                                   "--model", "/dev/stdin", "--strict"});
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err,
+            "boussa: model file '/dev/stdin': no record for degree 2, order 1 (1 of the 90 "
+            "records of degrees 1 to 12 is missing)\n");
+
+  // The intervals of an SHC model (here of degree 2) are the tool's own.
+  const ToolRun shc = run({"field", "--lat", "60", "--lon", "30", "--year", "2021", "--model",
+                           (kFixtures / "small.shc").string(), "--strict"});
+  EXPECT_EQ(shc.status, 0) << shc.err;
+  EXPECT_EQ(shc.err, "");
+  const auto igrf14 = boussa::test::referenceDataFile("IGRF14.shc");
+  if (!igrf14) GTEST_SKIP() << "no IGRF14.shc";
+  for (const char *epoch : {"1900", "2020"}) {
+    const ToolRun convert = run({"convert-shc", igrf14->string(), "--epoch", epoch, "-o", "c.dat"});
+    ASSERT_EQ(convert.status, 0) << convert.err;
+    const ToolRun converted =
+        run({"field", "--lat", "1", "--lon", "2", "--year", epoch, "--model", "c.dat", "--strict"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.err, "") << epoch;
+  }
 }
 
 // The rows of a CSV output after its header, split into fields.
@@ -705,6 +877,8 @@ TEST_F(Cli, AFullDiskIsAFailure) {
       {{"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2020", "-o", "-"},
        to_output},
       {{"chart", "declination", "-o", "/dev/full"}, to_file},
+      {{"chart", "declination", "-o", "-"}, to_output},
+      {{"diagram", "--lat", "1", "--lon", "2", "-o", "-"}, to_output},
       {{"--help"}, to_output},
       {{"--version"}, to_output}};
   for (const auto &[call, message] : calls) {
@@ -724,6 +898,161 @@ TEST_F(Cli, EveryCommandHasHelpAndTheToolAVersion) {
   const ToolRun version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("boussa 1.", 0), 0u) << version.out;
+}
+
+// The files in the test's directory whose names start with `prefix`.
+std::vector<std::string> files_starting(const fs::path &dir, const std::string &prefix) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry &entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void write_text(const fs::path &file, const std::string &text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+TEST_F(Cli, AnOutputThatIsAnInputIsRefusedBeforeItIsOpened) {
+  // Opening the output first emptied the input, which then read as empty.
+  const std::string rows = "lat,lon,alt_km,year\n45,-75,0,2026\n";
+  fs::copy_file(kFixtures / "small.shc", dir_ / "model.shc");
+  fs::create_symlink("in.csv", dir_ / "link.csv");
+  struct Case {
+    std::vector<std::string> args;
+    const char *message;
+  };
+  const Case cases[] = {
+      {{"batch", "-", "-o", "in.csv"}, "--output 'in.csv' would overwrite standard input"},
+      {{"batch", "-o", "in.csv"}, "--output 'in.csv' would overwrite standard input"},
+      {{"batch", "-", "-o", "/dev/stdin"}, "--output '/dev/stdin' would overwrite standard input"},
+      {{"batch", "in.csv", "-o", "in.csv"}, "--output 'in.csv' would overwrite 'in.csv'"},
+      {{"batch", "-", "-o", "link.csv"}, "--output 'link.csv' would overwrite standard input"},
+      {{"convert-shc", "model.shc", "--epoch", "2020", "-o", "model.shc"},
+       "--output 'model.shc' would overwrite 'model.shc'"},
+  };
+  for (const Case &c : cases) {
+    write_text(dir_ / "in.csv", rows);
+    const std::string model_before = readFile(dir_ / "model.shc");
+    const ToolRun result = run(c.args, "", dir_ / "in.csv");
+    EXPECT_EQ(result.status, 1) << c.args[0] << ' ' << c.args.back();
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(dir_ / "in.csv"), rows) << c.args.back();
+    EXPECT_EQ(readFile(dir_ / "model.shc"), model_before);
+  }
+  // Standard input from a pipe is no file: an output of any name is fine.
+  write_text(dir_ / "in.csv", rows);
+  const ToolRun piped = run_piped("cat in.csv", {"batch", "-", "-o", "in.csv"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+}
+
+TEST_F(Cli, AnOutputFileIsReplacedWholeKeepingItsModeAndItsLink) {
+  const std::string rows = "lat,lon,alt_km,year\n45,-75,0,2026\n";
+  write_text(dir_ / "in.csv", rows);
+  const ToolRun expected = run({"batch", "in.csv"});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+
+  // A file that is there keeps its mode; a symbolic link stays a link to the
+  // file it names, which is the one replaced.
+  write_text(dir_ / "kept.csv", "old\n");
+  fs::permissions(dir_ / "kept.csv", fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read);
+  write_text(dir_ / "target.csv", "old\n");
+  fs::create_symlink("target.csv", dir_ / "link.csv");
+  for (const char *name : {"kept.csv", "link.csv", "new.csv"}) {
+    const ToolRun result = run({"batch", "in.csv", "-o", name});
+    ASSERT_EQ(result.status, 0) << name << ": " << result.err;
+    EXPECT_EQ(readFile(dir_ / name), expected.out) << name;
+  }
+  EXPECT_EQ(fs::status(dir_ / "kept.csv").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
+  EXPECT_EQ(readFile(dir_ / "target.csv"), expected.out);
+  // A new file gets the usual mode under the umask.
+  const ToolRun umasked = run_piped("umask 027 && cat in.csv", {"batch", "-o", "masked.csv"});
+  ASSERT_EQ(umasked.status, 0) << umasked.err;
+  EXPECT_EQ(fs::status(dir_ / "masked.csv").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // Something that is not a regular file is written as it is.
+  const ToolRun device = run({"batch", "in.csv", "-o", "/dev/null"});
+  EXPECT_EQ(device.status, 0) << device.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // No temporary file is left beside any of them.
+  EXPECT_EQ(files_starting(dir_, "."), std::vector<std::string>{});
+}
+
+TEST_F(Cli, AFailedRunKeepsTheOutputFileAsItWas) {
+  write_text(dir_ / "bad.csv", "lat,lon,alt_km,year\n45,-75,0,2026\n95,0,0,2026\n1,2,0,2026\n");
+  write_text(dir_ / "empty.csv", "");
+  const std::vector<std::string> runs[] = {
+      {"batch", "bad.csv", "-o", "out.csv"},    // stops at the bad row
+      {"batch", "empty.csv", "-o", "out.csv"},  // no header
+      {"grid", "--lat", "0:10:5", "--lon", "0:10:5", "--alt-km", "-1e6", "-o", "out.csv"},
+  };
+  for (const std::vector<std::string> &args : runs) {
+    write_text(dir_ / "out.csv", "the previous results\n");
+    const ToolRun result = run(args);
+    EXPECT_EQ(result.status, 1) << args[1] << ": " << result.err;
+    EXPECT_EQ(readFile(dir_ / "out.csv"), "the previous results\n") << args[1];
+    EXPECT_EQ(files_starting(dir_, "."), std::vector<std::string>{}) << args[1];
+  }
+}
+
+TEST_F(Cli, RunsAtOnceOntoOneOutputLeaveOneWholeOutput) {
+  // Two runs writing one file at once left rows of both in it.
+  std::string a = "lat,lon,alt_km,year\n", b = a;
+  for (int i = 0; i < 20000; ++i) {
+    a += std::to_string(i % 80) + ",10,0,2026\n";
+    b += std::to_string(-(i % 80)) + ",-20,1,2027\n";
+  }
+  write_text(dir_ / "a.csv", a);
+  write_text(dir_ / "b.csv", b);
+  const ToolRun whole_a = run({"batch", "a.csv"});
+  const ToolRun whole_b = run({"batch", "b.csv"});
+  ASSERT_NE(whole_a.out, whole_b.out);
+  for (int trial = 0; trial < 4; ++trial) {
+    const ToolRun both = run_piped("( '" + std::string(BOUSSA_CLI_EXECUTABLE) +
+                                       "' batch a.csv -o same.csv 2>/dev/null & ) ; cat /dev/null",
+                                   {"batch", "b.csv", "-o", "same.csv"});
+    ASSERT_EQ(both.status, 0) << both.err;
+    // Let the other run finish: its temporary file goes when it does.
+    for (int wait = 0; wait < 500 && !files_starting(dir_, ".same.csv").empty(); ++wait) {
+      std::system("sleep 0.01");
+    }
+    const std::string written = readFile(dir_ / "same.csv");
+    EXPECT_TRUE(written == whole_a.out || written == whole_b.out) << trial;
+  }
+  EXPECT_EQ(files_starting(dir_, "."), std::vector<std::string>{});
+}
+
+TEST_F(Cli, AnInputThatCannotBeReadIsNamedWithTheReason) {
+  struct Case {
+    std::string command;  // after the tool's path
+    const char *message;
+  };
+  const Case cases[] = {
+      {"batch <&-", "boussa: cannot read standard input: Bad file descriptor"},
+      {"batch /proc/self/mem", "boussa: cannot read '/proc/self/mem': Input/output error"},
+      {"convert-shc /proc/self/mem --epoch 2020 -o -",
+       "boussa: cannot read '/proc/self/mem': Input/output error"},
+  };
+  for (const Case &c : cases) {
+    const std::string command = "cd '" + dir_.string() + "' && env -u BOUSSA_DATA '" +
+                                BOUSSA_CLI_EXECUTABLE + "' " + c.command + " > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << c.command;
+    EXPECT_EQ(readFile(dir_ / "err.txt"), std::string(c.message) + "\n") << c.command;
+  }
+  // A closed standard output is not taken by the output file opened next.
+  write_text(dir_ / "in.csv", "lat,lon,alt_km,year\n45,-75,0,2026\n");
+  const std::string command = "cd '" + dir_.string() + "' && env -u BOUSSA_DATA '" +
+                              BOUSSA_CLI_EXECUTABLE + "' batch in.csv -o out.csv >&- 2> err.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readFile(dir_ / "err.txt"), "boussa: 1 row written, 0 skipped\n");
+  const std::string written = readFile(dir_ / "out.csv");
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // neither can fall behind the options the tool has.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -70,6 +71,26 @@ std::set<std::string> options_in_help(const std::string &command) {
     if (!line.starts_with("  -")) continue;
     std::istringstream names(line.substr(2, line.find(' ', 2) - 2));
     for (std::string name; std::getline(names, name, ',');) options.insert(name);
+  }
+  return options;
+}
+
+// The options of a command that take a value: those whose names are followed
+// in the help by the value's type ("--lat ANGLE", "-o,--output FILE=-"; a
+// flag's names by "Excludes:", "Needs:" or its description), by their longest
+// name.
+std::vector<std::string> value_options_in_help(const std::string &command) {
+  std::vector<std::string> options;
+  for (const std::string &line : help_section(tool_help(command), "Options:")) {
+    if (!line.starts_with("  -")) continue;
+    std::istringstream words(line.substr(2, 28));
+    std::string names, type;
+    words >> names >> type;
+    if (type.size() < 2 || !std::isupper(static_cast<unsigned char>(type[0])) ||
+        std::islower(static_cast<unsigned char>(type[1]))) {
+      continue;
+    }
+    options.push_back(names.substr(names.rfind(',') + 1));
   }
   return options;
 }
@@ -145,6 +166,35 @@ TEST(HelpPages, ManPageAndCompletionListEveryCommandAndOptionOfTheHelp) {
     help.erase("--help");
     EXPECT_EQ(options_in_man_page(man, command), help);
   }
+}
+
+// An option followed by another option's name has no value ("--lat --lon 5"):
+// said of every option that takes one, whatever the command, and not of a
+// value that starts with a minus sign.
+TEST(HelpPages, EveryOptionThatTakesAValueSaysWhenTheNextArgumentIsAnOption) {
+  const boussa::test::TempDirectory dir;  // for any file a run would write
+  const auto run = [&dir](const std::string &arguments) {
+    return output_of("cd '" + dir.path().string() + "' && '" BOUSSA_CLI_EXECUTABLE "' " +
+                     arguments + " </dev/null 2>&1");
+  };
+  std::size_t checked = 0;
+  for (const std::string &command : commands_in_help()) {
+    const std::vector<std::string> options = value_options_in_help(command);
+    for (const std::string &option : options) {
+      SCOPED_TRACE(command + " " + option);
+      // Another option of the command, then a value that would be its.
+      const std::string other = option == options.front() ? options.back() : options.front();
+      const std::string said = run(command + " " + option + " " + other + " 5");
+      EXPECT_NE(said.find("boussa: " + command + " " + option + ": the value is missing; '" +
+                          other + "' after it is an option"),
+                std::string::npos)
+          << said;
+      EXPECT_EQ(run(command + " " + option + " -75.5").find("the value is missing"),
+                std::string::npos);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 30u);
 }
 
 // The script itself, sourced into bash, offers those options.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 #include "pictures/coastline.h"
 #include "pictures/svg.h"
@@ -59,6 +60,17 @@ TEST(Svg, NumbersTextAndPaths) {
   EXPECT_EQ(boussa_cli::svg_number(3.0), "3");
   EXPECT_EQ(boussa_cli::svg_number(2000.0, 6), "2000");
   EXPECT_EQ(boussa_cli::svg_escape("a<b & \"c\" 'd'>"), "a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;");
+  // Text the document must not hold as it stands (a model named in Latin-1,
+  // controls, U+FFFE) becomes U+FFFD, and the XML stays well-formed.
+  const std::string replaced = "\xEF\xBF\xBD";
+  const std::pair<std::string, std::string> texts[] = {
+      {"IGRF \xE9t\xE9", "IGRF " + replaced + "t" + replaced},
+      {"Z\xC3\xBCrich\t\xE2\x80\xB2", "Z\xC3\xBCrich\t\xE2\x80\xB2"},
+      {"a\x01\x1B<", "a" + replaced + replaced + "&lt;"},
+      {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", replaced + replaced + replaced},
+      {"\xE2\x82&", replaced + replaced + "&amp;"},
+  };
+  for (const auto &[text, escaped] : texts) EXPECT_EQ(boussa_cli::svg_escape(text), escaped);
   EXPECT_EQ(boussa_cli::svg_path_data({{1, 2}, {3.26, 4}}, true), "M1 2L3.3 4Z");
   boussa_cli::SvgDocument svg(10, 20, "R&D");
   svg.text("<x>", {{"x", "1"}});

@@ -84,5 +84,31 @@ TEST(ResultRows, JsonStringsEscapeQuotesBackslashesAndControls) {
   EXPECT_EQ(out, "\"a\\\"b\\\\c\\u000ad\\u0001\"");
 }
 
+// A JSON text is UTF-8: each byte that is not part of a UTF-8 character
+// becomes U+FFFD, and every character (C1 controls too) stays as it is.
+TEST(ResultRows, JsonStringsAreUtf8WhateverTheBytes) {
+  const std::string replaced = "\xEF\xBF\xBD";
+  struct Case {
+    std::string text;
+    std::string literal;
+  };
+  const Case cases[] = {
+      {"Z\xC3\xBCrich \xE2\x80\xB2\xF0\x9F\xA7\xAD",
+       "\"Z\xC3\xBCrich \xE2\x80\xB2\xF0\x9F\xA7\xAD\""},
+      {"caf\xE9", "\"caf" + replaced + "\""},                          // Latin-1
+      {"\xE2\x82", "\"" + replaced + replaced + "\""},                 // cut short
+      {"\xC0\xAF", "\"" + replaced + replaced + "\""},                 // overlong
+      {"\xED\xA0\x80", "\"" + replaced + replaced + replaced + "\""},  // a surrogate
+      {"\xF4\x90\x80\x80x", "\"" + replaced + replaced + replaced + replaced + "x\""},
+      {"\xBF\"", "\"" + replaced + "\\\"\""},  // a stray continuation byte
+      {"\xC2\x85", "\"\xC2\x85\""},            // U+0085, a character JSON takes
+  };
+  for (const Case &c : cases) {
+    std::string out;
+    append_json_string(out, c.text);
+    EXPECT_EQ(out, c.literal) << c.literal;
+  }
+}
+
 }  // namespace
 }  // namespace boussa_cli
