@@ -185,7 +185,8 @@ LoadedModel load_model_text(const fs::path &file, std::string_view bytes, ModelF
                                     " has no coefficients: its field is zero everywhere"
                               : warning + "; its field is zero everywhere";
   }
-  return {std::move(*model), {file, epoch, coefficient_file_span(epoch), name, warning}};
+  const ModelSpan span = coefficient_file_span(epoch);
+  return {std::move(*model), {file, epoch, span, name, warning, span, 0}};
 }
 
 LoadedModel load_model(const fs::path &file, ModelFaults faults) {

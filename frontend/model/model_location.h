@@ -22,9 +22,14 @@ inline constexpr std::size_t kMaxModelBytes = 4u << 20;
 struct ModelInfo {
   std::filesystem::path file;  // the file it was read from (for an SHC interval, the SHC model)
   float epoch;                 // as the library read it
-  ModelSpan span;              // the times its coefficients hold for
+  ModelSpan span;              // the times the model holds for (an SHC model's epochs)
   std::string name;            // second word of the header line (may be empty)
   std::string warning;         // empty, or what is odd about the model
+  ModelSpan interval;          // the times these coefficients are made for: the span of
+                               // a coefficient file, the two epochs of an SHC interval
+  int degree;                  // an SHC interval's highest degree with a term, past
+                               // BOUSSA_MAX_DEGREE included (EpochModel::model_degree);
+                               // 0 for a coefficient file, whose degree is not counted
 };
 
 // What a load does with the faults of a coefficient file

@@ -170,7 +170,7 @@ TEST_F(Cli, TableAndJsonShowTheSameField) {
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_NE(json.out.find("\"model_epoch\": 2025,"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"outside_model_span\": false,"), std::string::npos) << json.out;
-  EXPECT_EQ(json.out.find("null"), std::string::npos) << json.out;  // grid variation defined
+  EXPECT_EQ(json.out.find("\"grid_variation_deg\": null"), std::string::npos) << json.out;
   EXPECT_EQ(json.out.front(), '{');
   EXPECT_EQ(json.out.substr(json.out.size() - 3), "\n}\n");
 }
