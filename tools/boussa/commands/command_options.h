@@ -108,7 +108,7 @@ void add_jobs_option(CLI::App &command, std::string &jobs, const std::string &it
 unsigned worker_count(const std::string &jobs);
 
 // chosen_model_file - the model file a command uses: --model, else
-// $BOUSSA_DATA, else the bundled model beside the tool (find_model_file).
+// $BOUSSA_DATA, else the bundled IGRF-14 beside the tool (find_model_file).
 std::filesystem::path chosen_model_file(const ModelArguments &args, const char *argv0);
 
 // print_warning - one line "boussa: warning: ..." on stderr; nothing for an
