@@ -188,14 +188,14 @@ void checkCoefficientFile(const std::string &text, const boussa_cli::EpochModel 
     }
   }
   require(text.ends_with("\n"), "the file does not end with a line feed");
-  const std::size_t records = static_cast<std::size_t>(model.max_degree) *
-                              static_cast<std::size_t>(model.max_degree + 3) / 2;
-  require(lines.size() == records + 3, "not one record for each degree and order");
+  // Every degree to the library's highest, zeros past the model's own.
+  constexpr std::size_t kRecords = BOUSSA_MAX_DEGREE * (BOUSSA_MAX_DEGREE + 3) / 2;
+  require(lines.size() == kRecords + 3, "not one record for each degree and order");
   const std::string nines(48, '9');
   require(lines[lines.size() - 2] == nines && lines.back() == nines,
           "the file does not end with two lines of nines");
   std::size_t at = 1;
-  for (int n = 1; n <= model.max_degree; ++n) {
+  for (int n = 1; n <= BOUSSA_MAX_DEGREE; ++n) {
     for (int m = 0; m <= n; ++m) {
       const std::string line(lines[at++]);
       std::istringstream words(line);

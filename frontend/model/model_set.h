@@ -38,6 +38,9 @@ class ModelSet {
   //          or has a single epoch.
   explicit ModelSet(const std::filesystem::path &file, ModelFaults faults = ModelFaults::kWarn);
 
+  // The file the model was read from.
+  const std::filesystem::path &file() const { return file_; }
+
   // Whether the file is an SHC model with several coefficient sets.
   bool is_shc() const { return shc_ != nullptr; }
 

@@ -157,11 +157,9 @@ std::string today_text() {
 // Runs a picture command with the model its arguments name.
 int run_picture(int (*run)(const PictureArguments &, const PictureContext &),
                 const PictureArguments &args, const char *argv0) {
-  const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
-  ModelSet models(model_file, model_faults(args.model));
-  print_warning(models.warning());
+  ModelSet models = open_model(args.model, argv0);
   const PictureContext context{
-      model_file, models.span(),
+      models.file(), models.span(),
       [&models](double year) -> LoadedModel & { return models.use(models.set_for(year)); },
       today_text(), executable_directory(argv0)};
   return run(args, context);

@@ -154,10 +154,13 @@ unsigned worker_count(const std::string &jobs) {
   return count == 0 ? available_cores() : count;
 }
 
-std::filesystem::path chosen_model_file(const ModelArguments &args, const char *argv0) {
+ModelSet open_model(const ModelArguments &args, const char *argv0) {
   const std::optional<std::string> given =
       args.model_option->count() > 0 ? std::optional<std::string>(args.model) : std::nullopt;
-  return find_model_file(given, std::getenv("BOUSSA_DATA"), executable_directory(argv0));
+  ModelSet models(find_model_file(given, std::getenv("BOUSSA_DATA"), executable_directory(argv0)),
+                  model_faults(args));
+  print_warning(models.warning());
+  return models;
 }
 
 void print_warning(const std::string &warning) {
