@@ -127,11 +127,12 @@ fs::path find_model_file(const std::optional<std::string> &model_option, const c
   }
   const std::array<fs::path, 2> bundled_dirs = bundled_data_directories(executable_dir);
   for (const fs::path &dir : bundled_dirs) {
-    fs::path file = (dir / BOUSSA_FILE_NAME).lexically_normal();
+    fs::path file = (dir / kBundledModelFileName).lexically_normal();
     std::error_code error;
     if (fs::exists(file, error)) return file;
   }
-  throw ToolError("no bundled model in " + quoted(bundled_dirs[1].lexically_normal()) +
+  throw ToolError("no bundled model " + quoted(kBundledModelFileName) + " in " +
+                  quoted(bundled_dirs[1].lexically_normal()) +
                   "; give one with --model or BOUSSA_DATA");
 }
 
@@ -185,7 +186,8 @@ LoadedModel load_model_text(const fs::path &file, std::string_view bytes, ModelF
                                     " has no coefficients: its field is zero everywhere"
                               : warning + "; its field is zero everywhere";
   }
-  return {std::move(*model), {file, epoch, coefficient_file_span(epoch), name, warning}};
+  const ModelSpan span = coefficient_file_span(epoch);
+  return {std::move(*model), {file, epoch, span, name, warning, span, 0}};
 }
 
 LoadedModel load_model(const fs::path &file, ModelFaults faults) {

@@ -198,6 +198,7 @@ ShcModel read_shc_model(std::istream &in, const std::string &source) {
   ShcModel model;
   model.epochs = read_epochs(lines, header.epoch_count);
   model.max_degree = std::min(header.max_degree, kMaxDegree);
+  model.degrees.assign(model.epochs.size(), 0);
   model.decimals.assign(model.epochs.size(), 1);
   model.g.resize(model.epochs.size());
   model.h.resize(model.epochs.size());
@@ -223,6 +224,8 @@ ShcModel read_shc_model(std::istream &in, const std::string &source) {
       if (fault != DecimalProblem::kNone) {
         throw lines.fault("'" + std::string(words[i]) + "' " + decimal_problem_text(fault));
       }
+      // Degrees past kMaxDegree count too: they are what is left out.
+      if (value != 0 && *n > 0) model.degrees[i - 2] = std::max(model.degrees[i - 2], *n);
     }
     if (*n == 0 || *n > kMaxDegree) continue;
     const auto n_index = static_cast<std::size_t>(*n);
@@ -284,6 +287,7 @@ EpochModel interval_model(const ShcModel &model, std::size_t interval) {
   result.epoch = model.epochs[interval];
   result.next_epoch = model.epochs[next];
   result.max_degree = model.max_degree;
+  result.model_degree = std::max(model.degrees[interval], model.degrees[next]);
   result.decimals = std::max(model.decimals[interval], model.decimals[next]);
   const double span = result.next_epoch - result.epoch;
   for (std::size_t n = 1; n <= static_cast<std::size_t>(model.max_degree); ++n) {

@@ -22,6 +22,8 @@ struct EpochModel {
   double epoch;       // the chosen epoch
   double next_epoch;  // the epoch the rates are taken towards
   int max_degree;     // highest degree kept, at most kMaxDegree
+  int model_degree;   // highest degree with a term in the model over the interval,
+                      // degrees past kMaxDegree (dropped) included
   int decimals;       // most digits after the point among the numbers used
   // Indexed [n][m]: g(n, m), h(n, m) (zero for m = 0) and their yearly rates.
   using Table = std::array<std::array<double, kMaxDegree + 1>, kMaxDegree + 1>;
@@ -32,6 +34,8 @@ struct EpochModel {
 struct ShcModel {
   std::vector<double> epochs;        // increasing
   int max_degree;                    // highest degree kept, at most kMaxDegree
+  std::vector<int> degrees;          // per epoch: highest degree with a coefficient
+                                     // other than 0, degrees past kMaxDegree included
   std::vector<int> decimals;         // per epoch: most digits after the point
   std::vector<EpochModel::Table> g;  // per epoch, indexed [n][m]
   std::vector<EpochModel::Table> h;  // per epoch, indexed [n][m]; zero for m = 0
@@ -75,7 +79,9 @@ std::size_t find_interval(const ShcModel &model, double year);
 // Given:   model     from read_shc_model
 //          interval  k, below epochs.size() - 1
 // Returned: the coefficients at epochs[k], with rates (column k + 1 - column k)
-//           / (epochs[k + 1] - epochs[k])
+//           / (epochs[k + 1] - epochs[k]); its model_degree is the higher of
+//           the two columns' degrees, since the terms of either are in the
+//           model over the interval
 EpochModel interval_model(const ShcModel &model, std::size_t interval);
 
 // read_shc_epoch - read one epoch of an SHC model (see read_shc_model).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "text/tool_error.h"
 
@@ -42,6 +43,7 @@ TEST(ReadShcEpoch, TakesTheEpochColumnAndRatesTowardsTheNext) {
     EXPECT_EQ(model.epoch, 2015.0 + 5 * k);
     EXPECT_EQ(model.next_epoch, 2020.0 + 5 * k);
     EXPECT_EQ(model.max_degree, 12);  // degree 13 dropped
+    EXPECT_EQ(model.model_degree, 13);  // and said
     EXPECT_EQ(model.decimals, 2);
     for (std::size_t n = 1; n <= 12; ++n) {
       for (std::size_t m = 0; m <= n; ++m) {
@@ -148,6 +150,23 @@ TEST(IntervalModel, IsTheEpochThatBeginsTheInterval) {
     EXPECT_EQ(direct.g, by_epoch.g);
     EXPECT_EQ(direct.h_rate, by_epoch.h_rate);
   }
+}
+
+// An interval's degree is the highest with a term at either of its epochs, as
+// IGRF's degree goes from 10 to 13 in 2000; zeros are no term.
+TEST(IntervalModel, HasTheDegreeOfTheTermsAtEitherEpoch) {
+  std::istringstream in(
+      "1 3 4\n2000 2005 2010 2015\n"
+      "1 0 -30000 -29990 -29980 -29970\n1 1 -1500 -1510 -1520 -1530\n1 -1 4600 4500 4400 4300\n"
+      "2 0 0 0 -2 0\n2 1 0 0 0 0\n2 -1 0 0 0 0\n2 2 0 0 0 0\n2 -2 0 0 0 0\n"
+      "3 0 0 0 0 0.0\n3 1 0 0 0 0\n3 -1 0 0 0 0\n3 2 0 0 0 0\n3 -2 0 0 0 0\n3 3 0 0 0 0\n"
+      "3 -3 0 0 0 0.5\n");
+  const ShcModel model = read_shc_model(in, "model.shc");
+  EXPECT_EQ(model.degrees, (std::vector<int>{1, 1, 2, 3}));
+  EXPECT_EQ(interval_model(model, 0).model_degree, 1);
+  EXPECT_EQ(interval_model(model, 1).model_degree, 2);  // none at 2005, degree 2 at 2010
+  EXPECT_EQ(interval_model(model, 2).model_degree, 3);
+  EXPECT_EQ(interval_model(model, 2).max_degree, 3);
 }
 
 TEST(IsShcText, TellsAnShcModelFromACoefficientFileByContent) {

@@ -79,7 +79,8 @@ void add_model_options(CLI::App &command, ModelArguments &args) {
           .add_option("--model", args.model,
                       "Coefficient file, a directory holding " BOUSSA_FILE_NAME
                       ", or an SHC model such as IGRF14.shc, whose epoch intervals are used "
-                      "directly (default: $BOUSSA_DATA, else the bundled model)")
+                      "directly (default: $BOUSSA_DATA/" BOUSSA_FILE_NAME
+                      ", else the bundled IGRF-14, 1900 to 2030)")
           ->type_name("PATH");
   command.add_flag("--no-guards", args.no_guards,
                    "Evaluate even far outside the heights, times and longitudes where the "

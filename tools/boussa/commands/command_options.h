@@ -109,7 +109,7 @@ void add_jobs_option(CLI::App &command, std::string &jobs, const std::string &it
 unsigned worker_count(const std::string &jobs);
 
 // open_model - the model a command uses, read from its file (--model, else
-// $BOUSSA_DATA, else the bundled model beside the tool: find_model_file) as
+// $BOUSSA_DATA, else the bundled IGRF-14 beside the tool: find_model_file) as
 // --strict asks, with its warning, if any, printed.
 ModelSet open_model(const ModelArguments &args, const char *argv0);
 

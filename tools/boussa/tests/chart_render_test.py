@@ -274,7 +274,7 @@ PROBLEMS = [
      "cannot write '/nonexistent/x.svg': No such file or directory"),
     (["chart", "declination"], 2, "--output is required"),
     (["chart", "intensity", "--year", "2031", "--step", "10", "-o", "x.svg"], 0,
-     "warning: time 2031.0000 is outside the model's span 2025.0 to 2030.0"),
+     "warning: time 2031.0000 is outside the model's span 1900.0 to 2030.0"),
     (["diagram", "--lat", "91", "--lon", "0", "-o", "x.svg"], 1,
      "--lat: '91' is not between -90 and 90"),
     (["diagram", "--lat", "10", "--lon", "0", "--date", "2026-02-30", "-o", "x.svg"], 1, "--date"),
