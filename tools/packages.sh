@@ -3,8 +3,10 @@
 # with sudo) it installs what is missing; otherwise it prints the one apt-get
 # line to run and stops.
 
-# The release build: library, unit tests, command-line tool.
-BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libcli11-dev)
+# The release build: library, unit tests (GeographicLib's Geocentric and
+# SphericalHarmonic the baseline of the front end's binary64 engine),
+# command-line tool.
+BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libcli11-dev libgeographiclib-dev)
 # With BUILD_PACKAGES: the sanitizer build and the fuzzer.
 SANITIZER_PACKAGES=(clang-14 libclang-rt-14-dev)
 # With BUILD_PACKAGES: the install, the example consumers, the Debian package.
