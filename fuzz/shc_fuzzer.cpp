@@ -107,12 +107,16 @@ std::vector<std::vector<std::string>> contentOf(std::string_view input) {
 // plainly as can be.
 void checkShcModel(std::string_view input, const boussa_cli::ShcModel &model) {
   const std::vector<std::vector<std::string>> content = contentOf(input);
-  require(model.max_degree == std::min(std::atoi(content[0][1].c_str()), BOUSSA_MAX_DEGREE),
-          "the model keeps other degrees");
+  require(model.max_degree == std::atoi(content[0][1].c_str()), "the model keeps other degrees");
   const std::vector<std::string> &epochs = content[1];
   require(model.epochs.size() == epochs.size() && model.g.size() == epochs.size() &&
               model.h.size() == epochs.size(),
           "the model has another count of epochs");
+  for (std::size_t k = 0; k < epochs.size(); ++k) {
+    require(model.g[k].size() == boussa_cli::coefficient_count(model.max_degree) &&
+                model.h[k].size() == model.g[k].size(),
+            "an epoch's tables do not hold the model's degree");
+  }
   for (std::size_t k = 0; k < epochs.size(); ++k) {
     require(model.epochs[k] == number(epochs[k]), "the model's epochs are not the input's");
     require(k == 0 || model.epochs[k] > model.epochs[k - 1], "epochs not increasing");
@@ -121,11 +125,10 @@ void checkShcModel(std::string_view input, const boussa_cli::ShcModel &model) {
     const std::vector<std::string> &words = content[i];
     const int n = std::atoi(words[0].c_str());
     const int m = std::atoi(words[1].c_str());
-    if (n < 1 || n > BOUSSA_MAX_DEGREE) continue;
-    const auto un = static_cast<std::size_t>(n);
-    const auto um = static_cast<std::size_t>(std::abs(m));
+    if (n < 1) continue;
+    const std::size_t at = boussa_cli::coefficient_index(n, std::abs(m));
     for (std::size_t k = 0; k < epochs.size(); ++k) {
-      if ((m < 0 ? model.h : model.g)[k][un][um] != number(words[k + 2])) {
+      if ((m < 0 ? model.h : model.g)[k][at] != number(words[k + 2])) {
         fail("the model differs from the input's record: " + printable(words[0] + " " + words[1]));
       }
     }

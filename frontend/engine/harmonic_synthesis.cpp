@@ -71,11 +71,12 @@ namespace {
 // target's) packed instructions of them; the arithmetic is that of each lane.
 using Lanes = double __attribute__((vector_size(16)));
 
-// Two doubles of a PairStep, which are 16-byte aligned.
+// Two doubles of a PairStep or PairSums, which are 16-byte aligned, as one
+// register: the type may alias doubles, as the compilers' own SSE2 types do.
+using StoredLanes = double __attribute__((vector_size(16), may_alias));
+
 Lanes lanes(const double (&values)[2]) {
-  Lanes result;
-  std::memcpy(&result, __builtin_assume_aligned(values, 16), sizeof result);
-  return result;
+  return *reinterpret_cast<const StoredLanes *>(values);
 }
 
 Lanes both(double value) {

@@ -94,6 +94,10 @@ TEST(ReadShcEpoch, NamesTheLineAndFaultOfAMalformedFile) {
        "model.shc:4: '1 -2147483648' is not a degree and order"},
       {head + body + "1 -1 5 6\n", 2020, "model.shc:7: degree 1, order -1 appears twice"},
       {head + "1 0 1 2\n1 1 3 4\n", 2020, "model.shc: no line for degree 1, order -1"},
+      // Degrees above the library's are read and checked like the others.
+      {synthetic_shc().substr(0, synthetic_shc().rfind("13 13 ")), 2020,
+       "model.shc: no line for degree 13, order 13"},
+      {synthetic_shc() + "13 -4 1 2 3\n", 2020, "model.shc:199: degree 13, order -4 appears twice"},
       {head + body, 2019.5,
        "epoch 2019.5 is not in the file (it has 2 epochs from 2020.0 to 2025.0)"},
       {head + body, 2025, "epoch 2025.0 is the last in the file"},
@@ -124,6 +128,39 @@ TEST(ReadShcModel, RefusesModelsThatAreNotPiecewiseLinear) {
   }
   std::istringstream linear("1 1 2 2 1 2020 2025\n" + rest);
   EXPECT_EQ(read_shc_model(linear, "linear.shc").epochs.size(), 2u);
+}
+
+TEST(ReadShcModel, KeepsEveryDegreeForTheBinary64Engine) {
+  std::istringstream in(synthetic_shc());
+  const ShcModel model = read_shc_model(in, "model.shc");
+  EXPECT_EQ(model.max_degree, 13);
+  for (const std::size_t k : {0u, 1u}) {
+    const HarmonicModel harmonic = interval_harmonic_model(model, k);
+    const EpochModel epoch = interval_model(model, k);
+    EXPECT_EQ(harmonic.epoch, model.epochs[k]);
+    EXPECT_EQ(harmonic.degree, 13);
+    ASSERT_EQ(harmonic.g.size(), coefficient_count(13));
+    for (int n = 1; n <= 13; ++n) {
+      for (int m = 0; m <= n; ++m) {
+        const std::size_t at = coefficient_index(n, m);
+        const int ik = static_cast<int>(k);
+        const double g_rate = (synthetic_value(n, m, ik + 1) - synthetic_value(n, m, ik)) / 5;
+        EXPECT_EQ(model.g[k][at], synthetic_value(n, m, ik)) << n << ' ' << m;
+        EXPECT_EQ(model.h[k][at], m == 0 ? 0.0 : synthetic_value(n, -m, ik)) << n << ' ' << m;
+        EXPECT_EQ(harmonic.g[at], synthetic_value(n, m, ik)) << n << ' ' << m;
+        EXPECT_EQ(harmonic.g_rate[at], g_rate) << n << ' ' << m;
+        EXPECT_EQ(harmonic.h_rate[at], m == 0 ? 0.0 : g_rate) << n << ' ' << m;
+        if (n > kMaxDegree) continue;
+        // The coefficient file's epoch is the same numbers, cut at degree 12.
+        const auto un = static_cast<std::size_t>(n), um = static_cast<std::size_t>(m);
+        EXPECT_EQ(epoch.g[un][um], harmonic.g[at]);
+        EXPECT_EQ(epoch.h[un][um], harmonic.h[at]);
+        EXPECT_EQ(epoch.g_rate[un][um], harmonic.g_rate[at]);
+        EXPECT_EQ(epoch.h_rate[un][um], harmonic.h_rate[at]);
+      }
+    }
+    EXPECT_EQ(harmonic.g[0], 0.0);  // degree 0 is not in the file
+  }
 }
 
 TEST(FindInterval, HalfOpenIntervalsTheLastClosedAndTheNearestOutside) {
