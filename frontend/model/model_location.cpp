@@ -160,8 +160,7 @@ std::string read_model_file(const fs::path &file) {
 LoadedModel load_model_text(const fs::path &file, std::string_view bytes, ModelFaults faults) {
   std::optional<boussa::Model> model = boussa::Model::fromText(bytes);
   if (!model) {
-    throw ToolError("model file " + quoted(file) +
-                    " is not a complete coefficient file (no closing line of 9999)");
+    throw ToolError(incomplete_file_text(file));
   }
   const std::string header(library_piece(bytes).text);
   if (!header_has_number(header)) {
