@@ -3,10 +3,6 @@
 #include <signal.h>
 
 #include <cerrno>
-#include <fstream>
-
-#include "text/quoting.h"
-#include "text/tool_error.h"
 
 namespace boussa_cli {
 
@@ -28,18 +24,6 @@ void write_whole(std::ostream &out, std::string_view text) {
   out.flush();
   if (!out && first_error == 0) first_error = errno;
   sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-void write_text_file(const std::string &path, std::string_view text) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary);
-  const int open_error = errno;
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) {
-    throw ToolError("cannot write " + quote_path(path) + ": " +
-                    system_reason(open_error != 0 ? open_error : errno));
-  }
 }
 
 int whole_write_error() {

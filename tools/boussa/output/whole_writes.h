@@ -4,7 +4,6 @@
 #define BOUSSA_CLI_OUTPUT_WHOLE_WRITES_H
 
 #include <ostream>
-#include <string>
 #include <string_view>
 
 namespace boussa_cli {
@@ -19,14 +18,6 @@ namespace boussa_cli {
 //          effect once the text is out, as it would have, so an interrupted
 //          run leaves what it wrote before whole.
 void write_whole(std::ostream &out, std::string_view text);
-
-// write_text_file - write text to a file the user named (created or replaced).
-//
-// Given:   path  the file
-//          text  what it is to hold
-// Notes:   throws ToolError naming the file and the reason when it cannot be
-//          opened or written.
-void write_text_file(const std::string &path, std::string_view text);
 
 // whole_write_error - the errno of the first write_whole that failed, or 0.
 // A stream that has failed keeps no reason, and by the time the failure is
