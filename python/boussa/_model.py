@@ -62,7 +62,7 @@ def numbers(name: str, value: object, origin: Sequence[int] = ()) -> _npt.NDArra
     array = _np.asarray(value)
     kind = array.dtype.kind
     if kind in "iuf":
-        return array.astype(_np.float64)
+        return array.astype(_np.float64, copy=False)
     if kind in "OUSbc":
         for k, element in enumerate(array.flat):
             if not is_number(element):

@@ -105,7 +105,7 @@ def utc_times(time: TimeLike, origin: Sequence[int] = ()) -> _npt.NDArray[Any]:
     if kind == "M":
         return array
     if kind in "iuf":
-        return array.astype(_np.float64)
+        return array.astype(_np.float64, copy=False)
     if kind == "O" and array.size:
         flat = array.ravel()
         datetimes = _is_datetime(flat[0])

@@ -1,7 +1,9 @@
 #include "field_threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -9,37 +11,51 @@ namespace boussa_python {
 
 namespace {
 
-// The first point of run `run` of `runs` over `count` points: the first
-// count % runs runs have one point more than the others.
-std::size_t run_start(std::size_t count, std::size_t runs, std::size_t run) {
-  return count / runs * run + std::min(run, count % runs);
+// How many pieces of consecutive points each thread takes, on average, and
+// the fewest points a piece. The threads take the pieces in turn as each
+// finishes one, so a thread slowed by other work on the machine takes fewer
+// and holds the others up little; a piece is long enough that taking it costs
+// nothing beside evaluating it.
+constexpr std::size_t kPiecesAThread = 8;
+constexpr std::size_t kFewestPointsAPiece = 2048;
+
+// The first point of piece `piece` of `pieces` over `count` points: the first
+// count % pieces pieces have one point more than the others.
+std::size_t piece_start(std::size_t count, std::size_t pieces, std::size_t piece) {
+  return count / pieces * piece + std::min(piece, count % pieces);
 }
 
-// Calls work(run) for run = 0 .. runs - 1, run 0 in the calling thread and
-// every other in a thread of its own; returns when all have returned, and
-// then rethrows the exception of the lowest run that threw.
+// Calls work(piece, thread) for piece = 0 .. pieces - 1, in `threads`
+// threads (thread 0 the calling one) that take the pieces in turn; returns
+// when all are done, and then rethrows the exception of the lowest piece
+// that threw.
 template <typename Work>
-void in_threads(std::size_t runs, const Work &work) {
-  std::vector<std::exception_ptr> failures(runs);
-  const auto run_one = [&work, &failures](std::size_t run) {
-    try {
-      work(run);
-    } catch (...) {
-      failures[run] = std::current_exception();
+void in_threads(std::size_t threads, std::size_t pieces, const Work &work) {
+  std::vector<std::exception_ptr> failures(pieces);
+  std::atomic<std::size_t> next{0};
+  const auto take_pieces = [&](std::size_t thread) {
+    for (std::size_t piece = next++; piece < pieces; piece = next++) {
+      try {
+        work(piece, thread);
+      } catch (...) {
+        failures[piece] = std::current_exception();
+      }
     }
   };
   {
-    std::vector<std::jthread> threads;  // joined when the block ends, or a thread fails to start
-    threads.reserve(runs - 1);
-    for (std::size_t run = 1; run < runs; ++run) threads.emplace_back(run_one, run);
-    run_one(0);
+    std::vector<std::jthread> others;  // joined when the block ends, or a thread fails to start
+    others.reserve(threads - 1);
+    for (std::size_t thread = 1; thread < threads; ++thread) {
+      others.emplace_back(take_pieces, thread);
+    }
+    take_pieces(0);
   }
   for (const std::exception_ptr &failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
 }
 
-// The warnings of the points of one run followed by those of the next.
+// The warnings of the points of one piece followed by those of the next.
 void add_warnings(PointWarnings &all, const PointWarnings &next) {
   if (all.heights == 0) all.height = next.height;
   all.heights += next.heights;
@@ -53,29 +69,33 @@ PointWarnings field_in_threads(const FieldInputs &inputs, const ElementPlaces &p
                                std::size_t threads, PythonModel &model,
                                const FieldOutputs &outputs) {
   const std::size_t count = inputs.count;
-  const std::size_t runs = std::max<std::size_t>(1, std::min(threads, count));
-  const auto run_inputs = [&](std::size_t run) {
-    const std::size_t begin = run_start(count, runs, run);
-    return inputs.part(begin, run_start(count, runs, run + 1));
+  threads = std::max<std::size_t>(1, std::min(threads, count));
+  const std::size_t pieces =
+      threads == 1 ? 1
+                   : std::max(threads, std::min(threads * kPiecesAThread,
+                                                count / kFewestPointsAPiece));
+  const auto piece_inputs = [&](std::size_t piece) {
+    return inputs.part(piece_start(count, pieces, piece), piece_start(count, pieces, piece + 1));
   };
   const boussa_cli::ModelSpan span = model.model().span();
-  std::vector<PointWarnings> found(runs);
-  in_threads(runs, [&](std::size_t run) {
-    found[run] = check_points(run_inputs(run), run_start(count, runs, run), places, span, guards);
+  std::vector<PointWarnings> found(pieces);
+  in_threads(threads, pieces, [&](std::size_t piece, std::size_t) {
+    found[piece] = check_points(piece_inputs(piece), piece_start(count, pieces, piece), places,
+                                span, guards);
   });
   model.with_models([&](boussa_cli::ModelSet &own) {
-    in_threads(runs, [&](std::size_t run) {
-      const FieldOutputs run_outputs = outputs.part(run_start(count, runs, run));
-      if (run == 0) {
-        evaluate_points(run_inputs(run), own, run_outputs);
-        return;
-      }
-      boussa_cli::ModelSet copy = model.model();
-      evaluate_points(run_inputs(run), copy, run_outputs);
+    // Thread 0's models are the object's own (or the call's copy), each
+    // other thread's a copy it makes itself when it takes its first piece.
+    std::vector<std::optional<boussa_cli::ModelSet>> copies(threads);
+    in_threads(threads, pieces, [&](std::size_t piece, std::size_t thread) {
+      if (thread > 0 && !copies[thread]) copies[thread].emplace(model.model());
+      boussa_cli::ModelSet &models = thread == 0 ? own : *copies[thread];
+      evaluate_points(piece_inputs(piece), models,
+                      outputs.part(piece_start(count, pieces, piece)));
     });
   });
   PointWarnings all;
-  for (const PointWarnings &run : found) add_warnings(all, run);
+  for (const PointWarnings &piece : found) add_warnings(all, piece);
   return all;
 }
 

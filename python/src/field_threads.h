@@ -1,5 +1,6 @@
 // Evaluating a model at many points in several threads: the points split into
-// runs of consecutive points, a thread a run, each with a model set of its own.
+// pieces of consecutive points that the threads take in turn, each thread
+// with a model set of its own.
 #ifndef BOUSSA_PYTHON_FIELD_THREADS_H
 #define BOUSSA_PYTHON_FIELD_THREADS_H
 
@@ -25,12 +26,13 @@ namespace boussa_python {
 //                    number of threads
 //           the warnings of check_points over all the points: the first of
 //           each kind in C order, and how many there are
-// Notes:   the points are split into `threads` runs of consecutive points,
-//          of lengths that differ by one at most. Every run is checked before
-//          any point is evaluated, and the PointError thrown is that of the
-//          first point refused, as check_points over all of them would throw.
-//          Each run is evaluated in order, so the library's caches serve it
-//          as they serve one thread. Called without the GIL.
+// Notes:   the points are split into pieces of consecutive points, several
+//          a thread, that the threads take in turn as each finishes one.
+//          Every piece is checked before any point is evaluated, and the
+//          PointError thrown is that of the first point refused, as
+//          check_points over all of them would throw. Each piece is evaluated
+//          in order, so the library's caches serve it as they serve one
+//          thread. Called without the GIL.
 PointWarnings field_in_threads(const FieldInputs &inputs, const ElementPlaces &places, bool guards,
                                std::size_t threads, PythonModel &model,
                                const FieldOutputs &outputs);
