@@ -62,8 +62,8 @@ _DECIMAL_TIME = {"long_name": "time (UTC) in decimal years",
 class Points(NamedTuple):
     """What a Field was evaluated at: its inputs as evaluated and not
     broadcast (lat, lon, alt_km as float64; time as datetime64 in UTC or as
-    decimal years; numpy or Dask arrays), the pandas index they carried
-    (None if none), and the model's name and file."""
+    decimal years; numpy or Dask arrays), the pandas index of a 1-D result of
+    pandas Series (None if none), and the model's name and file."""
 
     inputs: Dict[str, Any]
     index: Any
@@ -159,7 +159,7 @@ class Field(_FieldValues):
         """
         import pandas
 
-        if _is_instance(self.declination, "xarray", "DataArray"):
+        if is_instance(self.declination, "xarray", "DataArray"):
             return self.to_xarray().to_dataframe()
         points = getattr(self, "_points", None)
         inputs = points.inputs if points is not None else {}
@@ -168,11 +168,10 @@ class Field(_FieldValues):
         shape = _np.shape(values[len(inputs)])
         columns = {name: _np.broadcast_to(value, shape).ravel()
                    for name, value in zip(names, values)}
-        index = points.index if points is not None and len(shape) == 1 else None
-        return pandas.DataFrame(columns, index=index)
+        return pandas.DataFrame(columns, index=None if points is None else points.index)
 
 
-def _is_instance(value: object, module: str, name: str) -> bool:
+def is_instance(value: object, module: str, name: str) -> bool:
     """isinstance(value, module.name) where that module is loaded; false, and
     nothing imported, where it is not (then value cannot be one)."""
     loaded = _sys.modules.get(module)
@@ -181,7 +180,7 @@ def _is_instance(value: object, module: str, name: str) -> bool:
 
 def _computed(values: List[Any]) -> List[Any]:
     """The values as numpy arrays, Dask ones computed in one go."""
-    if any(_is_instance(value, "dask.array", "Array") for value in values):
+    if any(is_instance(value, "dask.array", "Array") for value in values):
         import dask
 
         values = list(dask.compute(*values))
@@ -200,7 +199,7 @@ def _dimensions_and_coordinates(shape: Tuple[int, ...],
     varying = {name: tuple(axis for axis, length in enumerate(sizes) if length != 1)
                for name, sizes in aligned.items()}
     dims: Tuple[str, ...]
-    if points is not None and points.index is not None and ndim == 1:
+    if points is not None and points.index is not None:
         dims = (points.index.name or "index",)
         coords: Dict[str, Any] = {dims[0]: points.index}
     else:

@@ -7,7 +7,7 @@ from typing import Any, List, Optional, Sequence, Tuple
 import numpy as _np
 import numpy.typing as _npt
 
-from ._field import ATTRIBUTES, Field, Points, _is_instance
+from ._field import ATTRIBUTES, Field, Points, is_instance
 from ._model import INPUT_NAMES, Model, numbers
 from ._times import utc_times, years_of
 
@@ -43,7 +43,7 @@ def _field_chunk(lat: Any, lon: Any, alt_km: Any, years: Any, model: Model, guar
 def _as_float64(name: str, value: Any) -> Tuple[Any, Any]:
     """An argument as float64 (a Dask array converted chunk by chunk), and as
     the Field shows it: times given as datetime64 stay so."""
-    dask_array = _is_instance(value, "dask.array", "Array")
+    dask_array = is_instance(value, "dask.array", "Array")
     if name != "time":
         if not dask_array:
             return numbers(name, value), None

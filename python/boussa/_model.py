@@ -10,8 +10,8 @@ import numpy as _np
 import numpy.typing as _npt
 
 from . import _boussa
-from ._field import Field, Points, _is_instance
-from ._times import TimeLike, _plain, element_name, is_number, utc_times, years_of
+from ._field import Field, Points, is_instance
+from ._times import TimeLike, element_name, is_number, plain, utc_times, years_of
 
 _BUNDLED_MODEL = _os.path.join(_os.path.dirname(__file__), "wmm.dat")
 
@@ -67,7 +67,7 @@ def numbers(name: str, value: object, origin: Sequence[int] = ()) -> _npt.NDArra
         for k, element in enumerate(array.flat):
             if not is_number(element):
                 raise TypeError(f"{element_name(name, k, array.shape, origin)}: "
-                                f"{_plain(element)!r} is not a number")
+                                f"{plain(element)!r} is not a number")
         if kind == "O":
             return array.astype(_np.float64)
     raise TypeError(f"{name}: an array of {array.dtype} is not numbers")
@@ -274,11 +274,11 @@ class Model:
         _check_flag("guards", guards)
         _check_threads(threads)
         arguments = (lat, lon, alt_km, time)
-        if any(_is_instance(value, "xarray", "DataArray") for value in arguments):
+        if any(is_instance(value, "xarray", "DataArray") for value in arguments):
             from . import _lazy
 
             return _lazy.xarray_field(self, arguments, guards, threads)
-        if any(_is_instance(value, "dask.array", "Array") for value in arguments):
+        if any(is_instance(value, "dask.array", "Array") for value in arguments):
             from . import _lazy
 
             return _lazy.dask_field(self, arguments, guards, threads)
@@ -289,6 +289,9 @@ class Model:
         arrays = [inputs["lat"], inputs["lon"], inputs["alt_km"], years_of(inputs["time"])]
         values = self._evaluate(arrays, (), guards, threads, stacklevel=3)
         result = Field(*values)
+        # The index describes a 1-D result of its length alone.
+        if index is not None and _np.shape(values[0]) != (len(index),):
+            index = None
         result._points = Points(inputs, index, self._described)
         return result
 

@@ -35,7 +35,7 @@ def is_number(value: object) -> bool:
     return isinstance(value, (_numbers.Real, _decimal.Decimal))
 
 
-def _plain(value: object) -> object:
+def plain(value: object) -> object:
     """A numpy scalar as the Python value it holds, for messages."""
     return value.item() if isinstance(value, _np.generic) else value
 
@@ -114,11 +114,11 @@ def utc_times(time: TimeLike, origin: Sequence[int] = ()) -> _npt.NDArray[Any]:
             if not fits(value):
                 name = element_name("time", k, array.shape, origin)
                 if k == 0:
-                    raise TypeError(f"{name}: {_plain(value)!r} is not a number, a datetime "
+                    raise TypeError(f"{name}: {plain(value)!r} is not a number, a datetime "
                                     "or a date")
                 among, wanted = (("datetimes", "a datetime or a date") if datetimes
                                  else ("numbers", "a number"))
-                raise TypeError(f"{name}: {_plain(value)!r} among {among} is not {wanted}")
+                raise TypeError(f"{name}: {plain(value)!r} among {among} is not {wanted}")
         if not datetimes:
             return array.astype(_np.float64)
         values = [_as_utc_naive(value) if isinstance(value, _datetime.date) else value

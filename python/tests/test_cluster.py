@@ -3,6 +3,9 @@ pickled, the chunks are evaluated there, and the bits are those of the eager
 call in one thread."""
 
 import logging
+import re
+import subprocess
+import sys
 
 import dask
 import dask.array as da
@@ -23,7 +26,7 @@ SMALL_SHC = CHECKOUT / "frontend" / "tests" / "fixtures" / "small.shc"
 @pytest.fixture(scope="module")
 def client():
     with distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True,
-                                  dashboard_address=None, silence_logs=logging.ERROR) as cluster:
+                                  dashboard_address=":0", silence_logs=logging.ERROR) as cluster:
         with distributed.Client(cluster) as client:
             yield client
 
@@ -61,3 +64,14 @@ def test_a_refused_point_on_a_worker_is_named_in_the_whole_array(client):
     with pytest.raises(ValueError, match=r"^lat\[777\]: '-91' is not between -90 and 90$"):
         lazy.total_intensity.compute()
 
+
+
+def test_the_readme_s_dask_example_runs(tmp_path):
+    readme = (CHECKOUT / "README.md").read_text()
+    example = next(block for block in re.findall(r"```python\n(.*?)```", readme, re.S)
+                   if "LocalCluster" in block)
+    (tmp_path / "example.py").write_text(example)
+    done = subprocess.run([sys.executable, "-W", "ignore", "example.py"], cwd=tmp_path,
+                          capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    assert 40 < float(done.stdout) < 60  # the largest declination within 60 degrees of the equator

@@ -137,6 +137,12 @@ def test_a_track_of_pandas_series_keeps_its_index():
     assert list(dataset.station.values) == ["OTT", "HER", "LRV"]
     with pytest.raises(ValueError, match="^lat and lon are pandas Series with different indexes"):
         MODEL.field(stations.lat, stations.lon.reset_index(drop=True), 0.0, 2026.0)
+    # An index that does not describe the result is not kept.
+    grid = MODEL.field(stations.lat, np.array([[0.0], [90.0]]), 0.0, 2026.0)
+    assert grid.to_dataframe().index.equals(pd.RangeIndex(6))
+    one = pd.Series([45.0], index=["OTT"])
+    assert isinstance(MODEL.field(one, [1.0, 2.0], 0.0, 2026.0).to_dataframe().index,
+                      pd.RangeIndex)
 
 
 def test_a_track_without_an_index_and_a_single_point():

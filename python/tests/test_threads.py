@@ -73,8 +73,9 @@ def test_warnings_name_the_first_point_and_count_all_in_any_number_of_threads():
             boussa.Model().field(10.0, 20.0, alt, times, threads=threads)
         texts.append([str(warning.message) for warning in caught])
     assert texts[0] == texts[1] and len(texts[0]) == 2
-    assert texts[0][0].startswith("altitude 900 km is outside") and "(and 2 more points)" in texts[0][0]
-    assert texts[0][1].startswith("time 2031.0000 is outside") and "(and 1 more point)" in texts[0][1]
+    height, time = texts[0]
+    assert height.startswith("altitude 900 km is outside") and "(and 2 more points)" in height
+    assert time.startswith("time 2031.0000 is outside") and "(and 1 more point)" in time
 
 
 def test_python_threads_on_one_model_each_splitting_its_call():
