@@ -96,7 +96,7 @@ def test_the_gil_is_released_while_points_are_evaluated():
     time.sleep(0.1)
     alone_rate = (ticks[0] - start) / (time.perf_counter() - started)
     start, started = ticks[0], time.perf_counter()
-    boussa.Model().field(*inputs)
+    boussa.Model().field(*inputs, threads=1)
     call_rate = (ticks[0] - start) / (time.perf_counter() - started)
     done.set()
     thread.join()
@@ -172,17 +172,20 @@ def child_field(model, queue):
     queue.put(evaluate(model, points(7, count=100)))
 
 
-def test_a_fork_while_another_thread_is_inside_field_does_not_hang_the_child():
+# With threads=4 the fork comes while the call's worker threads are busy: the
+# child has none of them, and must not wait for them.
+@pytest.mark.parametrize("threads", [1, 4])
+def test_a_fork_while_another_thread_is_inside_field_does_not_hang_the_child(threads):
     model = boussa.Model()
     expected = evaluate(model, points(7, count=100))
     inside = threading.Event()
     stop = threading.Event()
-    long_call = points(8, count=200000)
+    long_call = points(8, count=200000 * threads)
 
     def keep_evaluating():
         while not stop.is_set():
             inside.set()
-            model.field(*long_call)
+            model.field(*long_call, threads=threads)
 
     thread = threading.Thread(target=keep_evaluating)
     thread.start()
