@@ -23,15 +23,20 @@ def _origin(block_info: Any) -> List[int]:
 
 
 def _numbers_chunk(chunk: Any, name: str, block_info: Any = None) -> _npt.NDArray[_np.float64]:
+    """A chunk of an argument as numbers (see numbers), an element at fault
+    named by its index in the whole argument."""
     return numbers(name, chunk, _origin(block_info))
 
 
 def _years_chunk(chunk: Any, block_info: Any = None) -> _npt.NDArray[_np.float64]:
+    """A chunk of times as decimal years, named as _numbers_chunk names."""
     return years_of(utc_times(chunk, _origin(block_info)))
 
 
 def _field_chunk(lat: Any, lon: Any, alt_km: Any, years: Any, model: Model, guards: bool,
                  threads: int, block_info: Any = None) -> _npt.NDArray[Any]:
+    """The nine outputs at a chunk's points, in one record array; a point
+    refused is named by its index in the whole array."""
     values = model._evaluate([lat, lon, alt_km, years], _origin(block_info), guards, threads,
                              stacklevel=2)
     outputs = _np.empty(_np.shape(values[0]), dtype=_OUTPUTS)
