@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The Python package's speed against the C library's own (not a test): builds
-# the library and a C driver, installs the package into a temporary virtual
-# environment and runs python/bench/field_rate.py (arguments go to it), then
-# python/bench/thread_rate.py on the bundled model and the dipole fixture.
+# The Python package's speed (not a test): builds the library and a C driver,
+# installs the package into a temporary virtual environment and runs
+# python/bench/field_rate.py (arguments go to it) against the C library, then
+# python/bench/thread_rate.py on the bundled model and the dipole fixture,
+# python/bench/thread_scaling.py (one call in 1, 2 and 4 threads) and
+# python/bench/dask_scaling.py (a grid on a local Dask cluster of 1 and of 4
+# worker processes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/python-package.sh
@@ -15,3 +18,5 @@ cd "$work"
   --library "$checkout/build/release/libboussa.so.1" --data "$checkout/data" "$@"
 "$python" "$checkout/python/bench/thread_rate.py" "$checkout/data/wmm.dat" \
   "$checkout/tests/fixtures/dipole/wmm.dat"
+"$python" "$checkout/python/bench/thread_scaling.py"
+"$python" -W "ignore::DeprecationWarning" "$checkout/python/bench/dask_scaling.py"

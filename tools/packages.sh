@@ -18,8 +18,11 @@ CHART_PACKAGES=(python3 chromium fonts-dejavu-core libgeographiclib-dev)
 # virtual environment (the README's Python section names these),
 PYTHON_PACKAGES=(python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel
   python3-numpy pybind11-dev gcc)
-# and what its tests and benchmark use besides.
-PYTHON_TEST_PACKAGES=(python3-pytest binutils)
+# and what its tests and benchmarks use besides: Dask (a local cluster of
+# worker processes), xarray and pandas for the lazy and labelled forms, mypy
+# for the type hints.
+PYTHON_TEST_PACKAGES=(python3-pytest binutils python3-dask python3-distributed python3-xarray
+  python3-pandas mypy)
 # With BUILD_PACKAGES: the tests on an emulated CPU, and the benchmarks.
 CPU_PATH_PACKAGES=(qemu-user libbenchmark-dev libgeographiclib-dev)
 # The cross-built Windows DLL and its tests under Wine.

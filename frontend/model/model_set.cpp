@@ -12,12 +12,14 @@ namespace boussa_cli {
 
 namespace fs = std::filesystem;
 
-ModelSet::ModelSet(const fs::path &file, ModelFaults faults) : file_(file) {
-  // Read once, so that a pipe or device is told apart by content as a regular
-  // file is, and the model stays what it was whatever becomes of the file.
-  const bool stream = is_stream_file(file);
-  const std::string bytes = read_model_file(file);
-  std::istringstream in(bytes);
+// Read once, so that a pipe or device is told apart by content as a regular
+// file is, and the model stays what it was whatever becomes of the file.
+ModelSet::ModelSet(const fs::path &file, ModelFaults faults)
+    : ModelSet(file, read_model_file(file), faults, is_stream_file(file)) {}
+
+ModelSet::ModelSet(const fs::path &file, std::string_view bytes, ModelFaults faults, bool stream)
+    : file_(file) {
+  std::istringstream in{std::string(bytes)};
   if (!is_shc_text(in)) {
     sets_.emplace_back(load_model_text(file, bytes, faults));
     return;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/model_location.h"
@@ -37,6 +38,17 @@ class ModelSet {
   //          loaded, or an SHC model that is malformed, not piecewise linear,
   //          or has a single epoch.
   explicit ModelSet(const std::filesystem::path &file, ModelFaults faults = ModelFaults::kWarn);
+
+  // A model from a file's bytes already read (read_model_file), as the
+  // constructor above makes it from the file.
+  //
+  // Given:   file    the path the bytes came from, for the model's messages
+  //          bytes   its content
+  //          faults  as above
+  //          stream  whether the file was a pipe or a device (is_stream_file),
+  //                  whose name does not name an SHC model
+  ModelSet(const std::filesystem::path &file, std::string_view bytes, ModelFaults faults,
+           bool stream);
 
   // The file the model was read from.
   const std::filesystem::path &file() const { return file_; }

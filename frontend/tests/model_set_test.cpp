@@ -168,5 +168,38 @@ TEST(ModelSet, RefusesWhatCannotServeAsATimeDependentModel) {
   }
 }
 
+// A model made from a file's bytes read before is the model made from the
+// file; the path given names it in messages, and a pipe's name gives an SHC
+// model no name.
+TEST(ModelSet, FromTheFileSBytesAsFromTheFile) {
+  const std::vector<FieldQuery> queries = {{60, 30, 0, 2016}, {-20.5, -170, 12, 2023.5}};
+  for (const fs::path &file : {kSmallShc, fs::path(BOUSSA_FRONTEND_FIXTURES) / "small-2020.dat"}) {
+    SCOPED_TRACE(file.string());
+    ModelSet from_file(file);
+    ModelSet from_bytes(file, read_model_file(file), ModelFaults::kWarn, false);
+    EXPECT_EQ(from_bytes.name(), from_file.name());
+    EXPECT_EQ(from_bytes.span().first, from_file.span().first);
+    EXPECT_EQ(from_bytes.warning(), from_file.warning());
+    std::vector<FieldResult> expected, results;
+    evaluate_queries(from_file, queries, true, expected);
+    evaluate_queries(from_bytes, queries, true, results);
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      EXPECT_TRUE(same_bits(results[i].field.total_intensity, expected[i].field.total_intensity));
+      EXPECT_TRUE(same_bits(results[i].change.down, expected[i].change.down));
+    }
+  }
+  EXPECT_EQ(ModelSet("/dev/fd/63", read_model_file(kSmallShc), ModelFaults::kWarn, true).name(),
+            "SHC");
+  try {
+    ModelSet("elsewhere/one.shc", "1 1 1\n2020\n1 0 1\n1 1 3\n1 -1 5\n", ModelFaults::kWarn,
+             false);
+    ADD_FAILURE() << "accepted a model of one epoch";
+  } catch (const ToolError &error) {
+    EXPECT_STREQ(error.what(),
+                 "elsewhere/one.shc: the model has one epoch; a time-dependent model needs two "
+                 "or more");
+  }
+}
+
 }  // namespace
 }  // namespace boussa_cli

@@ -3,10 +3,11 @@
     tools/bench-python.sh            (builds what it needs, then runs this)
 
 One million random places at one time, evaluated (1) through model.field in
-one call, (2) by a C program calling Boussa one point at a time on the same
-points, and (3) through ctypes one call at a time (a sample); with --shc, also
-an SHC model at that time and at times spread over its epochs. Each figure is
-the best of a few runs, the first two timed in turns; the ratio is what counts.
+one call in one thread (threads=1), (2) by a C program calling Boussa one
+point at a time on the same points, and (3) through ctypes one call at a time
+(a sample); with --shc, also an SHC model at that time and at times spread
+over its epochs. Each figure is the best of a few runs, the first two timed in
+turns; the ratio is what counts.
 """
 
 import argparse
@@ -77,7 +78,8 @@ def main():
         path = Path(work) / "points.f32"
         points.tofile(path)
         for _ in range(args.runs):
-            python_s = min(python_s, best_seconds(lambda: model.field(lat, lon, alt, year), 1))
+            python_s = min(python_s, best_seconds(
+                lambda: model.field(lat, lon, alt, year, threads=1), 1))
             c_ns = min(c_ns, float(subprocess.run(
                 [args.c_rate, str(path), "1"], check=True, capture_output=True, text=True,
                 env={**os.environ, "BOUSSA_DATA": args.data}).stdout))
@@ -87,7 +89,7 @@ def main():
     ctypes_ns = 1e9 * ctypes_seconds_a_point(args.library, args.data, sample, ctypes_runs)
 
     print(f"{args.points} random places at 2026.5, best of {args.runs} runs")
-    print(f"  model.field (one call)          {python_ns:7.1f} ns a point  "
+    print(f"  model.field (one call, 1 thread){python_ns:7.1f} ns a point  "
           f"{1e3 / python_ns:5.2f} M points/s")
     print(f"  C library, one call a point     {c_ns:7.1f} ns a point  {1e3 / c_ns:5.2f} M points/s")
     print(f"  ctypes, one call a point        {ctypes_ns:7.1f} ns a point  "
@@ -98,7 +100,8 @@ def main():
         first, last = shc.span
         spread = rng.uniform(first, last, args.points)
         one_ns, spread_ns = (
-            1e9 * best_seconds(lambda: shc.field(lat, lon, alt, times), args.runs) / args.points
+            1e9 * best_seconds(lambda: shc.field(lat, lon, alt, times, threads=1), args.runs)
+            / args.points
             for times in (year, spread))
         name = Path(args.shc).name
         print(f"  {name + ' at 2026.5':32}{one_ns:7.1f} ns a point")

@@ -3,12 +3,13 @@ after the other in one thread.
 
     tools/bench-python.sh            (builds what it needs, then runs this too)
 
-Each model gets its own random places at one time, its epoch + 1.5. The work is timed (1) in one
-thread, the first model's points and then the second's, (2) in two threads
-started together, one a model, and (3) in two threads at once on one model
-(a call that finds the model busy works on a copy of it). Each figure is the
-best of a few runs, taken in turns; the ratio of (1) to (2) is what counts: 2
-where the two calls run side by side on two cores, 1 where they take turns.
+Each model gets its own random places at one time, its epoch + 1.5. The work
+is timed (1) in one thread, the first model's points and then the second's,
+(2) in two threads started together, one a model, and (3) in two threads at
+once on one model (a call that finds the model busy works on a copy of it);
+each call keeps to its own thread (threads=1). Each figure is the best of a
+few runs, taken in turns; the ratio of (1) to (2) is what counts: 2 where the
+two calls run side by side on two cores, 1 where they take turns.
 """
 
 import argparse
@@ -30,7 +31,7 @@ def random_points(seed, count, model):
 
 def in_turn(work):
     for model, points in work:
-        model.field(*points)
+        model.field(*points, threads=1)
 
 
 def side_by_side(work):
@@ -38,7 +39,7 @@ def side_by_side(work):
 
     def run(model, points):
         start.wait()
-        model.field(*points)
+        model.field(*points, threads=1)
 
     threads = [threading.Thread(target=run, args=item) for item in work]
     for thread in threads:

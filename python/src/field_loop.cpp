@@ -12,14 +12,15 @@ namespace boussa_python {
 
 namespace {
 
-// "lat[2, 3]" for the element at a flat index of an array of that shape; the
-// bare name for a scalar.
+// "lat[2, 3]" for the element at a flat index of the block; the bare name for
+// a scalar.
 std::string element_name(const std::string &input, std::size_t index,
-                         const std::vector<std::size_t> &shape) {
+                         const ElementPlaces &places) {
+  const std::vector<std::size_t> &shape = places.shape;
   if (shape.empty()) return input;
   std::vector<std::size_t> position(shape.size());
   for (std::size_t axis = shape.size(); axis-- > 0;) {
-    position[axis] = index % shape[axis];
+    position[axis] = places.origin[axis] + index % shape[axis];
     index /= shape[axis];
   }
   std::string name = input + "[";
@@ -30,16 +31,18 @@ std::string element_name(const std::string &input, std::size_t index,
   return name + "]";
 }
 
-// The tool's problem with point i, its inputs named as elements of the
-// caller's arrays; empty if none.
-std::string query_problem(const FieldInputs &inputs, std::size_t i,
-                          const std::vector<std::size_t> &shape, const boussa_cli::ModelSpan &span,
+// The tool's problem with point i, its inputs named as elements `first + i`
+// of the caller's arrays; empty if none.
+std::string query_problem(const FieldInputs &inputs, std::size_t i, std::size_t first,
+                          const ElementPlaces &places, const boussa_cli::ModelSpan &span,
                           bool guards) {
   const std::string texts[] = {
       boussa_cli::shortest_text(inputs.lat_deg[i]), boussa_cli::shortest_text(inputs.lon_deg[i]),
       boussa_cli::shortest_text(inputs.alt_km[i]), boussa_cli::shortest_text(inputs.year[i])};
-  const std::string names[] = {element_name("lat", i, shape), element_name("lon", i, shape),
-                               element_name("alt_km", i, shape), element_name("time", i, shape)};
+  const std::size_t element = first + i;
+  const std::string names[] = {
+      element_name("lat", element, places), element_name("lon", element, places),
+      element_name("alt_km", element, places), element_name("time", element, places)};
   const boussa_cli::QueryInputs query{{names[0], texts[0]},
                                       {names[1], texts[1]},
                                       {names[2], texts[2]},
@@ -62,14 +65,15 @@ bool may_be_refused(const FieldInputs &inputs, std::size_t i, const boussa_cli::
 
 }  // namespace
 
-PointWarnings check_points(const FieldInputs &inputs, const std::vector<std::size_t> &shape,
-                           const boussa_cli::ModelSpan &span, bool guards) {
+PointWarnings check_points(const FieldInputs &inputs, std::size_t first,
+                           const ElementPlaces &places, const boussa_cli::ModelSpan &span,
+                           bool guards) {
   using namespace boussa_cli;
   PointWarnings warnings;
   for (std::size_t i = 0; i < inputs.count; ++i) {
     if (may_be_refused(inputs, i, span, guards)) {
-      std::string problem = query_problem(inputs, i, shape, span, guards);
-      if (!problem.empty()) throw PointError(i, std::move(problem));
+      std::string problem = query_problem(inputs, i, first, places, span, guards);
+      if (!problem.empty()) throw PointError(first + i, std::move(problem));
     }
     const FieldQuery query{inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], inputs.year[i]};
     if (outside_model_heights(query.alt_km) && warnings.heights++ == 0) {

@@ -20,6 +20,11 @@ struct FieldInputs {
   const double *alt_km;
   const double *year;
   std::size_t count;
+
+  // The points [begin, end).
+  FieldInputs part(std::size_t begin, std::size_t end) const {
+    return {lat_deg + begin, lon_deg + begin, alt_km + begin, year + begin, end - begin};
+  }
 };
 
 // One element of each array a point; the caller owns them.
@@ -33,6 +38,23 @@ struct FieldOutputs {
   double *east;
   double *down;
   bool *out_of_span;
+
+  // The outputs of the points from `begin` on.
+  FieldOutputs part(std::size_t begin) const {
+    return {declination + begin, inclination + begin, total_intensity + begin,
+            grid_variation + begin, horizontal + begin, north + begin,
+            east + begin, down + begin, out_of_span + begin};
+  }
+};
+
+// Where a call's points lie in the caller's array, for naming an element:
+// they are the elements, in C order, of a block of `shape` whose first
+// element is at `origin` in the array the caller sees whole (all zeros for
+// the whole array, a Dask chunk's position for a chunk). A 0-d shape is a
+// scalar, named without an index.
+struct ElementPlaces {
+  std::vector<std::size_t> shape;
+  std::vector<std::size_t> origin;  // as many as shape
 };
 
 // A point refused: its index, and why, in the tool's words with the input
@@ -60,16 +82,18 @@ struct PointWarnings {
 // check_points - apply the tool's checks to every point.
 //
 // Given:   inputs  the points
-//          shape   the shape of the caller's arrays, whose elements in C order
-//                  the points are, for naming a refused element
+//          first   the index, among the elements of `places`, of inputs'
+//                  first point
+//          places  where the elements lie, for naming a refused element
 //          span    the span of the model they are to be evaluated with
 //          guards  false to turn the validity guards off (the latitude range
 //                  is always checked)
 // Returned: the warnings
-// Notes:   throws PointError for the first point refused. NaN elements pass:
-//          they give NaN outputs.
-PointWarnings check_points(const FieldInputs &inputs, const std::vector<std::size_t> &shape,
-                           const boussa_cli::ModelSpan &span, bool guards);
+// Notes:   throws PointError for the first point refused, its index that
+//          among the elements. NaN elements pass: they give NaN outputs.
+PointWarnings check_points(const FieldInputs &inputs, std::size_t first,
+                           const ElementPlaces &places, const boussa_cli::ModelSpan &span,
+                           bool guards);
 
 // evaluate_points - the field at every point, in order.
 //

@@ -4,16 +4,22 @@ namespace boussa_python {
 
 namespace {
 
-boussa_cli::ModelSet every_set_made(const std::filesystem::path &path,
-                                    boussa_cli::ModelFaults faults) {
-  boussa_cli::ModelSet models(path, faults);
+boussa_cli::ModelSet every_set_made(const std::filesystem::path &file, const std::string &bytes,
+                                    boussa_cli::ModelFaults faults, bool stream) {
+  boussa_cli::ModelSet models(file, bytes, faults, stream);
   models.use_every_set();
   return models;
 }
 
 }  // namespace
 
-PythonModel::PythonModel(const std::filesystem::path &path, boussa_cli::ModelFaults faults)
-    : pristine_(every_set_made(path, faults)), working_(pristine_) {}
+PythonModel::PythonModel(const std::filesystem::path &file, std::string bytes,
+                         boussa_cli::ModelFaults faults, bool stream)
+    : file_(file),
+      bytes_(std::move(bytes)),
+      faults_(faults),
+      stream_(stream),
+      pristine_(every_set_made(file_, bytes_, faults_, stream_)),
+      working_(pristine_) {}
 
 }  // namespace boussa_python

@@ -1,11 +1,13 @@
-// A model as a Python Model object holds it: every coefficient set made when
-// the file is read, and a call that finds the object's own sets busy served
-// by a copy of its own, so that no call ever waits for another.
+// A model as a Python Model object holds it: the bytes of its file, every
+// coefficient set made when the file is read, and a call that finds the
+// object's own sets busy served by a copy of its own, so that no call ever
+// waits for another.
 #ifndef BOUSSA_PYTHON_PYTHON_MODEL_H
 #define BOUSSA_PYTHON_PYTHON_MODEL_H
 
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "model/model_set.h"
@@ -14,21 +16,34 @@ namespace boussa_python {
 
 class PythonModel {
  public:
-  // PythonModel - read a model.
+  // PythonModel - a model from a file's bytes.
   //
-  // Given:   path    as for boussa_cli::ModelSet: a coefficient file or an SHC
-  //                  model, in a regular file, a pipe or a device
+  // Given:   file    the path the bytes were read from, for messages
+  //          bytes   the file's content (boussa_cli::read_model_file): a
+  //                  coefficient file or an SHC model
   //          faults  what to do with a coefficient file's faults
-  // Notes:   every coefficient set is made here (ModelSet::use_every_set), so
-  //          that a model that cannot serve one of its intervals is refused
-  //          at once, and copies need make none. Throws boussa_cli::ToolError
-  //          in the tool's words.
-  PythonModel(const std::filesystem::path &path, boussa_cli::ModelFaults faults);
+  //          stream  whether the file was a pipe or a device
+  //                  (boussa_cli::is_stream_file)
+  // Notes:   made as boussa_cli::ModelSet makes it from the file, and kept
+  //          with the bytes, so that the same four rebuild the same model
+  //          elsewhere (a pickled Model). Every coefficient set is made here
+  //          (ModelSet::use_every_set), so that a model that cannot serve one
+  //          of its intervals is refused at once, and copies need make none.
+  //          Throws boussa_cli::ToolError in the tool's words.
+  PythonModel(const std::filesystem::path &file, std::string bytes,
+              boussa_cli::ModelFaults faults, bool stream);
   PythonModel(const PythonModel &) = delete;
   PythonModel &operator=(const PythonModel &) = delete;
 
-  // The model as read, for its span, name and warning; never evaluated.
+  // The model as read, for its span, name and warning, and for copies;
+  // never evaluated.
   const boussa_cli::ModelSet &model() const { return pristine_; }
+
+  // What the model was made from (see the constructor).
+  const std::filesystem::path &file() const { return file_; }
+  const std::string &bytes() const { return bytes_; }
+  boussa_cli::ModelFaults faults() const { return faults_; }
+  bool stream() const { return stream_; }
 
   // with_models - call evaluate(models) with a ModelSet of this model that
   // no other call is using.
@@ -50,6 +65,10 @@ class PythonModel {
   }
 
  private:
+  const std::filesystem::path file_;
+  const std::string bytes_;
+  const boussa_cli::ModelFaults faults_;
+  const bool stream_;
   const boussa_cli::ModelSet pristine_;
   boussa_cli::ModelSet working_;  // used under in_use_
   std::mutex in_use_;

@@ -9,6 +9,7 @@ where their absence is a failure.
 
 import ctypes
 import os
+import threading
 from pathlib import Path
 
 import numpy as np
@@ -88,3 +89,21 @@ def same_bits(a, b):
     a = np.asarray(a, dtype=np.float32)
     b = np.asarray(b, dtype=np.float32)
     return a.shape == b.shape and np.array_equal(a.view(np.uint32), b.view(np.uint32))
+
+
+def at_once(count, run):
+    """[run(0), ..., run(count - 1)], each called in a thread of its own, all
+    started together."""
+    results = [None] * count
+    start = threading.Barrier(count)
+
+    def call(k):
+        start.wait()
+        results[k] = run(k)
+
+    threads = [threading.Thread(target=call, args=(k,)) for k in range(count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    return results

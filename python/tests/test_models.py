@@ -13,7 +13,7 @@ import numpy as np
 import pytest
 
 import boussa
-from conftest import CHECKOUT, IGRF14_FIXTURE, same_bits
+from conftest import CHECKOUT, IGRF14_FIXTURE, at_once, same_bits
 
 # The dipole model's span (2020 to 2025) is not the others'.
 pytestmark = pytest.mark.filterwarnings("ignore:time .* is outside the model's span")
@@ -72,19 +72,7 @@ def test_threads_give_the_results_of_one_thread():
     models = [boussa.Model(), boussa.Model(DIPOLE), boussa.Model(IGRF14_FIXTURE / "wmm.dat")]
     work = [(models[k % 3], points(10 + k)) for k in range(12)]
     expected = [evaluate(model, inputs) for model, inputs in work]
-    results = [None] * len(work)
-    start = threading.Barrier(len(work))
-
-    def run(k):
-        start.wait()
-        model, inputs = work[k]
-        results[k] = [evaluate(model, inputs) for _ in range(5)]
-
-    threads = [threading.Thread(target=run, args=(k,)) for k in range(len(work))]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    results = at_once(len(work), lambda k: [evaluate(*work[k]) for _ in range(5)])
     for k, runs in enumerate(results):
         for result in runs:
             assert same_bits(result, expected[k]), k
@@ -108,7 +96,7 @@ def test_the_gil_is_released_while_points_are_evaluated():
     time.sleep(0.1)
     alone_rate = (ticks[0] - start) / (time.perf_counter() - started)
     start, started = ticks[0], time.perf_counter()
-    boussa.Model().field(*inputs)
+    boussa.Model().field(*inputs, threads=1)
     call_rate = (ticks[0] - start) / (time.perf_counter() - started)
     done.set()
     thread.join()
@@ -139,18 +127,7 @@ def test_two_threads_on_two_models_give_the_bits_of_one_thread_doing_both():
     models = [boussa.Model(), boussa.Model(SMALL_SHC)]
     inputs = [points(20, count=50000), points(21, count=50000)]
     in_turn = [evaluate(model, part) for model, part in zip(models, inputs)]
-    results = [None, None]
-    start = threading.Barrier(2)
-
-    def run(k):
-        start.wait()
-        results[k] = [evaluate(models[k], inputs[k]) for _ in range(3)]
-
-    threads = [threading.Thread(target=run, args=(k,)) for k in range(2)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
+    results = at_once(2, lambda k: [evaluate(models[k], inputs[k]) for _ in range(3)])
     for k in range(2):
         for result in results[k]:
             assert same_bits(result, in_turn[k]), k
@@ -195,17 +172,20 @@ def child_field(model, queue):
     queue.put(evaluate(model, points(7, count=100)))
 
 
-def test_a_fork_while_another_thread_is_inside_field_does_not_hang_the_child():
+# With threads=4 the fork comes while the call's worker threads are busy: the
+# child has none of them, and must not wait for them.
+@pytest.mark.parametrize("threads", [1, 4])
+def test_a_fork_while_another_thread_is_inside_field_does_not_hang_the_child(threads):
     model = boussa.Model()
     expected = evaluate(model, points(7, count=100))
     inside = threading.Event()
     stop = threading.Event()
-    long_call = points(8, count=200000)
+    long_call = points(8, count=200000 * threads)
 
     def keep_evaluating():
         while not stop.is_set():
             inside.set()
-            model.field(*long_call)
+            model.field(*long_call, threads=threads)
 
     thread = threading.Thread(target=keep_evaluating)
     thread.start()

@@ -1,0 +1,226 @@
+"""The result of Model.field, and its forms as an xarray Dataset and a pandas
+DataFrame."""
+
+import sys as _sys
+from typing import Any, Dict, List, NamedTuple, Optional, Tuple
+
+import numpy as _np
+import numpy.typing as _npt
+
+from ._version import __version__
+
+_FRAME = ("in the local geodetic frame: X north, Y east, Z down along the normal to the "
+          "WGS 84 ellipsoid")
+
+# The units and description of every output, for the attributes of the
+# xarray form (units as UDUNITS writes them; out_of_span has none).
+ATTRIBUTES: Dict[str, Dict[str, str]] = {
+    "declination": {
+        "units": "degree", "long_name": "magnetic declination D",
+        "description": "the angle from true north to the horizontal component of the field, "
+                       "positive east, -180 to 180"},
+    "inclination": {
+        "units": "degree", "long_name": "magnetic inclination I",
+        "description": "the angle from the horizontal plane to the field, positive downward, "
+                       "-90 to 90"},
+    "total_intensity": {
+        "units": "nT", "long_name": "total intensity F",
+        "description": "the strength of the field"},
+    "grid_variation": {
+        "units": "degree", "long_name": "grid variation",
+        "description": "declination minus longitude in the north, plus longitude in the "
+                       "south, where |latitude| >= 55 degrees; NaN elsewhere"},
+    "horizontal": {
+        "units": "nT", "long_name": "horizontal intensity H",
+        "description": "H = F cos I, in binary64 from the binary32 F and I"},
+    "north": {
+        "units": "nT", "long_name": "north component X",
+        "description": f"X = H cos D, {_FRAME}"},
+    "east": {
+        "units": "nT", "long_name": "east component Y",
+        "description": f"Y = H sin D, {_FRAME}"},
+    "down": {
+        "units": "nT", "long_name": "down component Z",
+        "description": f"Z = F sin I, {_FRAME}"},
+    "out_of_span": {
+        "long_name": "time outside the model's span",
+        "description": "true where the time lies outside the model's span, where the model "
+                       "is extrapolated"},
+}
+
+# The same for the inputs, as coordinates.
+COORDINATE_ATTRIBUTES: Dict[str, Dict[str, str]] = {
+    "lat": {"units": "degree_north", "long_name": "geodetic latitude (WGS 84)"},
+    "lon": {"units": "degree_east", "long_name": "longitude"},
+    "alt_km": {"units": "km", "long_name": "height above the WGS 84 ellipsoid"},
+    "time": {"long_name": "time (UTC)"},
+}
+_DECIMAL_TIME = {"long_name": "time (UTC) in decimal years",
+                 "description": "the year plus the fraction of it elapsed"}
+
+
+class Points(NamedTuple):
+    """What a Field was evaluated at: its inputs as evaluated and not
+    broadcast (lat, lon, alt_km as float64; time as datetime64 in UTC or as
+    decimal years; numpy or Dask arrays), the pandas index of a 1-D result of
+    pandas Series (None if none), and the model's name and file."""
+
+    inputs: Dict[str, Any]
+    index: Any
+    model: Tuple[str, str]
+
+
+class _FieldValues(NamedTuple):
+    declination: _npt.NDArray[_np.float32]
+    inclination: _npt.NDArray[_np.float32]
+    total_intensity: _npt.NDArray[_np.float32]
+    grid_variation: _npt.NDArray[_np.float32]
+    horizontal: _npt.NDArray[_np.float64]
+    north: _npt.NDArray[_np.float64]
+    east: _npt.NDArray[_np.float64]
+    down: _npt.NDArray[_np.float64]
+    out_of_span: _npt.NDArray[_np.bool_]
+
+
+class Field(_FieldValues):
+    """The main field at each point of the broadcast shape of the inputs.
+
+    Attributes
+    ----------
+    declination : float32, degrees
+        D, the angle from true north to the horizontal component, positive
+        east, -180 to 180.
+    inclination : float32, degrees
+        I, the angle from the horizontal plane to the field, positive
+        downward, -90 to 90.
+    total_intensity : float32, nT
+        F, in the unit of the model's coefficients (nT).
+    grid_variation : float32, degrees
+        Declination minus longitude in the north, plus longitude in the
+        south, where |latitude| >= 55 degrees; NaN elsewhere.
+    horizontal : float64, nT
+        H = F cos I.
+    north, east, down : float64, nT
+        X = H cos D, Y = H sin D, Z = F sin I: the components in the local
+        geodetic frame, X north, Y east and Z down along the normal to the
+        WGS 84 ellipsoid at the point (not towards the Earth's centre).
+    out_of_span : bool
+        Whether the time lies outside the model's span, where the model is
+        extrapolated.
+
+    Notes
+    -----
+    The float32 values are the library's own; the float64 ones are derived
+    from them in binary64, as the command-line tool derives them. Each is a
+    numpy array of the broadcast shape (numpy scalars for scalar inputs), a
+    lazy Dask array for Dask inputs, an xarray DataArray for DataArray
+    inputs. A Field is a named tuple of these nine; `to_xarray` and
+    `to_dataframe` give it with its coordinates, units and descriptions.
+    """
+
+    _points: Optional[Points]
+
+    def to_xarray(self) -> Any:
+        """The field as an xarray Dataset of nine variables, each with its
+        units, long name and description in its attributes.
+
+        For DataArray inputs the variables keep the inputs' dimensions and
+        coordinates. Otherwise the inputs are coordinates (lat, lon, alt_km,
+        time, on the dimensions they vary along); an axis along which one
+        input alone varies, and varies along no other, is named after it (a
+        grid of lat[:, None] and lon[None, :] has dimensions lat and lon), a
+        1-D result of pandas inputs is indexed by their index, and other axes
+        are dim_0, dim_1, ... Dask values stay lazy. Needs xarray.
+        """
+        import xarray
+
+        points = getattr(self, "_points", None)
+        attrs = {"software": f"boussa {__version__}"}
+        if points is not None:
+            attrs["model"], attrs["model_file"] = points.model
+        values = self._asdict()
+        if isinstance(self.declination, xarray.DataArray):
+            return xarray.Dataset(values, attrs=attrs)
+        shape = tuple(_np.shape(self.declination))
+        dims, coords = _dimensions_and_coordinates(shape, points)
+        variables = {name: (dims, value, ATTRIBUTES[name]) for name, value in values.items()}
+        return xarray.Dataset(variables, coords=coords, attrs=attrs)
+
+    def to_dataframe(self) -> Any:
+        """The field as a pandas DataFrame, a row a point in C order.
+
+        The columns are the inputs broadcast (lat, lon, alt_km, time: times
+        given as datetimes are datetime64 in UTC, others decimal years), then
+        the nine outputs; results of two dimensions and more are flattened.
+        A 1-D result of pandas Series inputs keeps their index, others have a
+        RangeIndex. For DataArray inputs it is to_xarray().to_dataframe():
+        indexed by the dimensions. Dask values are computed, together. Needs
+        pandas.
+        """
+        import pandas
+
+        if is_instance(self.declination, "xarray", "DataArray"):
+            return self.to_xarray().to_dataframe()
+        points = getattr(self, "_points", None)
+        inputs = points.inputs if points is not None else {}
+        names = list(inputs) + list(self._fields)
+        values = _computed(list(inputs.values()) + list(self))
+        shape = _np.shape(values[len(inputs)])
+        columns = {name: _np.broadcast_to(value, shape).ravel()
+                   for name, value in zip(names, values)}
+        return pandas.DataFrame(columns, index=None if points is None else points.index)
+
+
+def is_instance(value: object, module: str, name: str) -> bool:
+    """isinstance(value, module.name) where that module is loaded; false, and
+    nothing imported, where it is not (then value cannot be one)."""
+    loaded = _sys.modules.get(module)
+    return loaded is not None and isinstance(value, getattr(loaded, name))
+
+
+def _computed(values: List[Any]) -> List[Any]:
+    """The values as numpy arrays, Dask ones computed in one go."""
+    if any(is_instance(value, "dask.array", "Array") for value in values):
+        import dask
+
+        values = list(dask.compute(*values))
+    return [_np.asarray(value) for value in values]
+
+
+def _dimensions_and_coordinates(shape: Tuple[int, ...],
+                                points: Optional[Points]) -> Tuple[Tuple[str, ...], Dict[str, Any]]:
+    """The dimension names of a result of that shape and the coordinates its
+    inputs give it (see Field.to_xarray)."""
+    inputs = points.inputs if points is not None else {}
+    ndim = len(shape)
+    # The axes along which each input varies, its shape aligned to the result's.
+    aligned = {name: (1,) * (ndim - _np.ndim(value)) + tuple(_np.shape(value))
+               for name, value in inputs.items()}
+    varying = {name: tuple(axis for axis, length in enumerate(sizes) if length != 1)
+               for name, sizes in aligned.items()}
+    dims: Tuple[str, ...]
+    if points is not None and points.index is not None:
+        dims = (points.index.name or "index",)
+        coords: Dict[str, Any] = {dims[0]: points.index}
+    else:
+        dims = tuple(_axis_name(axis, varying) for axis in range(ndim))
+        coords = {}
+    for name, value in inputs.items():
+        if name in coords:
+            continue
+        attrs = COORDINATE_ATTRIBUTES[name]
+        if name == "time" and value.dtype.kind != "M":
+            attrs = _DECIMAL_TIME
+        keep = varying[name]
+        squeezed = _np.reshape(value, tuple(aligned[name][axis] for axis in keep))
+        coords[name] = (tuple(dims[axis] for axis in keep), squeezed, attrs)
+    return dims, coords
+
+
+def _axis_name(axis: int, varying: Dict[str, Tuple[int, ...]]) -> str:
+    """The input that alone varies along the axis and along no other, or
+    dim_<axis>."""
+    along = [name for name, axes in varying.items() if axis in axes]
+    if len(along) == 1 and varying[along[0]] == (axis,):
+        return along[0]
+    return f"dim_{axis}"

@@ -1,0 +1,329 @@
+"""A main-field model, and its evaluation at arrays of points."""
+
+import hashlib as _hashlib
+import os as _os
+import sys as _sys
+import warnings as _warnings
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+
+import numpy as _np
+import numpy.typing as _npt
+
+from . import _boussa
+from ._field import Field, Points, is_instance
+from ._times import TimeLike, element_name, is_number, plain, utc_times, years_of
+
+# IGRF-14 in SHC form, 1900 to 2030, the tool's default too.
+_BUNDLED_MODEL = _os.path.join(_os.path.dirname(__file__), "IGRF14.shc")
+
+# The arguments of Model.field that name points, in order.
+INPUT_NAMES = ("lat", "lon", "alt_km", "time")
+
+# With threads=None a call takes one thread for each this many points, up to
+# one a core. Starting a thread and copying the model (every interval of an
+# SHC model) cost about what 1,000 to 2,000 points do, so that fewer points a
+# thread gain little or lose (python/bench/thread_scaling.py measures it).
+POINTS_A_THREAD = 5_000
+
+PathLike = Union[str, bytes, "_os.PathLike[str]", "_os.PathLike[bytes]"]
+
+
+def _check_flag(name: str, value: object) -> None:
+    if not isinstance(value, (bool, _np.bool_)):
+        raise TypeError(f"{name}: {value!r} is not True or False")
+
+
+def _check_threads(threads: object) -> None:
+    if threads is None:
+        return
+    if isinstance(threads, (bool, _np.bool_)) or not isinstance(threads, (int, _np.integer)):
+        raise TypeError(f"threads: {threads!r} is not a number of threads, or None")
+    if threads < 1:
+        raise ValueError(f"threads: {threads} is not 1 or more")
+
+
+def _cores() -> int:
+    """The cores this process may run on."""
+    if hasattr(_os, "sched_getaffinity"):
+        return len(_os.sched_getaffinity(0))
+    return _os.cpu_count() or 1
+
+
+def _thread_count(threads: Optional[int], points: int) -> int:
+    if threads is not None:
+        return int(threads)
+    return max(1, min(_cores(), points // POINTS_A_THREAD))
+
+
+def numbers(name: str, value: object, origin: Sequence[int] = ()) -> _npt.NDArray[_np.float64]:
+    """An argument as float64, refused with TypeError unless it holds real
+    numbers (integers and floats of any width, or objects that are such
+    numbers). origin is the place of its first element in the whole
+    argument, for naming the element at fault."""
+    array = _np.asarray(value)
+    kind = array.dtype.kind
+    if kind in "iuf":
+        return array.astype(_np.float64, copy=False)
+    if kind in "OUSbc":
+        for k, element in enumerate(array.flat):
+            if not is_number(element):
+                raise TypeError(f"{element_name(name, k, array.shape, origin)}: "
+                                f"{plain(element)!r} is not a number")
+        if kind == "O":
+            return array.astype(_np.float64)
+    raise TypeError(f"{name}: an array of {array.dtype} is not numbers")
+
+
+def _pandas_index(arguments: Sequence[object]) -> Any:
+    """The index of the pandas Series among the arguments, or None; refused
+    when two Series carry different indexes (numpy would pair their elements
+    by position, pandas by label)."""
+    pandas = _sys.modules.get("pandas")
+    if pandas is None:
+        return None
+    index, first = None, None
+    for name, value in zip(INPUT_NAMES, arguments):
+        if not isinstance(value, pandas.Series):
+            continue
+        if index is None:
+            index, first = value.index, name
+        elif not value.index.equals(index):
+            raise ValueError(f"{first} and {name} are pandas Series with different indexes; "
+                             "align them first")
+    return index
+
+
+class Model:
+    """A main-field model.
+
+    Parameters
+    ----------
+    path : str, bytes or os.PathLike, optional
+        A coefficient file in the World Magnetic Model layout (of any name),
+        or a time-dependent model in SHC form such as IGRF14.shc (told by its
+        content), in a regular file, a pipe or a device (up to 4 MiB). None
+        (the default) is the bundled IGRF-14 model.
+    strict : bool, default False
+        Whether a fault of a coefficient file (a malformed, missing or
+        doubled record, a line longer than the library reads as one, text
+        after the closing line of nines) is an error. By default it is a
+        UserWarning naming the file, the line and the fault, since the
+        library itself skips or ignores it without a word.
+
+    Raises
+    ------
+    ModelError
+        (an OSError) for a file that cannot be read or is not a model, in the
+        command-line tool's words.
+
+    Notes
+    -----
+    For an SHC model each time is evaluated with the epoch interval that
+    holds it, [E(k), E(k+1)) with the last one closed, rates towards the next
+    epoch; a time before the first or after the last epoch takes the nearest
+    interval. The file is read once, when the object is made, so later
+    changes to it do not affect the object.
+
+    A Model pickles to its file's bytes, its path (for messages) and its
+    options, so it can be sent to other processes and machines
+    (multiprocessing, joblib, Dask workers) and gives the same bits there;
+    unpickling does not repeat the file's warning.
+
+    Each Model holds models of its own: Model objects may be used from any
+    thread, calls on different models run in parallel (the GIL is released
+    while points are evaluated), and calls on one model from several threads
+    at once are safe (a call that finds it busy works on a copy). Nothing is
+    written to disk and the environment is not touched, so processes forked
+    or started from this one are not affected. Results never depend on what
+    was evaluated before, nor on the number of threads.
+    """
+
+    path: Union[str, bytes]
+
+    def __init__(self, path: Optional[PathLike] = None, *, strict: bool = False) -> None:
+        _check_flag("strict", strict)
+        self.path = _BUNDLED_MODEL if path is None else _os.fspath(path)
+        self._model = _boussa.Model(self.path, bool(strict))
+        if self._model.warning:
+            _warnings.warn(self._model.warning, stacklevel=2)
+
+    def __reduce__(self) -> Tuple[Any, Tuple[Union[str, bytes], bytes, bool, bool]]:
+        return (_model_from_bytes,
+                (self.path, self._model.content, self._model.strict, self._model.stream))
+
+    def __dask_tokenize__(self) -> Tuple[str, Union[str, bytes], bool, bool, str]:
+        # Dask names a graph after what it holds: two Models of the same bytes
+        # and options name it alike.
+        digest = _hashlib.sha256(self._model.content).hexdigest()
+        return ("boussa.Model", self.path, self._model.strict, self._model.stream, digest)
+
+    @property
+    def epoch(self) -> _np.float32:
+        """The model's epoch in decimal years (float32; an SHC model's first)."""
+        return _np.float32(self._model.epoch)
+
+    @property
+    def span(self) -> Tuple[float, float]:
+        """The years (first, last) over which the model holds without
+        extrapolation: epoch to epoch + 5, or an SHC model's first and last
+        epochs."""
+        return (self._model.first_year, self._model.last_year)
+
+    @property
+    def name(self) -> str:
+        """The model's name, from its file."""
+        return self._model.name
+
+    @property
+    def _described(self) -> Tuple[str, str]:
+        """The model's name and file, for the attributes of a result."""
+        return (self.name, _os.fsdecode(self.path))
+
+    def __repr__(self) -> str:
+        first, last = self.span
+        return f"boussa.Model({self.path!r}) ({self.name}, {first:g} to {last:g})"
+
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
+              time: TimeLike = None, *, guards: bool = True,
+              threads: Optional[int] = None) -> Field:
+        """The main field at points given by arrays that broadcast together.
+
+        Parameters
+        ----------
+        lat : array_like of float
+            Geodetic latitude on WGS 84, degrees north, -90 to 90.
+        lon : array_like of float
+            Longitude, degrees east.
+        alt_km : array_like of float, default 0
+            Height above the WGS 84 ellipsoid, km.
+        time : array_like, datetime or None, default None
+            Decimal years, numpy.datetime64 values, datetime / date objects
+            or pandas times (naive ones are UTC, ones with a time zone are
+            converted); None is the current UTC time (see decimal_years).
+        guards : bool, default True
+            False turns off the validity guards: an altitude below -100 km or
+            above 100,000 km, a longitude outside -360 to 360 and a time more
+            than 50 years outside the model's span are otherwise errors.
+        threads : int or None, default None
+            How many threads to evaluate the points in; None takes one for
+            each 5,000 points, up to one a core the process may run on. The
+            results are the same bits in any number of threads.
+
+        The arguments broadcast as numpy's do, and may be numbers of any
+        width (integers, float16 to float64), lists, arrays in any layout, or
+        pandas Series (whose index the result keeps: Field.to_dataframe).
+        Dask arrays give a lazy Field of Dask arrays, evaluated chunk by chunk
+        where they are computed (each chunk in one thread unless `threads` is
+        given). xarray DataArrays broadcast by dimension name (their indexes
+        must be equal where they share a dimension) and give DataArrays with
+        their dimensions and coordinates, the units and a description in
+        each one's attributes; the other arguments must then be scalars.
+
+        Returns
+        -------
+        Field
+            The nine outputs, each of the broadcast shape: declination,
+            inclination, total_intensity, grid_variation (float32, the
+            library's own); horizontal, north, east, down (float64, nT, in the
+            local geodetic frame: X north, Y east, Z down along the ellipsoid
+            normal); out_of_span (bool). Scalar inputs give numpy scalars.
+
+        Raises
+        ------
+        ValueError
+            For shapes that do not broadcast, and for a point refused, named
+            by its element in the broadcast shape (in the whole array for a
+            Dask chunk), in the command-line tool's words: "lat[1, 2]: '95' is
+            not between -90 and 90". Nothing is evaluated when a point is
+            refused (for Dask arrays: in its chunk).
+        TypeError
+            For an argument that is not numbers (strings, booleans, None),
+            naming its element, and for times of other kinds.
+
+        Warns
+        -----
+        UserWarning
+            Once a call (a chunk, for Dask arrays) for heights outside -1 to
+            850 km and once for times outside the model's span, naming the
+            first such point and counting the others.
+
+        Notes
+        -----
+        NaN elements, and NaT times, give NaN outputs. The points are
+        evaluated in C order of the broadcast shape, each with the
+        coefficient set that holds its time, so runs along a parallel or a
+        time series make use of the library's caches; in several threads
+        each takes a run of consecutive points.
+
+        Examples
+        --------
+        >>> import numpy as np
+        >>> import boussa
+        >>> model = boussa.Model()
+        >>> f = model.field([45.4, -33.9], [-75.7, 18.4], 0.0, np.datetime64("2026-07-01"))
+        >>> f.declination.dtype, f.north.dtype, f.declination.shape
+        (dtype('float32'), dtype('float64'), (2,))
+        >>> print(f"D = {f.declination[0]:.3f} deg, F = {f.total_intensity[0]:.1f} nT")
+        D = -12.560 deg, F = 53261.6 nT
+
+        A grid: latitudes down a column, longitudes along a row.
+
+        >>> grid = model.field(np.arange(-60, 61, 30)[:, None], np.arange(0, 360, 90), 0, 2026.5)
+        >>> grid.down.shape
+        (5, 4)
+        """
+        _check_flag("guards", guards)
+        _check_threads(threads)
+        arguments = (lat, lon, alt_km, time)
+        if any(is_instance(value, "xarray", "DataArray") for value in arguments):
+            from . import _lazy
+
+            return _lazy.xarray_field(self, arguments, guards, threads)
+        if any(is_instance(value, "dask.array", "Array") for value in arguments):
+            from . import _lazy
+
+            return _lazy.dask_field(self, arguments, guards, threads)
+        index = _pandas_index(arguments)
+        inputs: Dict[str, Any] = {name: numbers(name, value)
+                                  for name, value in zip(INPUT_NAMES, arguments[:3])}
+        inputs["time"] = utc_times(time)
+        arrays = [inputs["lat"], inputs["lon"], inputs["alt_km"], years_of(inputs["time"])]
+        values = self._evaluate(arrays, (), guards, threads, stacklevel=3)
+        result = Field(*values)
+        # The index describes a 1-D result of its length alone.
+        if index is not None and _np.shape(values[0]) != (len(index),):
+            index = None
+        result._points = Points(inputs, index, self._described)
+        return result
+
+    def _evaluate(self, arrays: List[_npt.NDArray[_np.float64]], origin: Sequence[int],
+                  guards: bool, threads: Optional[int], stacklevel: int) -> List[Any]:
+        """The nine outputs at the points of float64 arrays (lat, lon, alt_km,
+        decimal years) broadcast, the block at origin of the whole array
+        (empty for the whole), for Model.field and Dask's chunks."""
+        try:
+            shape = _np.broadcast_shapes(*(array.shape for array in arrays))
+        except ValueError:
+            shapes = ", ".join(f"{name} {array.shape}" for name, array in zip(INPUT_NAMES, arrays))
+            raise ValueError(f"the shapes do not broadcast together: {shapes}") from None
+        flat = [_np.ascontiguousarray(_np.broadcast_to(array, shape)).reshape(-1)
+                for array in arrays]
+        outputs = self._model.field(flat[0], flat[1], flat[2], flat[3], shape,
+                                    tuple(origin) or (0,) * len(shape), guards,
+                                    _thread_count(threads, flat[0].size))
+        results: Tuple[_npt.NDArray[Any], ...] = outputs[:9]
+        warning_texts = outputs[9]
+        for text in warning_texts:
+            _warnings.warn(text, stacklevel=stacklevel)
+        if shape == ():
+            return [result[0] for result in results]
+        return [result.reshape(shape) for result in results]
+
+
+def _model_from_bytes(path: Union[str, bytes], content: bytes, strict: bool,
+                      stream: bool) -> Model:
+    """A pickled Model made again from its file's bytes and options."""
+    model = Model.__new__(Model)
+    model.path = path
+    model._model = _boussa.Model(path, content, strict, stream)
+    return model
