@@ -4,7 +4,6 @@
 #include <ios>
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <utility>
 
 #include "output/whole_writes.h"
@@ -132,15 +131,11 @@ bool ChunkReader::next(BatchChunk &chunk) {
 
 void run_rows(const RunOptions &options, const QueryEvaluator &evaluate,
               const std::function<void(RowWriter &)> &add_rows, ChunkReport &report) {
+  report.output.clear();
   report.messages.clear();
-  RunOptions kept = options;
-  kept.kept_messages = &report.messages;
-  std::ostringstream out;
-  ProgressBar no_progress(nullptr, 0);
-  RowWriter writer(out, out, kept, evaluate, no_progress);
+  RowWriter writer(options, evaluate, report.output, report.messages);
   add_rows(writer);
   report.counts = writer.finish();
-  report.output = std::move(out).str();
 }
 
 void run_chunk(const BatchChunk &chunk, const BatchHeader &header, const BatchOptions &options,

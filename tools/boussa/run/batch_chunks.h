@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "output/progress_bar.h"
 #include "rows/batch.h"
 
 namespace boussa_cli {

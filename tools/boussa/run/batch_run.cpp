@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "output/whole_writes.h"
 #include "run/worker_pool.h"
 #include "text/tool_error.h"
 
@@ -215,9 +216,9 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
   if (!layout_problem.empty()) throw ToolError(layout_problem);
   const BatchHeader header = read_batch_header(header_line);
 
-  RowWriter header_writer(out, messages, options.run, evaluate, progress);
-  header_writer.header(header_line);
-  header_writer.finish();
+  std::string header_row;
+  append_row_header(header_row, header_line, options.run);
+  write_whole(out, header_row);
   return run_chunks(chunks, header, options, evaluate, out, messages, progress);
 }
 
