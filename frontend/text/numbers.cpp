@@ -9,22 +9,12 @@
 
 namespace boussa_cli {
 
-std::string_view trim_blanks(std::string_view text) {
-  // A loop over the two blanks: find_first_not_of searches its set of two
-  // for every character, and every field of a batch row is trimmed.
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 namespace {
 
 template <typename Number>
 void append_with_to_chars(std::string &out, Number value) {
-  std::array<char, 32> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  out.append(buffer.data(), written.ptr);
+  std::array<char, kLongestShortest> buffer;
+  out.append(buffer.data(), write_shortest(buffer.data(), value));
 }
 
 }  // namespace
@@ -74,6 +64,14 @@ const char *decimal_problem_text(DecimalProblem problem) {
       return "is out of range";
   }
   return "";
+}
+
+char *write_shortest(char *at, float value) {
+  return std::to_chars(at, at + kLongestShortest, value).ptr;
+}
+
+char *write_shortest(char *at, double value) {
+  return std::to_chars(at, at + kLongestShortest, value).ptr;
 }
 
 void append_shortest(std::string &out, float value) {

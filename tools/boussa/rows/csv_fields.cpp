@@ -8,6 +8,17 @@ namespace boussa_cli {
 
 bool split_csv_fields(std::string_view line, std::vector<std::string_view> &fields) {
   fields.clear();
+  // Most lines have no quote: then each comma ends a field, and memchr finds
+  // them faster than a loop that looks at every character for both.
+  if (line.find('"') == std::string_view::npos) {
+    for (std::size_t comma = line.find(','); comma != std::string_view::npos;
+         comma = line.find(',')) {
+      fields.push_back(line.substr(0, comma));
+      line.remove_prefix(comma + 1);
+    }
+    fields.push_back(line);
+    return true;
+  }
   bool in_quotes = false;
   std::size_t start = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {

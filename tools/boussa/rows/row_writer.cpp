@@ -1,5 +1,7 @@
 #include "rows/row_writer.h"
 
+#include <functional>
+
 namespace boussa_cli {
 
 namespace {
@@ -32,12 +34,21 @@ bool RowWriter::add(std::uint64_t line, const CheckedQuery &checked, const Query
                     std::string_view input, std::uint64_t lines) {
   if (summary_.stopped) return false;
   PendingRow &row = pending_.emplace_back(
-      PendingRow{line, lines, checked.warnings, inputs, texts_.size(), {}});
-  const std::string_view texts[5] = {input, inputs.lat.text, inputs.lon.text, inputs.alt_km.text,
+      PendingRow{line, lines, checked.warnings, inputs, texts_.size(), input.size(), {}, {}});
+  texts_ += input;
+  const std::string_view texts[4] = {inputs.lat.text, inputs.lon.text, inputs.alt_km.text,
                                      inputs.time.text};
-  for (std::size_t i = 0; i < 5; ++i) {
-    texts_ += texts[i];
-    row.sizes[i] = texts[i].size();
+  const std::less_equal<const char *> not_after;  // a total order, unlike <= on pointers
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::string_view text = texts[k];
+    if (not_after(input.data(), text.data()) &&
+        not_after(text.data() + text.size(), input.data() + input.size())) {
+      row.text_at[k] = static_cast<std::size_t>(text.data() - input.data());
+    } else {
+      row.text_at[k] = texts_.size() - row.texts_at;
+      texts_ += text;
+    }
+    row.text_size[k] = text.size();
   }
   queries_.push_back(checked.query);
   return pending_.size() < kBlockRows || flush();
@@ -79,17 +90,14 @@ bool RowWriter::flush() {
   for (std::size_t i = 0; i < pending_.size() && going; ++i) {
     PendingRow &row = pending_[i];
     const FieldQuery &query = queries_[i];
-    std::string_view texts[5];
-    for (std::size_t k = 0, at = row.texts_at; k < 5; at += row.sizes[k++]) {
-      texts[k] = std::string_view(texts_).substr(at, row.sizes[k]);
-    }
+    const std::string_view texts = std::string_view(texts_).substr(row.texts_at);
     count_lines(row.line, row.lines);
     if (!field_is_defined(results_[i].field)) {
       QueryInputs &inputs = row.inputs;
-      inputs.lat.text = texts[1];
-      inputs.lon.text = texts[2];
-      inputs.alt_km.text = texts[3];
-      inputs.time.text = texts[4];
+      QueryInput *const kept[4] = {&inputs.lat, &inputs.lon, &inputs.alt_km, &inputs.time};
+      for (std::size_t k = 0; k < 4; ++k) {
+        kept[k]->text = texts.substr(row.text_at[k], row.text_size[k]);
+      }
       going = stop_or_skip(row.line, no_field_problem(inputs, query, options_.span, evaluate_));
       continue;
     }
@@ -105,12 +113,12 @@ bool RowWriter::flush() {
       warn(kHeightOutsideModelRange);
     }
     if (options_.format == RowFormat::csv) {
-      output_ += texts[0];
+      output_ += texts.substr(0, row.input_size);
       output_ += ',';
       append_result_csv(output_, results_[i], options_.rates);
     } else {
       output_ += '{';
-      output_ += texts[0];
+      output_ += texts.substr(0, row.input_size);
       output_ += ", ";
       append_result_json(output_, results_[i], options_.rates, " ");
       output_ += '}';

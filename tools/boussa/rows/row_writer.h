@@ -68,7 +68,8 @@ class RowWriter {
   // Given: line     where it stands, for messages ("line N")
   //        checked  its query, without a problem, and its warnings
   //        inputs   the query's inputs, for messages; their names outlive the
-  //                 writer, their texts are copied
+  //                 writer, their texts are copied (or noted as places in
+  //                 `input`, where they lie within it)
   //        input    CSV: its input fields; JSON Lines: its input members;
   //                 copied
   //        lines    the lines its record takes, from `line` on
@@ -83,15 +84,18 @@ class RowWriter {
   const RunSummary &finish();
 
  private:
-  // A row waiting for its results. Its texts stand one after another in
-  // texts_ from texts_at: its input, then the texts of its four inputs.
+  // A row waiting for its results. Its input stands in texts_ from texts_at;
+  // the text of each of its four inputs at a place from there too: within
+  // the input where it lies there (a CSV row's fields), else after it.
   struct PendingRow {
     std::uint64_t line;
     std::uint64_t lines;
     unsigned warnings;
     QueryInputs inputs;  // the names and forms; the texts are in texts_
     std::size_t texts_at;
-    std::size_t sizes[5];
+    std::size_t input_size;
+    std::size_t text_at[4];  // lat, lon, alt, time, from texts_at
+    std::size_t text_size[4];
   };
 
   bool flush();
