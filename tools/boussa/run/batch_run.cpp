@@ -21,6 +21,7 @@ namespace {
 // kind of message lists its members once, in `transfer`, for both ways.
 class Encoder {
  public:
+  explicit Encoder(std::string &bytes) : bytes_(bytes) {}
   template <typename Plain>
   void member(const Plain &value) {
     static_assert(std::is_trivially_copyable_v<Plain>);
@@ -30,10 +31,9 @@ class Encoder {
     member(text.size());
     bytes_ += text;
   }
-  std::string take() { return std::move(bytes_); }
 
  private:
-  std::string bytes_;
+  std::string &bytes_;  // appended to
 };
 
 class Decoder {
@@ -76,10 +76,10 @@ void transfer_chunk(Coder &coder, Chunk &chunk) {
 }
 
 template <typename Chunk>
-std::string encode_chunk(const Chunk &chunk) {
-  Encoder encoder;
+void encode_chunk(const Chunk &chunk, std::string &request) {
+  request.clear();
+  Encoder encoder(request);
   transfer_chunk(encoder, chunk);
-  return encoder.take();
 }
 
 template <typename Chunk>
@@ -90,9 +90,10 @@ Chunk decode_chunk(std::string_view bytes) {
   return chunk;
 }
 
+// A report's messages and counts; its rows cross as they stand (see
+// encode_report).
 template <typename Coder, typename Report>
-void transfer_report(Coder &coder, Report &report) {
-  coder.member(report.output);
+void transfer_notes(Coder &coder, Report &report) {
   std::size_t count = report.messages.size();
   coder.member(count);
   if constexpr (!std::is_const_v<Report>) report.messages.resize(count);
@@ -103,10 +104,27 @@ void transfer_report(Coder &coder, Report &report) {
   coder.member(report.counts);
 }
 
-std::string encode(const ChunkReport &report) {
-  Encoder encoder;
-  transfer_report(encoder, report);
-  return encoder.take();
+// encode_report - a report as bytes, in place of its rows: the rows as they
+// stand (most of the bytes, so neither side copies them), then the messages
+// and counts, then the size of the rows.
+void encode_report(ChunkReport &report) {
+  const std::size_t rows = report.output.size();
+  Encoder encoder(report.output);
+  transfer_notes(encoder, report);
+  encoder.member(rows);
+}
+
+// decode_report - the report of encode_report's bytes; the bytes give way
+// to what report.output held.
+void decode_report(std::string &bytes, ChunkReport &report) {
+  std::size_t rows = 0;
+  if (bytes.size() < sizeof rows) throw ToolError("a worker process sent a cut message");
+  std::memcpy(&rows, bytes.data() + bytes.size() - sizeof rows, sizeof rows);
+  if (rows > bytes.size() - sizeof rows) throw ToolError("a worker process sent a cut message");
+  Decoder decoder(std::string_view(bytes).substr(rows, bytes.size() - sizeof rows - rows));
+  transfer_notes(decoder, report);
+  bytes.resize(rows);
+  std::swap(bytes, report.output);
 }
 
 // Chunks of some kind of work, each handed over as bytes: made here, run here
@@ -139,15 +157,16 @@ RunSummary run_in_order(const OrderedWork &work, unsigned jobs, std::ostream &ou
     return summary;
   }
 
-  WorkerPool pool(jobs, [&](std::string_view given) {
-    ChunkReport made;
+  ChunkReport made;  // in each worker, kept from request to request for its memory
+  WorkerPool pool(jobs, [&](std::string_view given, std::string &result) {
+    std::swap(made.output, result);
     work.run(given, made);
-    return encode(made);
+    encode_report(made);
+    std::swap(made.output, result);
   });
+  std::string result;
   const auto write_oldest = [&] {
-    const std::string result = pool.next_result();
-    Decoder decoder(result);
-    transfer_report(decoder, report);
+    decode_report(pool.next_result(result), report);
     return write();
   };
   bool going = true;
@@ -171,7 +190,7 @@ RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const Batc
   const OrderedWork work{
       [&](std::string &request) {
         if (!chunks.next(chunk)) return false;
-        request = encode_chunk(chunk);
+        encode_chunk(chunk, request);
         return true;
       },
       [&](std::string_view request, ChunkReport &report) {
@@ -190,7 +209,7 @@ RunSummary run_point_chunks(std::uint64_t points, std::uint64_t chunk_points, un
         if (chunk.first + chunk.count >= points) return false;
         chunk.first += chunk.count;
         chunk.count = std::min(chunk_points, points - chunk.first);
-        request = encode_chunk(chunk);
+        encode_chunk(chunk, request);
         return true;
       },
       [&](std::string_view request, ChunkReport &report) {
