@@ -9,6 +9,7 @@
 #include <functional>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/progress_bar.h"
@@ -38,7 +39,8 @@ class ChunkReader {
 
   // next - the next chunk; false at the end of the input. A chunk is cut
   // short when the input has no more for now, so that rows that come slowly
-  // through a pipe are not held back.
+  // through a pipe are not held back. The chunk's memory is taken over for
+  // what is read next, and the chunk gets the memory of what was read.
   bool next(BatchChunk &chunk);
 
   // bytes_read - how much of the input has been read so far.
@@ -81,12 +83,13 @@ void run_rows(const RunOptions &options, const QueryEvaluator &evaluate,
 
 // run_chunk - evaluate every row of a chunk.
 //
-// Given:   chunk     from a ChunkReader, after the header
+// Given:   records, first_line  a chunk's text and the number of its first
+//                    line (see BatchChunk), from a ChunkReader after the header
 //          header    from the header line
 //          options, evaluate  as for run_batch
 // Returned: the report; it stops at a bad row unless options.run.skip_bad
-void run_chunk(const BatchChunk &chunk, const BatchHeader &header, const BatchOptions &options,
-               const QueryEvaluator &evaluate, ChunkReport &report);
+void run_chunk(std::string_view records, std::uint64_t first_line, const BatchHeader &header,
+               const BatchOptions &options, const QueryEvaluator &evaluate, ChunkReport &report);
 
 // write_report - write a chunk's rows to out and its messages to messages,
 // and add its counts to the summary. A warning is written only for the first

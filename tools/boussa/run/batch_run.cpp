@@ -1,7 +1,6 @@
 #include "run/batch_run.h"
 
 #include <algorithm>
-#include <concepts>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -60,34 +59,41 @@ class Decoder {
   std::string_view bytes_;
 };
 
-// Chunk and Report are BatchChunk or PointChunk and ChunkReport, const to encode.
+// A point chunk crosses as its members; Chunk is const to encode.
 template <typename Coder, typename Chunk>
-  requires std::same_as<std::remove_const_t<Chunk>, BatchChunk>
-void transfer_chunk(Coder &coder, Chunk &chunk) {
-  coder.member(chunk.first_line);
-  coder.member(chunk.text);
-}
-
-template <typename Coder, typename Chunk>
-  requires std::same_as<std::remove_const_t<Chunk>, PointChunk>
 void transfer_chunk(Coder &coder, Chunk &chunk) {
   coder.member(chunk.first);
   coder.member(chunk.count);
 }
 
-template <typename Chunk>
-void encode_chunk(const Chunk &chunk, std::string &request) {
+void encode_chunk(const PointChunk &chunk, std::string &request) {
   request.clear();
   Encoder encoder(request);
   transfer_chunk(encoder, chunk);
 }
 
-template <typename Chunk>
-Chunk decode_chunk(std::string_view bytes) {
-  Chunk chunk;
+PointChunk decode_point_chunk(std::string_view bytes) {
+  PointChunk chunk;
   Decoder decoder(bytes);
   transfer_chunk(decoder, chunk);
   return chunk;
+}
+
+// A batch chunk crosses as its records as they stand (all but a few bytes),
+// then the number of its first line: the request takes the records over,
+// and the chunk gets the request's memory before.
+void encode_chunk(BatchChunk &chunk, std::string &request) {
+  request.swap(chunk.text);
+  Encoder encoder(request);
+  encoder.member(chunk.first_line);
+}
+
+// The records of encode_chunk's bytes, and the number of their first line.
+std::string_view decode_batch_chunk(std::string_view bytes, std::uint64_t &first_line) {
+  if (bytes.size() < sizeof first_line) throw ToolError("a worker process was sent a cut request");
+  const std::size_t records = bytes.size() - sizeof first_line;
+  std::memcpy(&first_line, bytes.data() + records, sizeof first_line);
+  return bytes.substr(0, records);
 }
 
 // A report's messages and counts; its rows cross as they stand (see
@@ -194,7 +200,9 @@ RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const Batc
         return true;
       },
       [&](std::string_view request, ChunkReport &report) {
-        run_chunk(decode_chunk<BatchChunk>(request), header, options, evaluate, report);
+        std::uint64_t first_line = 0;
+        const std::string_view records = decode_batch_chunk(request, first_line);
+        run_chunk(records, first_line, header, options, evaluate, report);
       },
       [&](const RunSummary &) { return chunks.bytes_read(); }};
   return run_in_order(work, options.jobs, out, messages, progress);
@@ -213,7 +221,7 @@ RunSummary run_point_chunks(std::uint64_t points, std::uint64_t chunk_points, un
         return true;
       },
       [&](std::string_view request, ChunkReport &report) {
-        run(decode_chunk<PointChunk>(request), report);
+        run(decode_point_chunk(request), report);
       },
       [](const RunSummary &written) { return written.rows_written; }};
   return run_in_order(work, jobs, out, messages, progress);
