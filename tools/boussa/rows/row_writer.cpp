@@ -23,18 +23,28 @@ void append_row_header(std::string &out, std::string_view input_names, const Run
   out += '\n';
 }
 
-RowWriter::RowWriter(const RunOptions &options, QueryEvaluator evaluate, std::string &output,
-                     std::vector<RowMessage> &messages)
-    : options_(options), evaluate_(std::move(evaluate)), output_(output), messages_(messages) {
-  pending_.reserve(kBlockRows);
-  queries_.reserve(kBlockRows);
+RowWriter::RowWriter(const RunOptions &options, QueryEvaluator evaluate)
+    : options_(options), evaluate_(std::move(evaluate)) {}
+
+void RowWriter::start(std::string &output, std::vector<RowMessage> &messages) {
+  output_ = &output;
+  messages_ = &messages;
+  summary_ = {};
+  pending_.clear();  // a piece that stopped leaves none, all the same
+  queries_.clear();
+  texts_.clear();
 }
 
 bool RowWriter::add(std::uint64_t line, const CheckedQuery &checked, const QueryInputs &inputs,
                     std::string_view input, std::uint64_t lines) {
   if (summary_.stopped) return false;
-  PendingRow &row = pending_.emplace_back(
-      PendingRow{line, lines, checked.warnings, inputs, texts_.size(), input.size(), {}, {}});
+  names_ = inputs;
+  PendingRow &row = pending_.emplace_back();
+  row.line = line;
+  row.lines = lines;
+  row.texts_at = texts_.size();
+  row.warnings = checked.warnings;
+  row.input_size = static_cast<std::uint32_t>(input.size());
   texts_ += input;
   const std::string_view texts[4] = {inputs.lat.text, inputs.lon.text, inputs.alt_km.text,
                                      inputs.time.text};
@@ -43,12 +53,12 @@ bool RowWriter::add(std::uint64_t line, const CheckedQuery &checked, const Query
     const std::string_view text = texts[k];
     if (not_after(input.data(), text.data()) &&
         not_after(text.data() + text.size(), input.data() + input.size())) {
-      row.text_at[k] = static_cast<std::size_t>(text.data() - input.data());
+      row.text_at[k] = static_cast<std::uint32_t>(text.data() - input.data());
     } else {
-      row.text_at[k] = texts_.size() - row.texts_at;
+      row.text_at[k] = static_cast<std::uint32_t>(texts_.size() - row.texts_at);
       texts_ += text;
     }
-    row.text_size[k] = text.size();
+    row.text_size[k] = static_cast<std::uint32_t>(text.size());
   }
   queries_.push_back(checked.query);
   return pending_.size() < kBlockRows || flush();
@@ -79,7 +89,7 @@ bool RowWriter::stop_or_skip(std::uint64_t line, const std::string &problem) {
 }
 
 void RowWriter::say(unsigned warning, std::string text) {
-  messages_.push_back({warning, std::move(text)});
+  messages_->push_back({warning, std::move(text)});
 }
 
 bool RowWriter::flush() {
@@ -88,12 +98,12 @@ bool RowWriter::flush() {
   evaluate_(queries_, options_.rates, results_);
   bool going = true;
   for (std::size_t i = 0; i < pending_.size() && going; ++i) {
-    PendingRow &row = pending_[i];
+    const PendingRow &row = pending_[i];
     const FieldQuery &query = queries_[i];
     const std::string_view texts = std::string_view(texts_).substr(row.texts_at);
     count_lines(row.line, row.lines);
     if (!field_is_defined(results_[i].field)) {
-      QueryInputs &inputs = row.inputs;
+      QueryInputs inputs = names_;
       QueryInput *const kept[4] = {&inputs.lat, &inputs.lon, &inputs.alt_km, &inputs.time};
       for (std::size_t k = 0; k < 4; ++k) {
         kept[k]->text = texts.substr(row.text_at[k], row.text_size[k]);
@@ -113,17 +123,17 @@ bool RowWriter::flush() {
       warn(kHeightOutsideModelRange);
     }
     if (options_.format == RowFormat::csv) {
-      output_ += texts.substr(0, row.input_size);
-      output_ += ',';
-      append_result_csv(output_, results_[i], options_.rates);
+      *output_ += texts.substr(0, row.input_size);
+      *output_ += ',';
+      append_result_csv(*output_, results_[i], options_.rates);
     } else {
-      output_ += '{';
-      output_ += texts.substr(0, row.input_size);
-      output_ += ", ";
-      append_result_json(output_, results_[i], options_.rates, " ");
-      output_ += '}';
+      *output_ += '{';
+      *output_ += texts.substr(0, row.input_size);
+      *output_ += ", ";
+      append_result_json(*output_, results_[i], options_.rates, " ");
+      *output_ += '}';
     }
-    output_ += '\n';
+    *output_ += '\n';
     ++summary_.rows_written;
   }
   pending_.clear();

@@ -48,27 +48,41 @@ struct RunSummary {
 // results'; nothing for JSON Lines.
 void append_row_header(std::string &out, std::string_view input_names, const RunOptions &options);
 
-// Rows with their results, and the messages about them, for some rows run
-// together: each row is queued, the queued rows evaluated a block at a time,
-// and each written with its results.
+// Rows with their results, and the messages about them, for pieces of rows
+// run one after another: each row is queued, the queued rows evaluated a
+// block at a time, and each written with its results.
+//
+// Example:
+//
+//     RowWriter writer(options, evaluate);
+//     for (each piece) {
+//       writer.start(output, messages);
+//       for (each row) if (!writer.add(...)) break;
+//       counts = writer.finish();
+//     }
 class RowWriter {
  public:
   // Given: options   how rows are written and messages worded
   //        evaluate  the evaluation of a block; a row it gives no field
   //                  is reported with no_field_problem
-  //        output    receives the rows, appended
+  RowWriter(const RunOptions &options, QueryEvaluator evaluate);
+
+  // start - begin a piece of rows, counted from zero.
+  //
+  // Given: output    receives the rows, appended
   //        messages  receives the messages, appended in line order, to be
   //                  written where the rows go (see write_report)
-  RowWriter(const RunOptions &options, QueryEvaluator evaluate, std::string &output,
-            std::vector<RowMessage> &messages);
+  // Notes: the memory of the pieces before is kept for this one.
+  void start(std::string &output, std::vector<RowMessage> &messages);
 
   // add - queue a row; returns false once the run has stopped (a bad row
   // without skip_bad).
   //
   // Given: line     where it stands, for messages ("line N")
   //        checked  its query, without a problem, and its warnings
-  //        inputs   the query's inputs, for messages; their names outlive the
-  //                 writer, their texts are copied (or noted as places in
+  //        inputs   the query's inputs, for messages: their names and forms
+  //                 are the same for every row of a writer and outlive it
+  //                 (a run's), their texts are copied (or noted as places in
   //                 `input`, where they lie within it)
   //        input    CSV: its input fields; JSON Lines: its input members;
   //                 copied
@@ -80,22 +94,22 @@ class RowWriter {
   // returns false when the run stops there. `lines` is as for add.
   bool bad_row(std::uint64_t line, const std::string &problem, std::uint64_t lines = 1);
 
-  // finish - write what is queued; returns the counts.
+  // finish - write what is queued; returns the counts of the piece.
   const RunSummary &finish();
 
  private:
-  // A row waiting for its results. Its input stands in texts_ from texts_at;
-  // the text of each of its four inputs at a place from there too: within
-  // the input where it lies there (a CSV row's fields), else after it.
+  // A row waiting for its results, small as thousands wait at a time. Its
+  // input stands in texts_ from texts_at; the text of each of its four
+  // inputs at a place from there too: within the input where it lies there
+  // (a CSV row's fields), else after it.
   struct PendingRow {
     std::uint64_t line;
     std::uint64_t lines;
-    unsigned warnings;
-    QueryInputs inputs;  // the names and forms; the texts are in texts_
     std::size_t texts_at;
-    std::size_t input_size;
-    std::size_t text_at[4];  // lat, lon, alt, time, from texts_at
-    std::size_t text_size[4];
+    unsigned warnings;
+    std::uint32_t input_size;    // a record is at most kMaxRecordBytes
+    std::uint32_t text_at[4];    // lat, lon, alt, time, from texts_at
+    std::uint32_t text_size[4];
   };
 
   bool flush();
@@ -106,8 +120,9 @@ class RowWriter {
 
   RunOptions options_;
   QueryEvaluator evaluate_;
-  std::string &output_;
-  std::vector<RowMessage> &messages_;
+  std::string *output_ = nullptr;  // of the piece under way
+  std::vector<RowMessage> *messages_ = nullptr;
+  QueryInputs names_{};  // the names and forms of every row's inputs
   std::vector<PendingRow> pending_;
   std::vector<FieldQuery> queries_;  // of the pending rows
   std::vector<FieldResult> results_;

@@ -132,20 +132,20 @@ bool ChunkReader::next(BatchChunk &chunk) {
   return true;
 }
 
-void run_rows(const RunOptions &options, const QueryEvaluator &evaluate,
-              const std::function<void(RowWriter &)> &add_rows, ChunkReport &report) {
+void run_rows(RowWriter &writer, const std::function<void(RowWriter &)> &add_rows,
+              ChunkReport &report) {
   report.output.clear();
   report.messages.clear();
-  RowWriter writer(options, evaluate, report.output, report.messages);
+  writer.start(report.output, report.messages);
   add_rows(writer);
   report.counts = writer.finish();
 }
 
 void run_chunk(std::string_view records, std::uint64_t first_line, const BatchHeader &header,
-               const BatchOptions &options, const QueryEvaluator &evaluate, ChunkReport &report) {
+               const BatchOptions &options, RowWriter &writer, ChunkReport &report) {
   run_rows(
-      options.run, evaluate,
-      [&](RowWriter &writer) { add_batch_rows(records, first_line, header, options, writer); },
+      writer,
+      [&](RowWriter &rows) { add_batch_rows(records, first_line, header, options, rows); },
       report);
 }
 

@@ -193,6 +193,7 @@ RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const Batc
                       const QueryEvaluator &evaluate, std::ostream &out, std::ostream &messages,
                       ProgressBar &progress) {
   BatchChunk chunk;
+  RowWriter writer(options.run, evaluate);  // in each process that runs chunks
   const OrderedWork work{
       [&](std::string &request) {
         if (!chunks.next(chunk)) return false;
@@ -202,7 +203,7 @@ RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const Batc
       [&](std::string_view request, ChunkReport &report) {
         std::uint64_t first_line = 0;
         const std::string_view records = decode_batch_chunk(request, first_line);
-        run_chunk(records, first_line, header, options, evaluate, report);
+        run_chunk(records, first_line, header, options, writer, report);
       },
       [&](const RunSummary &) { return chunks.bytes_read(); }};
   return run_in_order(work, options.jobs, out, messages, progress);

@@ -33,12 +33,13 @@ RunSummary PointRun::run(std::uint64_t points, std::uint64_t row_length,
   std::string header_row;
   append_row_header(header_row, "lat,lon,alt_km,year", options_);
   write_whole(output_.stream(), header_row);
+  RowWriter writer(options_, evaluate);  // in each process that runs chunks
   const auto run_chunk = [&](const PointChunk &chunk, ChunkReport &report) {
     run_rows(
-        options_, evaluate,
-        [&](RowWriter &writer) {
+        writer,
+        [&](RowWriter &rows) {
           for (std::uint64_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
-            if (!add(writer, i + 1, point_at(i))) return;
+            if (!add(rows, i + 1, point_at(i))) return;
           }
         },
         report);
