@@ -3,15 +3,17 @@
 # with sudo) it installs what is missing; otherwise it prints the one apt-get
 # line to run and stops.
 
-# The release build: library, unit tests, command-line tool.
-BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libcli11-dev)
+# The release build: library, unit tests (GeographicLib's Geocentric and
+# SphericalHarmonic the baseline of the front end's binary64 engine),
+# command-line tool.
+BUILD_PACKAGES=(cmake make g++ libgtest-dev libgmock-dev libcli11-dev libgeographiclib-dev)
 # With BUILD_PACKAGES: the sanitizer build and the fuzzer.
 SANITIZER_PACKAGES=(clang-14 libclang-rt-14-dev)
 # With BUILD_PACKAGES: the install, the example consumers, the Debian package.
 PACKAGING_PACKAGES=(gcc binutils pkg-config dpkg-dev file python3)
 # With BUILD_PACKAGES: the charts rendered in headless Chromium, with the font
-# they name first.
-CHART_PACKAGES=(python3 chromium fonts-dejavu-core)
+# they name first, and GeographicLib for the test of the diagram's UTM grid.
+CHART_PACKAGES=(python3 chromium fonts-dejavu-core libgeographiclib-dev)
 # With BUILD_PACKAGES: the Python package (python/) built and installed into a
 # virtual environment (the README's Python section names these),
 PYTHON_PACKAGES=(python3 python3-dev python3-venv python3-pip python3-setuptools python3-wheel

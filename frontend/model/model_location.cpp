@@ -127,11 +127,12 @@ fs::path find_model_file(const std::optional<std::string> &model_option, const c
   }
   const std::array<fs::path, 2> bundled_dirs = bundled_data_directories(executable_dir);
   for (const fs::path &dir : bundled_dirs) {
-    fs::path file = (dir / BOUSSA_FILE_NAME).lexically_normal();
+    fs::path file = (dir / kBundledModelFileName).lexically_normal();
     std::error_code error;
     if (fs::exists(file, error)) return file;
   }
-  throw ToolError("no bundled model in " + quoted(bundled_dirs[1].lexically_normal()) +
+  throw ToolError("no bundled model " + quoted(kBundledModelFileName) + " in " +
+                  quoted(bundled_dirs[1].lexically_normal()) +
                   "; give one with --model or BOUSSA_DATA");
 }
 
@@ -159,8 +160,7 @@ std::string read_model_file(const fs::path &file) {
 LoadedModel load_model_text(const fs::path &file, std::string_view bytes, ModelFaults faults) {
   std::optional<boussa::Model> model = boussa::Model::fromText(bytes);
   if (!model) {
-    throw ToolError("model file " + quoted(file) +
-                    " is not a complete coefficient file (no closing line of 9999)");
+    throw ToolError(incomplete_file_text(file));
   }
   const std::string header(library_piece(bytes).text);
   if (!header_has_number(header)) {
@@ -185,7 +185,8 @@ LoadedModel load_model_text(const fs::path &file, std::string_view bytes, ModelF
                                     " has no coefficients: its field is zero everywhere"
                               : warning + "; its field is zero everywhere";
   }
-  return {std::move(*model), {file, epoch, coefficient_file_span(epoch), name, warning}};
+  const ModelSpan span = coefficient_file_span(epoch);
+  return {std::move(*model), {file, epoch, span, name, warning, span, 0}};
 }
 
 LoadedModel load_model(const fs::path &file, ModelFaults faults) {

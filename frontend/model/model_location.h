@@ -18,13 +18,24 @@ namespace boussa_cli {
 // a device): a complete degree-12 file is about 5 KiB.
 inline constexpr std::size_t kMaxModelBytes = 4u << 20;
 
+// The tool's and the Python package's own model, bundled with them (data/ in
+// the source tree, beside the built tool, share/boussa when installed): IGRF-14
+// in SHC form, 1900 to 2030. The library's bundled BOUSSA_FILE_NAME is its
+// interval from 2025.
+inline constexpr const char *kBundledModelFileName = "IGRF14.shc";
+
 // The model in use, for messages and output.
 struct ModelInfo {
   std::filesystem::path file;  // the file it was read from (for an SHC interval, the SHC model)
   float epoch;                 // as the library read it
-  ModelSpan span;              // the times its coefficients hold for
+  ModelSpan span;              // the times the model holds for (an SHC model's epochs)
   std::string name;            // second word of the header line (may be empty)
   std::string warning;         // empty, or what is odd about the model
+  ModelSpan interval;          // the times these coefficients are made for: the span of
+                               // a coefficient file, the two epochs of an SHC interval
+  int degree;                  // an SHC interval's highest degree with a term, past
+                               // BOUSSA_MAX_DEGREE included (EpochModel::model_degree);
+                               // 0 for a coefficient file, whose degree is not counted
 };
 
 // What a load does with the faults of a coefficient file
@@ -53,15 +64,15 @@ std::filesystem::path executable_directory(const char *argv0);
 std::array<std::filesystem::path, 2> bundled_data_directories(
     const std::filesystem::path &executable_dir);
 
-// find_model_file - choose the coefficient file.
+// find_model_file - choose the model file.
 //
 // Given:   model_option    value of --model: a file, or a directory holding
 //                          BOUSSA_FILE_NAME; nothing when not given
-//          boussa_data     value of BOUSSA_DATA, or null when unset (an empty
-//                          value counts as unset)
-//          executable_dir  where the bundled model is looked for: beside the
-//                          executable (build tree), then in the data directory
-//                          of the install tree
+//          boussa_data     value of BOUSSA_DATA, a directory holding
+//                          BOUSSA_FILE_NAME, or null when unset (an empty value
+//                          counts as unset)
+//          executable_dir  where the bundled model (kBundledModelFileName) is
+//                          looked for (bundled_data_directories)
 // Returned: the file; --model wins over BOUSSA_DATA, which wins over the
 //           bundled model
 // Notes:   throws ToolError when the chosen file does not exist, or when

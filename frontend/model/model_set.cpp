@@ -54,19 +54,22 @@ std::size_t ModelSet::set_for(double year) const {
 LoadedModel &ModelSet::use(std::size_t index) {
   std::optional<LoadedModel> &set = sets_[index];
   if (!set) {
+    const EpochModel interval = interval_model(*shc_, index);
     std::ostringstream text;
     try {
-      write_coefficient_file(text, interval_model(*shc_, index), name_);
+      write_coefficient_file(text, interval, name_);
     } catch (const ToolError &error) {
       std::string epochs;
-      append_shortest(epochs, shc_->epochs[index]);
+      append_shortest(epochs, interval.epoch);
       epochs += " to ";
-      append_shortest(epochs, shc_->epochs[index + 1]);
+      append_shortest(epochs, interval.next_epoch);
       throw ToolError(file_.string() + ": the interval " + epochs +
                       " cannot be written as a coefficient file: " + error.what());
     }
     set = load_model_text(file_, text.str(), ModelFaults::kUnchecked);
     set->info.span = span();
+    set->info.interval = {interval.epoch, interval.next_epoch};
+    set->info.degree = interval.model_degree;
   }
   return *set;
 }

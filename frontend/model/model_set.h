@@ -38,6 +38,9 @@ class ModelSet {
   //          or has a single epoch.
   explicit ModelSet(const std::filesystem::path &file, ModelFaults faults = ModelFaults::kWarn);
 
+  // The file the model was read from.
+  const std::filesystem::path &file() const { return file_; }
+
   // Whether the file is an SHC model with several coefficient sets.
   bool is_shc() const { return shc_ != nullptr; }
 
@@ -60,8 +63,9 @@ class ModelSet {
 
   // use - coefficient set `index`, made unless it is already: an SHC
   // interval is written as a coefficient file's text and loaded the first
-  // time it is used, and kept. Its info's span is span() and its file the
-  // model's. Throws ToolError, naming the interval, when it cannot be written.
+  // time it is used, and kept. Its info's span is span(), its file the
+  // model's, and its interval and degree the interval's. Throws ToolError,
+  // naming the interval, when it cannot be written.
   LoadedModel &use(std::size_t index);
 
   // use_every_set - make every coefficient set, so that an SHC model that

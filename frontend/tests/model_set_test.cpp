@@ -87,6 +87,9 @@ TEST(ModelSet, NeighbouringIntervalsMeetAtTheirCommonEpoch) {
     const MagneticField carried = evaluate_field(models.use(0).model, query);
     const MagneticField begins = evaluate_field(models.use(1).model, query);
     EXPECT_EQ(models.use(1).info.span.first, 2015);  // the model's span, not the interval's
+    EXPECT_EQ(models.use(1).info.interval.first, 2020);  // which is its own
+    EXPECT_EQ(models.use(1).info.interval.last, 2025);
+    EXPECT_EQ(models.use(1).info.degree, 2);
     EXPECT_NEAR(begins.total_intensity, carried.total_intensity, 0.01) << lat;
     EXPECT_NEAR(begins.declination_deg, carried.declination_deg, 1e-5) << lat;
     EXPECT_NEAR(begins.inclination_deg, carried.inclination_deg, 1e-5) << lat;
@@ -101,6 +104,8 @@ TEST(ModelSet, ACoefficientFileIsOneSetWithItsFiveYearSpan) {
   EXPECT_EQ(models.set_for(1900), 0u);
   EXPECT_EQ(models.set_for(2100), 0u);
   EXPECT_EQ(models.use(0).info.epoch, 2020.0f);
+  EXPECT_EQ(models.use(0).info.interval.last, 2025);
+  EXPECT_EQ(models.use(0).info.degree, 0);  // not counted
 }
 
 // Copies share nothing that an evaluation writes: copies made before and

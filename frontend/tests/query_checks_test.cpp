@@ -188,6 +188,33 @@ void field_or_nan(std::span<const FieldQuery> queries, bool, std::vector<FieldRe
   }
 }
 
+TEST(ReadInputAngle, ReadsOneAngleWithTheMessagesOfTheQuery) {
+  struct Case {
+    const char *text;
+    boussa_cli::AngleAxis axis;
+    double value;         // when read
+    const char *message;  // else
+  };
+  for (const Case &c : {Case{"35N", boussa_cli::AngleAxis::latitude, 35, ""},
+                        Case{"10 30 W", boussa_cli::AngleAxis::longitude, -10.5, ""},
+                        Case{"190", boussa_cli::AngleAxis::longitude, 190, ""},
+                        Case{"95N", boussa_cli::AngleAxis::latitude, 0, "edge: '95N' is not between -90 and 90"},
+                        Case{"1e39", boussa_cli::AngleAxis::latitude, 0, "edge: '1e39' is not between -90 and 90"},
+                        Case{"1e39", boussa_cli::AngleAxis::longitude, 0, "edge: '1e39' is out of range"},
+                        Case{"10N", boussa_cli::AngleAxis::longitude, 0, "edge: '10N' "},
+                        Case{"", boussa_cli::AngleAxis::latitude, 0, "edge: the value is empty"}}) {
+    std::string problem;
+    const std::optional<double> angle = boussa_cli::read_input_angle({"edge", c.text}, c.axis, problem);
+    if (std::string(c.message).empty()) {
+      ASSERT_TRUE(angle.has_value()) << c.text << ": " << problem;
+      EXPECT_DOUBLE_EQ(*angle, c.value);
+    } else {
+      EXPECT_FALSE(angle.has_value()) << c.text;
+      EXPECT_EQ(problem.rfind(c.message, 0), 0u) << c.text << ": " << problem;
+    }
+  }
+}
+
 TEST(NoFieldProblem, BlamesTheTimeOrTheAltitude) {
   const QueryInputs far_time = inputs_of("0", "0", "0", "-1e38");
   EXPECT_EQ(no_field_problem(far_time, {0, 0, 0, -1e38}, kSpan, field_or_nan),

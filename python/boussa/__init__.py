@@ -2,7 +2,7 @@
 computes it, for numpy arrays of places and times.
 
     import boussa
-    model = boussa.Model()                       # the bundled IGRF-14 model
+    model = boussa.Model()                       # the bundled IGRF-14, 1900 to 2030
     f = model.field(45.4, -75.7, 0.0, 2026.5)
     print(f.declination, f.inclination, f.total_intensity)
 
@@ -36,7 +36,8 @@ ModelError.__module__ = __name__
 
 __all__ = ["Field", "Model", "ModelError", "decimal_years"]
 
-_BUNDLED_MODEL = _os.path.join(_os.path.dirname(__file__), "wmm.dat")
+# IGRF-14 in SHC form, 1900 to 2030, the tool's default too.
+_BUNDLED_MODEL = _os.path.join(_os.path.dirname(__file__), "IGRF14.shc")
 
 
 class Field(NamedTuple):
@@ -116,7 +117,9 @@ def decimal_years(time=None):
 class Model:
     """A main-field model.
 
-    Model() is the bundled IGRF-14 model; Model(path) reads a coefficient file
+    Model() is the bundled IGRF-14 from 1900 to 2030 (IGRF14.shc, an SHC model
+    as below; from 2025 it gives the bits of the C library's bundled wmm.dat);
+    Model(path) reads a coefficient file
     in the World Magnetic Model layout, or a time-dependent model in SHC form
     such as IGRF14.shc (told by its content, not its name), from a regular
     file, a pipe or a device. For an SHC model each time is evaluated with the

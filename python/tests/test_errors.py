@@ -11,7 +11,9 @@ import pytest
 import boussa
 from conftest import CHECKOUT, IGRF14_FIXTURE, same_bits
 
-MODEL = boussa.Model()
+# The library's bundled file, whose span is 2025 to 2030: the guards and
+# warnings below are about that span.
+MODEL = boussa.Model(CHECKOUT / "data" / "wmm.dat")
 
 
 @pytest.mark.parametrize("content, message", [

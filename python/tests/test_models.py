@@ -42,7 +42,7 @@ def test_models_used_in_turn_give_what_each_gives_alone():
         part = tuple(array[i:i + 250] for array in inputs)
         assert same_bits(evaluate(dipole, part), alone_dipole[:, i:i + 250])
         assert same_bits(evaluate(bundled, part), alone_bundled[:, i:i + 250])
-    assert boussa.Model(DIPOLE).name == "DIPOLE" and boussa.Model().epoch == np.float32(2025.0)
+    assert boussa.Model(DIPOLE).name == "DIPOLE" and boussa.Model().epoch == np.float32(1900.0)
 
 
 def test_a_model_read_but_not_used_leaves_the_one_in_use_alone():

@@ -25,7 +25,7 @@ struct FieldArguments {
 };
 
 int run_field(const FieldArguments &args, const char *argv0) {
-  ModelSet models(chosen_model_file(args.model, argv0), model_faults(args.model));
+  ModelSet models = open_model(args.model, argv0);
   const QueryInputs inputs{{"--lat", args.lat},
                            {"--lon", args.lon},
                            height_input(args.height),
@@ -35,7 +35,8 @@ int run_field(const FieldArguments &args, const char *argv0) {
   const CheckedQuery checked = check_query(inputs, models.span(), !args.model.no_guards);
   if (!checked.problem.empty()) throw ToolError(checked.problem);
   const ModelInfo &model = models.use(models.set_for(checked.query.year)).info;
-  print_warning(model.warning);
+  // A coefficient file's warning is said as it is read; an SHC interval's when used.
+  if (models.is_shc()) print_warning(model.warning);
   std::vector<FieldResult> results;
   evaluate_queries(models, std::span(&checked.query, 1), true, results);
   const FieldResult &result = results.front();

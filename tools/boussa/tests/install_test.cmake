@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix, moves the tree elsewhere, takes the
 # shared library out of it, and runs the installed tool there: it must find
-# the bundled model relative to itself and need no library at run time.
+# its bundled model (IGRF14.shc) relative to itself and need no library at run
+# time.
 # Given: BUILD_DIR, WORK_DIR, BINDIR, LIBDIR, DATADIR.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/installed
@@ -22,10 +23,30 @@ execute_process(
 if(NOT status EQUAL 0 OR NOT output MATCHES "\"model_name\": \"IGRF14\"")
   message(FATAL_ERROR "installed tool failed (${status}): ${errors}${output}")
 endif()
+# Its bundled model is IGRF14.shc, 1900 to 2030: 1980 takes its own interval,
+# without a warning.
+execute_process(
+  COMMAND env -u BOUSSA_DATA -u LD_LIBRARY_PATH ${WORK_DIR}/moved/${BINDIR}/boussa
+          field --lat 45 --lon 0 --date 1980-06-01
+  WORKING_DIRECTORY ${WORK_DIR}
+  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT errors STREQUAL ""
+   OR NOT output MATCHES "^model +IGRF14, 1980.0 to 1985.0, degree 10\n")
+  message(FATAL_ERROR "installed tool, 1980 (${status}): ${errors}${output}")
+endif()
+# The library's bundled model is installed beside it, for BOUSSA_DATA.
+set(data_dir ${WORK_DIR}/moved/${DATADIR}/boussa)
+execute_process(
+  COMMAND env -u LD_LIBRARY_PATH BOUSSA_DATA=${data_dir} ${WORK_DIR}/moved/${BINDIR}/boussa
+          field --lat 45 --lon 0 --year 2026
+  WORKING_DIRECTORY ${WORK_DIR}
+  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT output MATCHES "^model +IGRF14, epoch 2025.0\n")
+  message(FATAL_ERROR "installed tool with BOUSSA_DATA (${status}): ${errors}${output}")
+endif()
 
 # The pictures never replace the bundled files they are drawn from.
-set(data_dir ${WORK_DIR}/moved/${DATADIR}/boussa)
-foreach(bundled wmm.dat coastline.txt)
+foreach(bundled IGRF14.shc coastline.txt)
   file(SHA256 ${data_dir}/${bundled} before)
   execute_process(
     COMMAND env -u BOUSSA_DATA -u LD_LIBRARY_PATH ${WORK_DIR}/moved/${BINDIR}/boussa
