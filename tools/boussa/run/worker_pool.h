@@ -1,6 +1,6 @@
 // Worker processes that turn requests into results, handed back in the order
-// the requests were submitted. The library keeps one model state per process,
-// so work runs in parallel across processes, not threads.
+// the requests were submitted. Each worker is a fork with the model as
+// loaded, and one that fails or is killed loses only its own requests.
 #ifndef BOUSSA_CLI_RUN_WORKER_POOL_H
 #define BOUSSA_CLI_RUN_WORKER_POOL_H
 
@@ -38,8 +38,8 @@ class WorkerPool {
  public:
   // The work of one request: its result written into `result`, in place of
   // what it holds (the worker's result before, whose memory it may reuse).
-  // It runs in a worker process, so what it changes (the library's model
-  // state included) stays in that process.
+  // It runs in a worker process, so what it changes (its copy of the model
+  // included) stays in that process.
   using Task = std::function<void(std::string_view request, std::string &result)>;
 
   // Given:   worker_count  processes to start (at least 1)
