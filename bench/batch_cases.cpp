@@ -2,6 +2,7 @@
 
 #include <boussa.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -103,6 +104,26 @@ void writing(benchmark::State &state) {
   }
 }
 
+// The shortest text of a row's numbers alone (std::to_chars: seven, or eight
+// with a grid variation), the floor of writing the results as written.
+void shortestText(benchmark::State &state) {
+  std::size_t i = 0;
+  std::array<char, 8 * kLongestShortest> text;
+  for (auto _ : state) {
+    const MagneticField &field = fields[i].field;
+    i = i + 1 == fields.size() ? 0 : i + 1;
+    char *end = text.data();
+    for (const float value : {field.declination_deg, field.inclination_deg, field.total_intensity}) {
+      end = write_shortest(end, value);
+    }
+    if (field.has_grid_variation) end = write_shortest(end, field.grid_variation_deg);
+    for (const double value : {field.horizontal, field.north, field.east, field.down}) {
+      end = write_shortest(end, value);
+    }
+    benchmark::DoNotOptimize(end);
+  }
+}
+
 // Evaluates nothing: gives the stored results, in turn.
 void storedResults(std::span<const FieldQuery> queries, bool, std::vector<FieldResult> &results) {
   results.resize(queries.size());
@@ -149,6 +170,7 @@ std::vector<benchmark::internal::Benchmark *> registerBatchCases(const Scenario 
       benchmark::RegisterBenchmark("batch/evaluation", evaluation),
       benchmark::RegisterBenchmark("batch/reading", reading),
       benchmark::RegisterBenchmark("batch/writing", writing),
+      benchmark::RegisterBenchmark("batch/shortestText", shortestText),
       benchmark::RegisterBenchmark("batch/resultsLookedUp", wholeBatch,
                                    QueryEvaluator(storedResults), 1u)};
   for (const unsigned jobs : jobCounts()) {
@@ -176,6 +198,8 @@ void printBatchTable(const std::map<std::string, double> &best, const std::strin
                {"the library, and H, X, Y, Z from its results", "batch/evaluation", false},
                {"split a row and check its inputs", "batch/reading", false},
                {"write the results", "batch/writing", false},
+               {"of which the shortest text of its numbers (std::to_chars)",
+                "batch/shortestText", false},
                {"the batch with the results looked up", "batch/resultsLookedUp", true},
                {"the batch", "batch/jobs1", true}};
   for (const auto &part : parts) {

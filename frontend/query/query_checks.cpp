@@ -37,21 +37,32 @@ std::string about(const QueryInput &input) {
 constexpr const char *kNotALatitude = "is not between -90 and 90";
 const char *const kOutOfRange = decimal_problem_text(DecimalProblem::kOutOfRange);
 
+// How read_input takes a plain decimal number (see read_decimal).
+enum class PlainDecimal {
+  kIsTheValue,  // the value itself, as an angle, a number and a time read it
+  kIsParsed,    // given to the parser, as a height with its unit (which refuses it)
+};
+
 // Reads one input with `parse` (a parser of angle_text.h, height_text.h or
 // time_text.h), after the checks every input shares: not empty, and not a
-// number beyond binary32 (then the problem is `out_of_range`).
+// number beyond binary32 (then the problem is `out_of_range`). A plain
+// decimal number is read once: parse_angle and parse_time give the nearest
+// double to it whole (a sign is exact to take apart), so with kIsTheValue
+// `parse` sees only the other forms.
 template <typename Parse>
 std::optional<double> read_input(const QueryInput &input, const char *out_of_range,
-                                 std::string &problem, Parse &&parse) {
-  if (input.text.find_first_not_of(" \t") == std::string_view::npos) {
+                                 PlainDecimal plain, std::string &problem, Parse &&parse) {
+  if (trim_blanks(input.text).empty()) {
     problem = std::string(input.name) + ": the value is empty";
     return std::nullopt;
   }
   double value = 0;
-  if (read_decimal(input.text, value) == DecimalProblem::kOutOfRange) {
+  const DecimalProblem decimal = read_decimal(input.text, value);
+  if (decimal == DecimalProblem::kOutOfRange) {
     problem = about(input) + out_of_range;
     return std::nullopt;
   }
+  if (decimal == DecimalProblem::kNone && plain == PlainDecimal::kIsTheValue) return value;
   std::string reason;
   const std::optional<double> result = parse(input.text, reason);
   if (!result) problem = about(input) + reason;
@@ -60,7 +71,7 @@ std::optional<double> read_input(const QueryInput &input, const char *out_of_ran
 
 std::optional<double> read_angle(const QueryInput &input, AngleAxis axis, const char *out_of_range,
                                  std::string &problem) {
-  return read_input(input, out_of_range, problem,
+  return read_input(input, out_of_range, PlainDecimal::kIsTheValue, problem,
                     [axis](std::string_view text, std::string &reason) {
                       return parse_angle(text, axis, reason);
                     });
@@ -68,15 +79,16 @@ std::optional<double> read_angle(const QueryInput &input, AngleAxis axis, const 
 
 std::optional<double> read_height(const QueryInput &input, bool has_unit, std::string &problem) {
   if (!has_unit) return read_input_number(input, problem);
-  return read_input(input, kOutOfRange, problem, parse_height);
+  return read_input(input, kOutOfRange, PlainDecimal::kIsParsed, problem, parse_height);
 }
 
 std::optional<double> read_time(const QueryInput &input, bool is_date, std::string &problem) {
   if (!is_date) return read_input_number(input, problem);
   const auto now = std::chrono::system_clock::now();
-  return read_input(input, kOutOfRange, problem, [now](std::string_view text, std::string &reason) {
-    return parse_time(text, now, reason);
-  });
+  return read_input(input, kOutOfRange, PlainDecimal::kIsTheValue, problem,
+                    [now](std::string_view text, std::string &reason) {
+                      return parse_time(text, now, reason);
+                    });
 }
 
 // The guards; empty when the query passes them.
@@ -104,13 +116,12 @@ std::string guard_problem(const QueryInputs &inputs, const FieldQuery &query,
 }  // namespace
 
 std::optional<double> read_input_number(const QueryInput &input, std::string &problem) {
-  return read_input(input, kOutOfRange, problem, [](std::string_view text, std::string &reason) {
-    double value = 0;
-    const DecimalProblem fault = read_decimal(text, value);
-    if (fault == DecimalProblem::kNone) return std::optional<double>(value);
-    reason = decimal_problem_text(fault);
-    return std::optional<double>();
-  });
+  // What read_input leaves to the parser is no plain decimal number.
+  return read_input(input, kOutOfRange, PlainDecimal::kIsTheValue, problem,
+                    [](std::string_view, std::string &reason) {
+                      reason = decimal_problem_text(DecimalProblem::kNotANumber);
+                      return std::optional<double>();
+                    });
 }
 
 bool outside_model_heights(double alt_km) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -24,10 +25,31 @@ TEST(ParseDecimal, ReadsPlainDecimalForms) {
   }
 }
 
+// Short decimals are read as a whole number and a power of ten; the rest by
+// the standard library. Either way the nearest double, as strtod gives it.
+TEST(ParseDecimal, ReadsTheNearestDoubleOnEitherSideOfTheShortForms) {
+  for (const char *text :
+       {"0.1", "-0.3", "2029.3", "-68.55842", "0.000123", "00012.5000", "-.5e1", "5.e-1",
+        "1234567890123456789",    // 19 digits
+        "12345678901234567891",   // 20
+        "0.1234567890123456789",  // 19 after the point
+        "9007199254740992",       // 2^53
+        "9007199254740993",       // 2^53 + 1, not a double
+        "9007199254740993e-5", "1e22", "1e23", "3e-22", "3e-23", "123456789e-30", "4.35e-10",
+        "1.7976931348623157e-300", "2.2250738585072011e-308", "0e99999", "-0.0", "1E+0005"}) {
+    const auto value = parse_decimal(text);
+    ASSERT_TRUE(value) << text;
+    const double expected = std::strtod(text, nullptr);
+    EXPECT_EQ(*value, expected) << text;
+    EXPECT_EQ(std::signbit(*value), std::signbit(expected)) << text;
+  }
+}
+
 TEST(ParseDecimal, RejectsAnythingElse) {
   for (const char *text :
        {"",      " ",      "abc",   "1,5",  "1 2", "inf", "-inf", "nan", "NaN", "infinity",
-        "1e400", "3.5e38", "-1e39", "0x10", "+-1", "--1", "1e",   "1e+", "12a", "."}) {
+        "1e400", "3.5e38", "-1e39", "0x10", "+-1", "--1", "1e",   "1e+", "12a", ".",
+        "1.2.3", "-",     "1e5.",  ".e5",  "1-5", "5e-",  "-.",   "1ee5"}) {
     EXPECT_FALSE(parse_decimal(text)) << "'" << text << "'";
   }
 }

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "text/angle_text.h"
+#include "text/numbers.h"
+#include "text/time_text.h"
 
 namespace boussa_cli {
 namespace {
@@ -218,6 +223,32 @@ TEST(NoFieldProblem, BlamesTheTimeOrTheAltitude) {
   const QueryInputs deep = inputs_of("0", "0", "-3e38", "-1e38");
   EXPECT_EQ(no_field_problem(deep, {0, 0, -3e38, -1e38}, kSpan, field_or_nan),
             "--alt-km: '-3e38': the model gives no field at that altitude");
+}
+
+// check_query reads a plain decimal number once, as its value; the readers of
+// angles and times must give it the very same double, its sign of zero too.
+TEST(CheckQuery, ReadsAPlainDecimalAsEveryReaderReadsIt) {
+  const auto same = [](double a, double b) {
+    return a == b && std::signbit(a) == std::signbit(b);
+  };
+  for (const char *text :
+       {"45.25", "-75.7", "+12.5", " 7 ", "\t-0.1e1", ".5", "5.", "1E+1", "-0", "+0", "-1e-400",
+        "0.30000000000000004", "89.999999999999999"}) {
+    const QueryInputs inputs{{"lat", text}, {"lon", text}, {"alt_km", text},
+                             {"date", text}, true,         false};
+    const CheckedQuery checked = check_query(inputs, kSpan, false);
+    ASSERT_EQ(checked.problem, "") << text;
+    std::string problem;
+    const std::optional<double> lat = parse_angle(text, AngleAxis::latitude, problem);
+    const std::optional<double> lon = parse_angle(text, AngleAxis::longitude, problem);
+    const std::optional<double> time = parse_time(text, std::chrono::system_clock::now(), problem);
+    const std::optional<double> number = parse_decimal(text);
+    ASSERT_TRUE(lat && lon && time && number) << text;
+    EXPECT_TRUE(same(checked.query.lat_deg, *lat)) << text;
+    EXPECT_TRUE(same(checked.query.lon_deg, *lon)) << text;
+    EXPECT_TRUE(same(checked.query.alt_km, *number)) << text;
+    EXPECT_TRUE(same(checked.query.year, *time)) << text;
+  }
 }
 
 TEST(CheckQuery, TakesANumberTooSmallForADoubleAsZero) {

@@ -4,25 +4,67 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
 namespace boussa_cli {
 
-std::string_view trim_blanks(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
 namespace {
 
 template <typename Number>
 void append_with_to_chars(std::string &out, Number value) {
-  std::array<char, 32> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  out.append(buffer.data(), written.ptr);
+  std::array<char, kLongestShortest> buffer;
+  out.append(buffer.data(), write_shortest(buffer.data(), value));
+}
+
+// The decimal that text spells (a sign, digits with a point, an exponent:
+// the forms from_chars reads), when it has at most 19 digits that make a
+// whole number below 2^53 and a power of ten within 22 of them: the whole
+// number and the power are doubles as they stand, so one product or quotient
+// of them, rounded once, is the nearest double to the decimal. False for any
+// other text, which from_chars reads; most fields are such decimals, and this
+// reads them in a fraction of its time.
+bool read_short_decimal(std::string_view text, double &value) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::ptrdiff_t kLargestPower = 22;
+  constexpr std::ptrdiff_t kMostDigits = 19;  // 10^19 - 1 fits 64 bits
+  constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+  const char *at = text.data();
+  const char *const end = at + text.size();
+  const auto digit = [&at, end] { return at != end && static_cast<unsigned>(*at - '0') < 10; };
+  const bool negative = at != end && *at == '-';
+  if (negative) ++at;
+  std::uint64_t whole = 0;
+  const char *const first = at;
+  for (; digit(); ++at) whole = whole * 10 + static_cast<unsigned>(*at - '0');
+  std::ptrdiff_t digits = at - first, power = 0;
+  if (at != end && *at == '.') {
+    const char *const fraction = ++at;
+    for (; digit(); ++at) whole = whole * 10 + static_cast<unsigned>(*at - '0');
+    power = fraction - at;
+    digits -= power;
+  }
+  if (digits == 0 || digits > kMostDigits) return false;
+  if (at != end && (*at == 'e' || *at == 'E')) {
+    ++at;
+    const bool down = at != end && *at == '-';
+    if (at != end && (*at == '-' || *at == '+')) ++at;
+    if (!digit()) return false;
+    std::ptrdiff_t exponent = 0;
+    for (; digit() && exponent <= 1000; ++at) exponent = exponent * 10 + (*at - '0');
+    power += down ? -exponent : exponent;
+  }
+  if (at != end || whole > kExactLimit || power < -kLargestPower || power > kLargestPower) {
+    return false;
+  }
+  const auto exact = static_cast<double>(whole);
+  const double magnitude =
+      power >= 0 ? exact * kPowersOfTen[power] : exact / kPowersOfTen[-power];
+  value = negative ? -magnitude : magnitude;
+  return true;
 }
 
 }  // namespace
@@ -46,16 +88,18 @@ DecimalProblem read_decimal(std::string_view text, double &value) {
     return DecimalProblem::kNotANumber;
   }
   double parsed = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (end != text.data() + text.size()) return DecimalProblem::kNotANumber;
-  if (error == std::errc::result_out_of_range) {
-    // Too small for a double is no fault: the nearest double is a subnormal
-    // or zero (with its sign), as the nearest float of 1e-50 is zero.
-    const double rounded = std::strtod(std::string(text).c_str(), nullptr);
-    if (!(std::fabs(rounded) < 1.0)) return DecimalProblem::kOutOfRange;
-    parsed = rounded;
-  } else if (error != std::errc{}) {
-    return DecimalProblem::kNotANumber;
+  if (!read_short_decimal(text, parsed)) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (end != text.data() + text.size()) return DecimalProblem::kNotANumber;
+    if (error == std::errc::result_out_of_range) {
+      // Too small for a double is no fault: the nearest double is a subnormal
+      // or zero (with its sign), as the nearest float of 1e-50 is zero.
+      const double rounded = std::strtod(std::string(text).c_str(), nullptr);
+      if (!(std::fabs(rounded) < 1.0)) return DecimalProblem::kOutOfRange;
+      parsed = rounded;
+    } else if (error != std::errc{}) {
+      return DecimalProblem::kNotANumber;
+    }
   }
   if (!(std::fabs(parsed) <= std::numeric_limits<float>::max())) return DecimalProblem::kOutOfRange;
   value = parsed;
@@ -72,6 +116,14 @@ const char *decimal_problem_text(DecimalProblem problem) {
       return "is out of range";
   }
   return "";
+}
+
+char *write_shortest(char *at, float value) {
+  return std::to_chars(at, at + kLongestShortest, value).ptr;
+}
+
+char *write_shortest(char *at, double value) {
+  return std::to_chars(at, at + kLongestShortest, value).ptr;
 }
 
 void append_shortest(std::string &out, float value) {

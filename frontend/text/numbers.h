@@ -2,6 +2,7 @@
 #ifndef BOUSSA_FRONTEND_TEXT_NUMBERS_H
 #define BOUSSA_FRONTEND_TEXT_NUMBERS_H
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +10,13 @@
 namespace boussa_cli {
 
 // trim_blanks - text without the spaces and tabs around it.
-std::string_view trim_blanks(std::string_view text);
+// Notes: inline, as every field of a batch row is trimmed a few times.
+inline std::string_view trim_blanks(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 // parse_decimal - read a whole field as a finite number.
 //
@@ -38,6 +45,12 @@ const char *decimal_problem_text(DecimalProblem problem);
 // same value (a float as a float, a double as a double).
 void append_shortest(std::string &out, float value);
 void append_shortest(std::string &out, double value);
+
+// write_shortest - the text of append_shortest, written at `at`, which has
+// room for kLongestShortest characters; returns the end of what it wrote.
+inline constexpr std::size_t kLongestShortest = 32;  // 24 at most: "-2.2250738585072014e-308"
+char *write_shortest(char *at, float value);
+char *write_shortest(char *at, double value);
 
 // append_fixed - append value with `decimals` digits after the point (printf %.Nf).
 void append_fixed(std::string &out, double value, int decimals);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rows/csv_fields.h"
+#include "text/numbers.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {
@@ -123,12 +124,12 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
   const BatchColumns &columns = header.columns;
   const bool json = options.run.format == RowFormat::jsonl;
   std::vector<std::string_view> fields;
-  std::string joined, value;
+  std::string joined, value, members;
   CsvRecord record{};
   for (std::uint64_t line_number = first_line;
        next_csv_record(text, true, kMaxRecordBytes, joined, record);
        line_number += record.lines, text.remove_prefix(record.length)) {
-    if (record.text.find_first_not_of(" \t") == std::string_view::npos) continue;
+    if (trim_blanks(record.text).empty()) continue;
     bool going = true;
     if (!split_csv_fields(record.text, fields)) {
       going = writer.bad_row(line_number, "a quote is left open", record.lines);
@@ -144,21 +145,19 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
                              record.lines);
     } else {
       const QueryInputs inputs = batch_query_inputs(fields, columns);
-      PendingRow row{line_number, {}, check_query(inputs, options.run.span, options.guards),
-                     RowInputs(inputs), record.lines};
-      if (!row.checked.problem.empty()) {
-        going = writer.bad_row(line_number, row.checked.problem, record.lines);
-      } else {
-        if (json) {
-          for (std::size_t i = 0; i < fields.size(); ++i) {
-            value.clear();
-            append_csv_value(value, fields[i]);
-            append_input_member(row.input, header.names[i], value, true);
-          }
-        } else {
-          row.input = record.text;
+      const CheckedQuery checked = check_query(inputs, options.run.span, options.guards);
+      if (!checked.problem.empty()) {
+        going = writer.bad_row(line_number, checked.problem, record.lines);
+      } else if (json) {
+        members.clear();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+          value.clear();
+          append_csv_value(value, fields[i]);
+          append_input_member(members, header.names[i], value, true);
         }
-        going = writer.add(std::move(row));
+        going = writer.add(line_number, checked, inputs, members, record.lines);
+      } else {
+        going = writer.add(line_number, checked, inputs, record.text, record.lines);
       }
     }
     if (!going) return false;

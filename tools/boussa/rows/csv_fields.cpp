@@ -8,6 +8,17 @@ namespace boussa_cli {
 
 bool split_csv_fields(std::string_view line, std::vector<std::string_view> &fields) {
   fields.clear();
+  // Most lines have no quote: then each comma ends a field, and memchr finds
+  // them faster than a loop that looks at every character for both.
+  if (line.find('"') == std::string_view::npos) {
+    for (std::size_t comma = line.find(','); comma != std::string_view::npos;
+         comma = line.find(',')) {
+      fields.push_back(line.substr(0, comma));
+      line.remove_prefix(comma + 1);
+    }
+    fields.push_back(line);
+    return true;
+  }
   bool in_quotes = false;
   std::size_t start = 0;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -49,7 +60,7 @@ bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes, 
     size += (lines > 0 ? 1 : 0) + line.size();
     ++lines;
     if (line.find('"') != std::string_view::npos) {
-      open ^= std::count(line.begin(), line.end(), '"') % 2 == 1;
+      open ^= count_bytes(line, '"') % 2 == 1;
     }
     at = std::min(feed + 1, text.size());
     if (had_return && open && size < max_bytes) contiguous = false;
@@ -72,6 +83,18 @@ bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes, 
   }
   record.text = joined;
   return true;
+}
+
+std::uint64_t count_bytes(std::string_view text, char byte) {
+  std::uint64_t count = 0;
+  while (!text.empty()) {
+    const std::size_t size = std::min<std::size_t>(text.size(), 255);
+    unsigned char in_block = 0;
+    for (std::size_t i = 0; i < size; ++i) in_block += text[i] == byte;
+    count += in_block;
+    text.remove_prefix(size);
+  }
+  return count;
 }
 
 namespace {

@@ -48,6 +48,12 @@ struct CsvRecord {
 bool next_csv_record(std::string_view text, bool at_end, std::size_t max_bytes, std::string &joined,
                      CsvRecord &record);
 
+// count_bytes - how many times `byte` stands in text.
+// Notes: counted in blocks of 255 a byte-wide count at a time, which the
+//        compiler makes vector instructions of: a batch counts the line
+//        feeds of all its input.
+std::uint64_t count_bytes(std::string_view text, char byte);
+
 // unquote - a field without the double quotes around it, if it has them
 // (numbers and column names carry no quotes inside).
 std::string_view unquote(std::string_view field);

@@ -1,5 +1,6 @@
 #include "rows/result_rows.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -43,26 +44,67 @@ void visit_results(const FieldResult &result, bool rates, Visitor &&visit) {
   visit("down_nt_per_year", change.down);
 }
 
-// Appends a value as CSV or JSON: numbers alike, the undefined and words as
+// Text made in place and appended a few hundred bytes at a time: a row's
+// results in one piece rather than a piece a field.
+class PieceText {
+ public:
+  explicit PieceText(std::string &out) : out_(out) {}
+
+  void add(char c) {
+    make_room(1);
+    *end_++ = c;
+  }
+  void add(std::string_view text) {
+    make_room(text.size());
+    if (text.size() > room()) {
+      out_ += text;
+      return;
+    }
+    end_ = std::copy(text.begin(), text.end(), end_);
+  }
+  template <typename Number>
+  void add_shortest(Number value) {
+    make_room(kLongestShortest);
+    end_ = write_shortest(end_, value);
+  }
+  // The text so far appended to the output, for what is written there.
+  std::string &appended() {
+    out_.append(data_.data(), end_);
+    end_ = data_.data();
+    return out_;
+  }
+
+ private:
+  std::size_t room() const { return static_cast<std::size_t>(data_.data() + data_.size() - end_); }
+  void make_room(std::size_t size) {
+    if (size > room()) appended();
+  }
+
+  std::string &out_;
+  std::array<char, 512> data_;
+  char *end_ = data_.data();
+};
+
+// Adds a value as CSV or JSON: numbers alike, the undefined and words as
 // each format writes them.
 struct ValueWriter {
-  std::string &out;
+  PieceText &out;
   bool json;
-  void operator()(float value) const { append_shortest(out, value); }
-  void operator()(double value) const { append_shortest(out, value); }
+  void operator()(float value) const { out.add_shortest(value); }
+  void operator()(double value) const { out.add_shortest(value); }
   template <typename Number>
   void operator()(const std::optional<Number> &value) const {
     if (value) {
-      append_shortest(out, *value);
+      out.add_shortest(*value);
     } else if (json) {
-      out += "null";
+      out.add("null");
     }
   }
   void operator()(std::string_view word) const {
     if (json) {
-      append_json_string(out, word);
+      append_json_string(out.appended(), word);
     } else {
-      out += word;
+      out.add(word);
     }
   }
 };
@@ -80,29 +122,33 @@ void append_result_names(std::string &out, bool rates) {
 
 void append_result_csv(std::string &out, const FieldResult &result, bool rates) {
   bool first = true;
-  const ValueWriter write{out, false};
+  PieceText text(out);
+  const ValueWriter write{text, false};
   visit_results(result, rates, [&](const char *, const auto &value) {
-    if (!first) out += ',';
+    if (!first) text.add(',');
     first = false;
     write(value);
   });
+  text.appended();
 }
 
 void append_result_json(std::string &out, const FieldResult &result, bool rates,
                         const char *separator) {
   bool first = true;
-  const ValueWriter write{out, true};
+  PieceText text(out);
+  const ValueWriter write{text, true};
   visit_results(result, rates, [&](const char *name, const auto &value) {
     if (!first) {
-      out += ',';
-      out += separator;
+      text.add(',');
+      text.add(separator);
     }
     first = false;
-    out += '"';
-    out += name;
-    out += "\": ";
+    text.add('"');
+    text.add(name);
+    text.add("\": ");
     write(value);
   });
+  text.appended();
 }
 
 void append_json_string(std::string &out, std::string_view text) {

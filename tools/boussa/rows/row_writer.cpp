@@ -1,27 +1,8 @@
 #include "rows/row_writer.h"
 
-#include <ostream>
-
-#include "output/whole_writes.h"
+#include <functional>
 
 namespace boussa_cli {
-
-RowInputs::RowInputs(const QueryInputs &inputs)
-    : lat_name_(inputs.lat.name),
-      lon_name_(inputs.lon.name),
-      alt_name_(inputs.alt_km.name),
-      time_name_(inputs.time.name),
-      lat_(inputs.lat.text),
-      lon_(inputs.lon.text),
-      alt_(inputs.alt_km.text),
-      time_(inputs.time.text),
-      time_is_date_(inputs.time_is_date),
-      alt_has_unit_(inputs.alt_has_unit) {}
-
-QueryInputs RowInputs::view() const {
-  return {{lat_name_, lat_},   {lon_name_, lon_}, {alt_name_, alt_},
-          {time_name_, time_}, time_is_date_,     alt_has_unit_};
-}
 
 namespace {
 
@@ -34,27 +15,52 @@ std::string count_of(std::uint64_t count, const char *one, const char *many) {
 
 }  // namespace
 
-RowWriter::RowWriter(std::ostream &out, std::ostream &messages, const RunOptions &options,
-                     QueryEvaluator evaluate, ProgressBar &progress)
-    : out_(out),
-      messages_(messages),
-      options_(options),
-      evaluate_(std::move(evaluate)),
-      progress_(progress) {
-  pending_.reserve(kBlockRows);
+void append_row_header(std::string &out, std::string_view input_names, const RunOptions &options) {
+  if (options.format != RowFormat::csv) return;
+  out += input_names;
+  out += ',';
+  append_result_names(out, options.rates);
+  out += '\n';
 }
 
-void RowWriter::header(std::string_view input_names) {
-  if (options_.format != RowFormat::csv) return;
-  buffer_ += input_names;
-  buffer_ += ',';
-  append_result_names(buffer_, options_.rates);
-  buffer_ += '\n';
+RowWriter::RowWriter(const RunOptions &options, QueryEvaluator evaluate)
+    : options_(options), evaluate_(std::move(evaluate)) {}
+
+void RowWriter::start(std::string &output, std::vector<RowMessage> &messages) {
+  output_ = &output;
+  messages_ = &messages;
+  summary_ = {};
+  pending_.clear();  // a piece that stopped leaves none, all the same
+  queries_.clear();
+  texts_.clear();
 }
 
-bool RowWriter::add(PendingRow row) {
-  if (summary_.stopped || output_failed_) return false;
-  pending_.push_back(std::move(row));
+bool RowWriter::add(std::uint64_t line, const CheckedQuery &checked, const QueryInputs &inputs,
+                    std::string_view input, std::uint64_t lines) {
+  if (summary_.stopped) return false;
+  names_ = inputs;
+  PendingRow &row = pending_.emplace_back();
+  row.line = line;
+  row.lines = lines;
+  row.texts_at = texts_.size();
+  row.warnings = checked.warnings;
+  row.input_size = static_cast<std::uint32_t>(input.size());
+  texts_ += input;
+  const std::string_view texts[4] = {inputs.lat.text, inputs.lon.text, inputs.alt_km.text,
+                                     inputs.time.text};
+  const std::less_equal<const char *> not_after;  // a total order, unlike <= on pointers
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::string_view text = texts[k];
+    if (not_after(input.data(), text.data()) &&
+        not_after(text.data() + text.size(), input.data() + input.size())) {
+      row.text_at[k] = static_cast<std::uint32_t>(text.data() - input.data());
+    } else {
+      row.text_at[k] = static_cast<std::uint32_t>(texts_.size() - row.texts_at);
+      texts_ += text;
+    }
+    row.text_size[k] = static_cast<std::uint32_t>(text.size());
+  }
+  queries_.push_back(checked.query);
   return pending_.size() < kBlockRows || flush();
 }
 
@@ -66,14 +72,14 @@ bool RowWriter::bad_row(std::uint64_t line, const std::string &problem, std::uin
 
 void RowWriter::count_lines(std::uint64_t line, std::uint64_t lines) {
   if (lines <= 1 || summary_.records_over_lines++ > 0) return;
-  say({kRecordOverLines, "boussa: warning: " + std::string(options_.row_name) + ' ' +
-                             std::to_string(line) + ": a quoted field runs to line " +
-                             std::to_string(line + lines - 1) + '\n'});
+  say(kRecordOverLines, "boussa: warning: " + std::string(options_.row_name) + ' ' +
+                            std::to_string(line) + ": a quoted field runs to line " +
+                            std::to_string(line + lines - 1) + '\n');
 }
 
 bool RowWriter::stop_or_skip(std::uint64_t line, const std::string &problem) {
-  say({0, "boussa: " + std::string(options_.row_name) + ' ' + std::to_string(line) + ": " +
-              problem + (options_.skip_bad ? " (skipped)" : "") + '\n'});
+  say(0, "boussa: " + std::string(options_.row_name) + ' ' + std::to_string(line) + ": " +
+             problem + (options_.skip_bad ? " (skipped)" : "") + '\n');
   if (!options_.skip_bad) {
     summary_.stopped = true;
     return false;
@@ -82,66 +88,62 @@ bool RowWriter::stop_or_skip(std::uint64_t line, const std::string &problem) {
   return true;
 }
 
-void RowWriter::say(RowMessage message) {
-  if (options_.kept_messages != nullptr) {
-    options_.kept_messages->push_back(std::move(message));
-    return;
-  }
-  progress_.clear();
-  messages_ << message.text;
+void RowWriter::say(unsigned warning, std::string text) {
+  messages_->push_back({warning, std::move(text)});
 }
 
 bool RowWriter::flush() {
-  if (summary_.stopped || output_failed_) return false;
-  queries_.clear();
-  for (const PendingRow &row : pending_) queries_.push_back(row.checked.query);
+  if (summary_.stopped) return false;
+  if (pending_.empty()) return true;
   evaluate_(queries_, options_.rates, results_);
-  const auto warn = [&](const PendingRow &row, QueryWarning warning) {
-    say({warning, "boussa: warning: " + std::string(options_.row_name) + ' ' +
-                      std::to_string(row.line) + ": " +
-                      query_warning_text(warning, row.checked.query, options_.span) + '\n'});
-  };
   bool going = true;
   for (std::size_t i = 0; i < pending_.size() && going; ++i) {
     const PendingRow &row = pending_[i];
+    const FieldQuery &query = queries_[i];
+    const std::string_view texts = std::string_view(texts_).substr(row.texts_at);
     count_lines(row.line, row.lines);
     if (!field_is_defined(results_[i].field)) {
-      going = stop_or_skip(
-          row.line, no_field_problem(row.inputs.view(), row.checked.query, options_.span, evaluate_));
+      QueryInputs inputs = names_;
+      QueryInput *const kept[4] = {&inputs.lat, &inputs.lon, &inputs.alt_km, &inputs.time};
+      for (std::size_t k = 0; k < 4; ++k) {
+        kept[k]->text = texts.substr(row.text_at[k], row.text_size[k]);
+      }
+      going = stop_or_skip(row.line, no_field_problem(inputs, query, options_.span, evaluate_));
       continue;
     }
-    const unsigned warnings = row.checked.warnings;
-    if ((warnings & kTimeOutsideSpan) && summary_.rows_outside_span++ == 0) {
-      warn(row, kTimeOutsideSpan);
+    const auto warn = [&](QueryWarning warning) {
+      say(warning, "boussa: warning: " + std::string(options_.row_name) + ' ' +
+                       std::to_string(row.line) + ": " +
+                       query_warning_text(warning, query, options_.span) + '\n');
+    };
+    if ((row.warnings & kTimeOutsideSpan) && summary_.rows_outside_span++ == 0) {
+      warn(kTimeOutsideSpan);
     }
-    if ((warnings & kHeightOutsideModelRange) && summary_.rows_outside_heights++ == 0) {
-      warn(row, kHeightOutsideModelRange);
+    if ((row.warnings & kHeightOutsideModelRange) && summary_.rows_outside_heights++ == 0) {
+      warn(kHeightOutsideModelRange);
     }
     if (options_.format == RowFormat::csv) {
-      buffer_ += row.input;
-      buffer_ += ',';
-      append_result_csv(buffer_, results_[i], options_.rates);
+      *output_ += texts.substr(0, row.input_size);
+      *output_ += ',';
+      append_result_csv(*output_, results_[i], options_.rates);
     } else {
-      buffer_ += '{';
-      buffer_ += row.input;
-      buffer_ += ", ";
-      append_result_json(buffer_, results_[i], options_.rates, " ");
-      buffer_ += '}';
+      *output_ += '{';
+      *output_ += texts.substr(0, row.input_size);
+      *output_ += ", ";
+      append_result_json(*output_, results_[i], options_.rates, " ");
+      *output_ += '}';
     }
-    buffer_ += '\n';
+    *output_ += '\n';
     ++summary_.rows_written;
   }
   pending_.clear();
-  write_whole(out_, buffer_);
-  buffer_.clear();
-  output_failed_ = !out_;  // nothing more can be written; the caller reports it
-  return going && !output_failed_;
+  queries_.clear();
+  texts_.clear();
+  return going;
 }
 
 const RunSummary &RowWriter::finish() {
   flush();
-  out_.flush();
-  progress_.clear();
   return summary_;
 }
 

@@ -5,14 +5,11 @@
 #define BOUSSA_CLI_ROWS_ROW_WRITER_H
 
 #include <cstdint>
-#include <functional>
-#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "output/progress_bar.h"
 #include "query/query_checks.h"
 #include "rows/result_rows.h"
 
@@ -23,7 +20,7 @@ namespace boussa_cli {
 inline constexpr unsigned kRecordOverLines = 4u;
 static_assert((kRecordOverLines & (kHeightOutsideModelRange | kTimeOutsideSpan)) == 0);
 
-// One message about one row, kept rather than written (see RunOptions).
+// One message about one row, kept with the rows (see RowWriter).
 struct RowMessage {
   unsigned warning;  // 0 for a bad row, else the QueryWarning (or
                      // kRecordOverLines) it is the first of
@@ -36,9 +33,6 @@ struct RunOptions {
   RowFormat format = RowFormat::csv;
   bool rates = false;             // add the annual change
   const char *row_name = "line";  // how messages name a row: "line 3", "point 3"
-  // Where messages are kept instead of written, for rows run in pieces whose
-  // messages are written later; null to write them at once.
-  std::vector<RowMessage> *kept_messages = nullptr;
 };
 
 struct RunSummary {
@@ -50,71 +44,90 @@ struct RunSummary {
   bool stopped = false;                    // a bad row ended the run
 };
 
-// A row's inputs as given, kept with it for a message that quotes them (a
-// row the model gives no field for). The names are the run's, which outlive
-// its rows; the texts are the row's own.
-class RowInputs {
- public:
-  RowInputs() = default;
-  explicit RowInputs(const QueryInputs &inputs);
-  QueryInputs view() const;
+// append_row_header - the CSV header line: the input columns' names, then the
+// results'; nothing for JSON Lines.
+void append_row_header(std::string &out, std::string_view input_names, const RunOptions &options);
 
- private:
-  std::string_view lat_name_, lon_name_, alt_name_, time_name_;
-  std::string lat_, lon_, alt_, time_;
-  bool time_is_date_ = false, alt_has_unit_ = false;
-};
-
-// One row waiting for its results.
-struct PendingRow {
-  std::uint64_t line;       // where it stands, for messages ("line N")
-  std::string input;        // CSV: its input fields; JSON Lines: its input members
-  CheckedQuery checked;     // the query and its warnings
-  RowInputs inputs;         // the query's inputs, for messages
-  std::uint64_t lines = 1;  // the lines its record takes, from `line` on
-};
-
+// Rows with their results, and the messages about them, for pieces of rows
+// run one after another: each row is queued, the queued rows evaluated a
+// block at a time, and each written with its results.
+//
+// Example:
+//
+//     RowWriter writer(options, evaluate);
+//     for (each piece) {
+//       writer.start(output, messages);
+//       for (each row) if (!writer.add(...)) break;
+//       counts = writer.finish();
+//     }
 class RowWriter {
  public:
-  // Given: out, messages  where rows and messages go
-  //        evaluate       the evaluation of a block; a row it gives no field
-  //                       is reported with no_field_problem
-  RowWriter(std::ostream &out, std::ostream &messages, const RunOptions &options,
-            QueryEvaluator evaluate, ProgressBar &progress);
+  // Given: options   how rows are written and messages worded
+  //        evaluate  the evaluation of a block; a row it gives no field
+  //                  is reported with no_field_problem
+  RowWriter(const RunOptions &options, QueryEvaluator evaluate);
 
-  // header - the CSV header line: the input columns' names, then the results';
-  // nothing for JSON Lines.
-  void header(std::string_view input_names);
+  // start - begin a piece of rows, counted from zero.
+  //
+  // Given: output    receives the rows, appended
+  //        messages  receives the messages, appended in line order, to be
+  //                  written where the rows go (see write_report)
+  // Notes: the memory of the pieces before is kept for this one.
+  void start(std::string &output, std::vector<RowMessage> &messages);
 
   // add - queue a row; returns false once the run has stopped (a bad row
-  // without skip_bad, or output that fails: the caller tests the stream).
-  bool add(PendingRow row);
+  // without skip_bad).
+  //
+  // Given: line     where it stands, for messages ("line N")
+  //        checked  its query, without a problem, and its warnings
+  //        inputs   the query's inputs, for messages: their names and forms
+  //                 are the same for every row of a writer and outlive it
+  //                 (a run's), their texts are copied (or noted as places in
+  //                 `input`, where they lie within it)
+  //        input    CSV: its input fields; JSON Lines: its input members;
+  //                 copied
+  //        lines    the lines its record takes, from `line` on
+  bool add(std::uint64_t line, const CheckedQuery &checked, const QueryInputs &inputs,
+           std::string_view input, std::uint64_t lines = 1);
 
   // bad_row - report a row that cannot be evaluated, after the rows before it;
-  // returns false when the run stops there. `lines` is as in PendingRow.
+  // returns false when the run stops there. `lines` is as for add.
   bool bad_row(std::uint64_t line, const std::string &problem, std::uint64_t lines = 1);
 
-  // finish - write what is queued and flush; returns the counts.
+  // finish - write what is queued; returns the counts of the piece.
   const RunSummary &finish();
 
  private:
+  // A row waiting for its results, small as thousands wait at a time. Its
+  // input stands in texts_ from texts_at; the text of each of its four
+  // inputs at a place from there too: within the input where it lies there
+  // (a CSV row's fields), else after it.
+  struct PendingRow {
+    std::uint64_t line;
+    std::uint64_t lines;
+    std::size_t texts_at;
+    unsigned warnings;
+    std::uint32_t input_size;    // a record is at most kMaxRecordBytes
+    std::uint32_t text_at[4];    // lat, lon, alt, time, from texts_at
+    std::uint32_t text_size[4];
+  };
+
   bool flush();
   bool stop_or_skip(std::uint64_t line, const std::string &problem);
   // Counts a row whose record takes more than one line; warns at the first.
   void count_lines(std::uint64_t line, std::uint64_t lines);
-  void say(RowMessage message);
+  void say(unsigned warning, std::string text);
 
-  std::ostream &out_;
-  std::ostream &messages_;
   RunOptions options_;
   QueryEvaluator evaluate_;
-  ProgressBar &progress_;
+  std::string *output_ = nullptr;  // of the piece under way
+  std::vector<RowMessage> *messages_ = nullptr;
+  QueryInputs names_{};  // the names and forms of every row's inputs
   std::vector<PendingRow> pending_;
-  std::vector<FieldQuery> queries_;
+  std::vector<FieldQuery> queries_;  // of the pending rows
   std::vector<FieldResult> results_;
-  std::string buffer_;
+  std::string texts_;  // of the pending rows
   RunSummary summary_;
-  bool output_failed_ = false;
 };
 
 // append_input_member - one input as a JSON member for a JSON Lines row

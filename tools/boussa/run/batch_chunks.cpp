@@ -4,7 +4,6 @@
 #include <ios>
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <utility>
 
 #include "output/whole_writes.h"
@@ -117,39 +116,36 @@ bool ChunkReader::next(BatchChunk &chunk) {
   std::size_t cut = after_last_record(pending_, at_end_);
   while (cut == 0 && read_more()) cut = after_last_record(pending_, at_end_);
   if (cut == 0) return false;
+  // The chunk takes what was read, without a copy, and pending_ keeps what
+  // follows the cut (less than a line, mostly) in the chunk's memory before.
   chunk.first_line = next_line_;
-  chunk.text.assign(pending_, 0, cut);
-  pending_.erase(0, cut);
+  chunk.text.swap(pending_);
+  pending_.assign(chunk.text, cut);
+  chunk.text.resize(cut);
   // A chunk cut within a line (one longer than the longest record) ends that
   // line there; the line is one record, and the rest of it is dropped.
   if (!at_end_ && chunk.text.back() != '\n') {
     chunk.text += '\n';
     in_long_line_ = true;
   }
-  next_line_ += static_cast<std::uint64_t>(std::count(chunk.text.begin(), chunk.text.end(), '\n'));
+  next_line_ += count_bytes(chunk.text, '\n');
   return true;
 }
 
-void run_rows(const RunOptions &options, const QueryEvaluator &evaluate,
-              const std::function<void(RowWriter &)> &add_rows, ChunkReport &report) {
+void run_rows(RowWriter &writer, const std::function<void(RowWriter &)> &add_rows,
+              ChunkReport &report) {
+  report.output.clear();
   report.messages.clear();
-  RunOptions kept = options;
-  kept.kept_messages = &report.messages;
-  std::ostringstream out;
-  ProgressBar no_progress(nullptr, 0);
-  RowWriter writer(out, out, kept, evaluate, no_progress);
+  writer.start(report.output, report.messages);
   add_rows(writer);
   report.counts = writer.finish();
-  report.output = std::move(out).str();
 }
 
-void run_chunk(const BatchChunk &chunk, const BatchHeader &header, const BatchOptions &options,
-               const QueryEvaluator &evaluate, ChunkReport &report) {
+void run_chunk(std::string_view records, std::uint64_t first_line, const BatchHeader &header,
+               const BatchOptions &options, RowWriter &writer, ChunkReport &report) {
   run_rows(
-      options.run, evaluate,
-      [&](RowWriter &writer) {
-        add_batch_rows(chunk.text, chunk.first_line, header, options, writer);
-      },
+      writer,
+      [&](RowWriter &rows) { add_batch_rows(records, first_line, header, options, rows); },
       report);
 }
 

@@ -9,8 +9,10 @@
 #include <functional>
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "output/progress_bar.h"
 #include "rows/batch.h"
 
 namespace boussa_cli {
@@ -37,7 +39,8 @@ class ChunkReader {
 
   // next - the next chunk; false at the end of the input. A chunk is cut
   // short when the input has no more for now, so that rows that come slowly
-  // through a pipe are not held back.
+  // through a pipe are not held back. The chunk's memory is taken over for
+  // what is read next, and the chunk gets the memory of what was read.
   bool next(BatchChunk &chunk);
 
   // bytes_read - how much of the input has been read so far.
@@ -72,20 +75,23 @@ struct ChunkReport {
 
 // run_rows - the report of some rows, run on their own.
 //
-// Given:   options, evaluate  as for a RowWriter
+// Given:   writer    the run's writer (see RowWriter: its memory is kept
+//                    from report to report)
 //          add_rows  hands the rows to the writer, in order
-// Returned: the report: the rows written, the messages kept, the counts
-void run_rows(const RunOptions &options, const QueryEvaluator &evaluate,
-              const std::function<void(RowWriter &)> &add_rows, ChunkReport &report);
+// Returned: the report: the rows written, the messages, the counts
+void run_rows(RowWriter &writer, const std::function<void(RowWriter &)> &add_rows,
+              ChunkReport &report);
 
 // run_chunk - evaluate every row of a chunk.
 //
-// Given:   chunk     from a ChunkReader, after the header
+// Given:   records, first_line  a chunk's text and the number of its first
+//                    line (see BatchChunk), from a ChunkReader after the header
 //          header    from the header line
-//          options, evaluate  as for run_batch
+//          options   as for run_batch
+//          writer    the run's, with options.run and its evaluation
 // Returned: the report; it stops at a bad row unless options.run.skip_bad
-void run_chunk(const BatchChunk &chunk, const BatchHeader &header, const BatchOptions &options,
-               const QueryEvaluator &evaluate, ChunkReport &report);
+void run_chunk(std::string_view records, std::uint64_t first_line, const BatchHeader &header,
+               const BatchOptions &options, RowWriter &writer, ChunkReport &report);
 
 // write_report - write a chunk's rows to out and its messages to messages,
 // and add its counts to the summary. A warning is written only for the first

@@ -1,13 +1,13 @@
 #include "run/batch_run.h"
 
 #include <algorithm>
-#include <concepts>
 #include <cstring>
 #include <functional>
 #include <ostream>
 #include <string_view>
 #include <type_traits>
 
+#include "output/whole_writes.h"
 #include "run/worker_pool.h"
 #include "text/tool_error.h"
 
@@ -20,6 +20,7 @@ namespace {
 // kind of message lists its members once, in `transfer`, for both ways.
 class Encoder {
  public:
+  explicit Encoder(std::string &bytes) : bytes_(bytes) {}
   template <typename Plain>
   void member(const Plain &value) {
     static_assert(std::is_trivially_copyable_v<Plain>);
@@ -29,10 +30,9 @@ class Encoder {
     member(text.size());
     bytes_ += text;
   }
-  std::string take() { return std::move(bytes_); }
 
  private:
-  std::string bytes_;
+  std::string &bytes_;  // appended to
 };
 
 class Decoder {
@@ -59,39 +59,47 @@ class Decoder {
   std::string_view bytes_;
 };
 
-// Chunk and Report are BatchChunk or PointChunk and ChunkReport, const to encode.
+// A point chunk crosses as its members; Chunk is const to encode.
 template <typename Coder, typename Chunk>
-  requires std::same_as<std::remove_const_t<Chunk>, BatchChunk>
-void transfer_chunk(Coder &coder, Chunk &chunk) {
-  coder.member(chunk.first_line);
-  coder.member(chunk.text);
-}
-
-template <typename Coder, typename Chunk>
-  requires std::same_as<std::remove_const_t<Chunk>, PointChunk>
 void transfer_chunk(Coder &coder, Chunk &chunk) {
   coder.member(chunk.first);
   coder.member(chunk.count);
 }
 
-template <typename Chunk>
-std::string encode_chunk(const Chunk &chunk) {
-  Encoder encoder;
+void encode_chunk(const PointChunk &chunk, std::string &request) {
+  request.clear();
+  Encoder encoder(request);
   transfer_chunk(encoder, chunk);
-  return encoder.take();
 }
 
-template <typename Chunk>
-Chunk decode_chunk(std::string_view bytes) {
-  Chunk chunk;
+PointChunk decode_point_chunk(std::string_view bytes) {
+  PointChunk chunk;
   Decoder decoder(bytes);
   transfer_chunk(decoder, chunk);
   return chunk;
 }
 
+// A batch chunk crosses as its records as they stand (all but a few bytes),
+// then the number of its first line: the request takes the records over,
+// and the chunk gets the request's memory before.
+void encode_chunk(BatchChunk &chunk, std::string &request) {
+  request.swap(chunk.text);
+  Encoder encoder(request);
+  encoder.member(chunk.first_line);
+}
+
+// The records of encode_chunk's bytes, and the number of their first line.
+std::string_view decode_batch_chunk(std::string_view bytes, std::uint64_t &first_line) {
+  if (bytes.size() < sizeof first_line) throw ToolError("a worker process was sent a cut request");
+  const std::size_t records = bytes.size() - sizeof first_line;
+  std::memcpy(&first_line, bytes.data() + records, sizeof first_line);
+  return bytes.substr(0, records);
+}
+
+// A report's messages and counts; its rows cross as they stand (see
+// encode_report).
 template <typename Coder, typename Report>
-void transfer_report(Coder &coder, Report &report) {
-  coder.member(report.output);
+void transfer_notes(Coder &coder, Report &report) {
   std::size_t count = report.messages.size();
   coder.member(count);
   if constexpr (!std::is_const_v<Report>) report.messages.resize(count);
@@ -102,10 +110,27 @@ void transfer_report(Coder &coder, Report &report) {
   coder.member(report.counts);
 }
 
-std::string encode(const ChunkReport &report) {
-  Encoder encoder;
-  transfer_report(encoder, report);
-  return encoder.take();
+// encode_report - a report as bytes, in place of its rows: the rows as they
+// stand (most of the bytes, so neither side copies them), then the messages
+// and counts, then the size of the rows.
+void encode_report(ChunkReport &report) {
+  const std::size_t rows = report.output.size();
+  Encoder encoder(report.output);
+  transfer_notes(encoder, report);
+  encoder.member(rows);
+}
+
+// decode_report - the report of encode_report's bytes; the bytes give way
+// to what report.output held.
+void decode_report(std::string &bytes, ChunkReport &report) {
+  std::size_t rows = 0;
+  if (bytes.size() < sizeof rows) throw ToolError("a worker process sent a cut message");
+  std::memcpy(&rows, bytes.data() + bytes.size() - sizeof rows, sizeof rows);
+  if (rows > bytes.size() - sizeof rows) throw ToolError("a worker process sent a cut message");
+  Decoder decoder(std::string_view(bytes).substr(rows, bytes.size() - sizeof rows - rows));
+  transfer_notes(decoder, report);
+  bytes.resize(rows);
+  std::swap(bytes, report.output);
 }
 
 // Chunks of some kind of work, each handed over as bytes: made here, run here
@@ -138,15 +163,16 @@ RunSummary run_in_order(const OrderedWork &work, unsigned jobs, std::ostream &ou
     return summary;
   }
 
-  WorkerPool pool(jobs, [&](std::string_view given) {
-    ChunkReport made;
+  ChunkReport made;  // in each worker, kept from request to request for its memory
+  WorkerPool pool(jobs, [&](std::string_view given, std::string &result) {
+    std::swap(made.output, result);
     work.run(given, made);
-    return encode(made);
+    encode_report(made);
+    std::swap(made.output, result);
   });
+  std::string result;
   const auto write_oldest = [&] {
-    const std::string result = pool.next_result();
-    Decoder decoder(result);
-    transfer_report(decoder, report);
+    decode_report(pool.next_result(result), report);
     return write();
   };
   bool going = true;
@@ -167,14 +193,17 @@ RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const Batc
                       const QueryEvaluator &evaluate, std::ostream &out, std::ostream &messages,
                       ProgressBar &progress) {
   BatchChunk chunk;
+  RowWriter writer(options.run, evaluate);  // in each process that runs chunks
   const OrderedWork work{
       [&](std::string &request) {
         if (!chunks.next(chunk)) return false;
-        request = encode_chunk(chunk);
+        encode_chunk(chunk, request);
         return true;
       },
       [&](std::string_view request, ChunkReport &report) {
-        run_chunk(decode_chunk<BatchChunk>(request), header, options, evaluate, report);
+        std::uint64_t first_line = 0;
+        const std::string_view records = decode_batch_chunk(request, first_line);
+        run_chunk(records, first_line, header, options, writer, report);
       },
       [&](const RunSummary &) { return chunks.bytes_read(); }};
   return run_in_order(work, options.jobs, out, messages, progress);
@@ -189,11 +218,11 @@ RunSummary run_point_chunks(std::uint64_t points, std::uint64_t chunk_points, un
         if (chunk.first + chunk.count >= points) return false;
         chunk.first += chunk.count;
         chunk.count = std::min(chunk_points, points - chunk.first);
-        request = encode_chunk(chunk);
+        encode_chunk(chunk, request);
         return true;
       },
       [&](std::string_view request, ChunkReport &report) {
-        run(decode_chunk<PointChunk>(request), report);
+        run(decode_point_chunk(request), report);
       },
       [](const RunSummary &written) { return written.rows_written; }};
   return run_in_order(work, jobs, out, messages, progress);
@@ -215,9 +244,9 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
   if (!layout_problem.empty()) throw ToolError(layout_problem);
   const BatchHeader header = read_batch_header(header_line);
 
-  RowWriter header_writer(out, messages, options.run, evaluate, progress);
-  header_writer.header(header_line);
-  header_writer.finish();
+  std::string header_row;
+  append_row_header(header_row, header_line, options.run);
+  write_whole(out, header_row);
   return run_chunks(chunks, header, options, evaluate, out, messages, progress);
 }
 

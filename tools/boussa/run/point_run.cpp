@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "output/progress_bar.h"
+#include "output/whole_writes.h"
 #include "run/batch_run.h"
 #include "run/grid_series.h"
 #include "text/numbers.h"
@@ -29,15 +30,16 @@ RunSummary PointRun::run(std::uint64_t points, std::uint64_t row_length,
                          const std::function<const PointTexts &(std::uint64_t)> &point_at) {
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, points);
   const QueryEvaluator evaluate = model_set_evaluator(models_);
-  RowWriter header_writer(output_.stream(), std::cerr, options_, evaluate, progress);
-  header_writer.header("lat,lon,alt_km,year");
-  header_writer.finish();
+  std::string header_row;
+  append_row_header(header_row, "lat,lon,alt_km,year", options_);
+  write_whole(output_.stream(), header_row);
+  RowWriter writer(options_, evaluate);  // in each process that runs chunks
   const auto run_chunk = [&](const PointChunk &chunk, ChunkReport &report) {
     run_rows(
-        options_, evaluate,
-        [&](RowWriter &writer) {
+        writer,
+        [&](RowWriter &rows) {
           for (std::uint64_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
-            if (!add(writer, i + 1, point_at(i))) return;
+            if (!add(rows, i + 1, point_at(i))) return;
           }
         },
         report);
@@ -54,24 +56,25 @@ RunSummary PointRun::run(std::uint64_t points, std::uint64_t row_length,
 
 // Point number `number` (from 1). Returns false when the run stops (a point
 // the checks refuse, or output that fails).
-bool PointRun::add(RowWriter &writer, std::uint64_t number, const PointTexts &point) const {
+bool PointRun::add(RowWriter &writer, std::uint64_t number, const PointTexts &point) {
   const QueryInputs inputs = inputs_of(point.lat, point.lon, point.time);
-  CheckedQuery checked = check_query(inputs, span(), guards_);
+  const CheckedQuery checked = check_query(inputs, span(), guards_);
   if (!checked.problem.empty()) return writer.bad_row(number, checked.problem);
-  PendingRow row{number, {}, std::move(checked), RowInputs(inputs)};
-  const FieldQuery &query = row.checked.query;
+  const FieldQuery &query = checked.query;
   const double values[] = {query.lat_deg, query.lon_deg, query.alt_km, query.year};
   const char *const names[] = {"lat", "lon", "alt_km", "year"};
+  input_.clear();
   for (std::size_t i = 0; i < 4; ++i) {
-    const std::string value_text = shortest_text(values[i]);
     if (options_.format == RowFormat::jsonl) {
-      append_input_member(row.input, names[i], value_text, false);
+      value_.clear();
+      append_shortest(value_, values[i]);
+      append_input_member(input_, names[i], value_, false);
     } else {
-      if (i > 0) row.input += ',';
-      row.input += value_text;
+      if (i > 0) input_ += ',';
+      append_shortest(input_, values[i]);
     }
   }
-  return writer.add(std::move(row));
+  return writer.add(number, checked, inputs, input_);
 }
 
 QueryInputs PointRun::inputs_of(std::string_view lat, std::string_view lon,

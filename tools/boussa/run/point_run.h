@@ -51,7 +51,7 @@ class PointRun {
                  const std::function<const PointTexts &(std::uint64_t)> &point_at);
 
  private:
-  bool add(RowWriter &writer, std::uint64_t number, const PointTexts &point) const;
+  bool add(RowWriter &writer, std::uint64_t number, const PointTexts &point);
   QueryInputs inputs_of(std::string_view lat, std::string_view lon, std::string_view time) const;
 
   ModelSet &models_;
@@ -60,6 +60,7 @@ class PointRun {
   OutputTarget &output_;
   RunOptions options_;
   PointInputs inputs_;
+  std::string input_, value_;  // a point's input fields or members, and one value
 };
 
 }  // namespace boussa_cli

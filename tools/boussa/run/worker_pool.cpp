@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -29,7 +30,10 @@ using FrameLength = std::uint64_t;
 // Requests a worker holds at most: one it works on, one waiting, so that it
 // need not wait for the next.
 constexpr std::size_t kQueueDepth = 2;
-constexpr std::size_t kReceiveAtLeast = 1 << 16;
+// Bytes a connection holds each way: a worker's result (a chunk's rows, some
+// hundreds of kilobytes) goes in one write, and the worker goes on to its
+// next request without waiting for this process to take it in.
+constexpr int kSocketBuffer = 1 << 21;
 
 // Reads exactly `size` bytes; false at an end of input before the first byte.
 bool read_exactly(int descriptor, char *data, std::size_t size) {
@@ -47,13 +51,22 @@ bool read_exactly(int descriptor, char *data, std::size_t size) {
   return true;
 }
 
-void write_all(int descriptor, const char *data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = write(descriptor, data, size);
+// Writes a frame: the length of body, then body, in one system call where it fits.
+void write_frame(int descriptor, std::string_view body) {
+  const FrameLength length = body.size();
+  iovec parts[2] = {{const_cast<FrameLength *>(&length), sizeof length},
+                    {const_cast<char *>(body.data()), body.size()}};
+  std::size_t first = 0;  // the first part not yet written whole
+  while (first < 2) {
+    const ssize_t put = writev(descriptor, parts + first, static_cast<int>(2 - first));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) throw ToolError("a worker process lost its connection to the batch");
-    data += put;
-    size -= static_cast<std::size_t>(put);
+    auto done = static_cast<std::size_t>(put);
+    for (; first < 2 && done >= parts[first].iov_len; ++first) done -= parts[first].iov_len;
+    if (first < 2) {
+      parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + done;
+      parts[first].iov_len -= done;
+    }
   }
 }
 
@@ -61,17 +74,16 @@ void write_all(int descriptor, const char *data, std::size_t size) {
 // parent closes the connection.
 [[noreturn]] void serve(int socket, const WorkerPool::Task &task) {
   try {
-    std::string request;
+    // Kept from request to request, with their memory.
+    std::string request, result;
     FrameLength length = 0;
     while (read_exactly(socket, reinterpret_cast<char *>(&length), sizeof length)) {
       request.resize(length);
       if (length > 0 && !read_exactly(socket, request.data(), request.size())) {
         throw ToolError("a worker process was sent half a request");
       }
-      const std::string result = task(request);
-      length = result.size();
-      write_all(socket, reinterpret_cast<const char *>(&length), sizeof length);
-      write_all(socket, result.data(), result.size());
+      task(request, result);
+      write_frame(socket, result);
     }
     _exit(EXIT_SUCCESS);
   } catch (const std::exception &error) {
@@ -139,6 +151,10 @@ void WorkerPool::start_worker(std::size_t index) {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
     throw ToolError(std::string("cannot start a worker process: ") + std::strerror(errno));
   }
+  for (const int end : ends) {  // a smaller buffer only makes more round trips
+    (void)setsockopt(end, SOL_SOCKET, SO_SNDBUF, &kSocketBuffer, sizeof kSocketBuffer);
+    (void)setsockopt(end, SOL_SOCKET, SO_RCVBUF, &kSocketBuffer, sizeof kSocketBuffer);
+  }
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
@@ -198,7 +214,7 @@ void WorkerPool::assign() {
   }
 }
 
-std::string WorkerPool::next_result() {
+std::string &WorkerPool::next_result(std::string &result) {
   while (!done_.front()) {
     if (!lost_.front().empty()) {
       throw ToolError("a worker process ended before its work was done (" + lost_.front() + ")");
@@ -210,7 +226,8 @@ std::string WorkerPool::next_result() {
     exchange();
     assign();
   }
-  std::string result = std::move(results_.front());
+  spare_.push_back(std::move(result));
+  result = std::move(results_.front());
   results_.pop_front();
   done_.pop_front();
   lost_.pop_front();
@@ -261,33 +278,46 @@ void WorkerPool::send_some(Worker &worker) {
 }
 
 void WorkerPool::receive_some(Worker &worker) {
-  std::string &incoming = worker.incoming;
-  std::size_t room = kReceiveAtLeast;
-  FrameLength length = 0;
-  if (incoming.size() >= sizeof length) {
-    std::memcpy(&length, incoming.data(), sizeof length);
-    if (sizeof length + length > incoming.size() + room) {
-      room = sizeof length + length - incoming.size();
+  // What has come, up to the end of the result under way: its length, then
+  // its bytes, straight where they are kept.
+  for (;;) {
+    const bool length_known = worker.length_received == sizeof worker.length;
+    char *const into = length_known
+                           ? worker.incoming.data() + worker.received
+                           : reinterpret_cast<char *>(&worker.length) + worker.length_received;
+    const std::size_t wanted =
+        length_known ? worker.length - worker.received : sizeof worker.length - worker.length_received;
+    const ssize_t got = recv(worker.socket, into, wanted, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (got <= 0 || worker.assigned.empty()) {
+      note_lost(worker);
+      return;
+    }
+    const auto size = static_cast<std::size_t>(got);
+    if (length_known) {
+      worker.received += size;
+    } else if ((worker.length_received += size) == sizeof worker.length) {
+      if (!spare_.empty()) {
+        worker.incoming = std::move(spare_.back());
+        spare_.pop_back();
+      }
+      worker.incoming.resize(worker.length);
+    }
+    if (worker.length_received == sizeof worker.length && worker.received == worker.length) {
+      take_in(worker);
     }
   }
-  const std::size_t old_size = incoming.size();
-  incoming.resize(old_size + room);
-  const ssize_t got = recv(worker.socket, incoming.data() + old_size, room, MSG_DONTWAIT);
-  incoming.resize(old_size + static_cast<std::size_t>(got > 0 ? got : 0));
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-  if (got <= 0) {
-    note_lost(worker);
-    return;
-  }
-  while (incoming.size() >= sizeof length && !worker.assigned.empty()) {
-    std::memcpy(&length, incoming.data(), sizeof length);
-    if (incoming.size() - sizeof length < length) break;
-    const std::size_t slot = worker.assigned.front() - taken_;
-    worker.assigned.pop_front();
-    results_[slot] = incoming.substr(sizeof length, length);
-    done_[slot] = true;
-    incoming.erase(0, sizeof length + length);
-  }
+}
+
+void WorkerPool::take_in(Worker &worker) {
+  const std::size_t slot = worker.assigned.front() - taken_;
+  worker.assigned.pop_front();
+  results_[slot] = std::move(worker.incoming);
+  done_[slot] = true;
+  worker.incoming = {};
+  worker.length = 0;
+  worker.length_received = 0;
+  worker.received = 0;
 }
 
 void WorkerPool::note_lost(Worker &worker) {

@@ -1,12 +1,13 @@
 // Worker processes that turn requests into results, handed back in the order
-// the requests were submitted. The library keeps one model state per process,
-// so work runs in parallel across processes, not threads.
+// the requests were submitted. Each worker is a fork with the model as
+// loaded, and one that fails or is killed loses only its own requests.
 #ifndef BOUSSA_CLI_RUN_WORKER_POOL_H
 #define BOUSSA_CLI_RUN_WORKER_POOL_H
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -23,18 +24,23 @@ unsigned available_cores();
 
 // Example:
 //
-//     WorkerPool pool(4, [](std::string_view request) { return work_on(request); });
+//     WorkerPool pool(4, [](std::string_view request, std::string &result) {
+//       result = work_on(request);
+//     });
+//     std::string result;
 //     while (more_input()) {
-//       if (!pool.has_room()) use(pool.next_result());
+//       if (!pool.has_room()) use(pool.next_result(result));
 //       pool.submit(next_request());
 //     }
-//     while (pool.pending() > 0) use(pool.next_result());
+//     while (pool.pending() > 0) use(pool.next_result(result));
 //     pool.finish();
 class WorkerPool {
  public:
-  // The work of one request. It runs in a worker process, so what it changes
-  // (the library's model state included) stays in that process.
-  using Task = std::function<std::string(std::string_view request)>;
+  // The work of one request: its result written into `result`, in place of
+  // what it holds (the worker's result before, whose memory it may reuse).
+  // It runs in a worker process, so what it changes (its copy of the model
+  // included) stays in that process.
+  using Task = std::function<void(std::string_view request, std::string &result)>;
 
   // Given:   worker_count  processes to start (at least 1)
   //          task          run by every worker on each request it is given
@@ -63,11 +69,13 @@ class WorkerPool {
   std::size_t pending() const;
 
   // next_result - the result of the oldest request whose result has not been
-  // taken (pending() must be above 0). Waits for it, meanwhile sending the
+  // taken (pending() must be above 0), in place of what `result` holds (kept
+  // for the memory of a result to come). Waits for it, meanwhile sending the
   // other workers their requests and taking in their results.
+  // Returned: result
   // Notes: throws ToolError when the worker that has it ended before giving
   //        it; the results of other requests before it are given first.
-  std::string next_result();
+  std::string &next_result(std::string &result);
 
   // finish - after the last result: let the workers end and wait for them.
   // Notes: throws ToolError when one did not end normally.
@@ -79,7 +87,12 @@ class WorkerPool {
     int socket = -1;                   // this process's end; -1 once closed
     std::deque<std::string> outgoing;  // framed requests, the first partly sent
     std::size_t sent = 0;              // bytes of outgoing.front() already sent
-    std::string incoming;              // bytes received, not yet a whole result
+    // The result coming in: its length (once length_received reaches its
+    // size), then its bytes received straight into `incoming`.
+    std::uint64_t length = 0;
+    std::size_t length_received = 0;
+    std::string incoming;
+    std::size_t received = 0;          // bytes of incoming received
     std::deque<std::size_t> assigned;  // numbers of the requests it has, oldest first
   };
 
@@ -90,6 +103,8 @@ class WorkerPool {
   void exchange();
   void send_some(Worker &worker);
   void receive_some(Worker &worker);
+  // Hands a worker's whole result to its request and makes room for the next.
+  void take_in(Worker &worker);
   // Closes the connection to a worker that has ended, waits for it, and
   // notes its requests as lost.
   void note_lost(Worker &worker);
@@ -105,6 +120,7 @@ class WorkerPool {
   std::deque<std::string> results_;
   std::deque<bool> done_;
   std::deque<std::string> lost_;
+  std::vector<std::string> spare_;  // results taken, kept for their memory
   std::size_t submitted_ = 0;
   std::size_t taken_ = 0;
 };

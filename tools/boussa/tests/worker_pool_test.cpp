@@ -22,15 +22,14 @@ namespace {
 
 // A request "index delay_ms size" gives `size` bytes that depend on the index,
 // after the pid of the process that made them.
-std::string patterned_reply(std::string_view request) {
+void patterned_reply(std::string_view request, std::string &reply) {
   std::istringstream in{std::string(request)};
   int index = 0, delay_ms = 0;
   std::size_t size = 0;
   in >> index >> delay_ms >> size;
   std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-  std::string reply = std::to_string(getpid()) + ":";
+  reply = std::to_string(getpid()) + ":";
   for (std::size_t i = 0; i < size; ++i) reply += static_cast<char>('a' + (index + i) % 26);
-  return reply;
 }
 
 std::string expected_pattern(int index, std::size_t size) {
@@ -55,16 +54,18 @@ bool process_has_ended(pid_t pid) {
 TEST(WorkerPool, GivesResultsInSubmissionOrderWhateverFinishesFirst) {
   // Early requests take longest, so later ones are done first; some results
   // are empty and one is far larger than a socket's buffer.
-  const std::size_t sizes[] = {0, 10, 3'000'000, 1, 0, 70'000, 5, 200'000, 2, 9, 0, 123'456};
+  const std::size_t sizes[] = {0, 10, 20'000'000, 1, 0, 70'000, 5, 200'000, 2, 9, 0, 123'456};
   for (const unsigned workers : {1u, 3u}) {
     WorkerPool pool(workers, patterned_reply);
     std::vector<std::string> results;
+    // One string for every result, as a caller that keeps its memory holds it.
+    std::string result = "what the string held before";
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
-      if (!pool.has_room()) results.push_back(pool.next_result());
+      if (!pool.has_room()) results.push_back(pool.next_result(result));
       pool.submit(std::to_string(i) + " " + std::to_string(30 - 2 * i) + " " +
                   std::to_string(sizes[i]));
     }
-    while (pool.pending() > 0) results.push_back(pool.next_result());
+    while (pool.pending() > 0) results.push_back(pool.next_result(result));
     pool.finish();
     ASSERT_EQ(results.size(), std::size(sizes));
 
@@ -93,17 +94,18 @@ TEST(WorkerPool, SaysSoWhenAWorkerEndsBeforeItsResult) {
       {"exit", "exit status 0"},
   };
   for (const Case &c : cases) {
-    WorkerPool pool(2, [](std::string_view request) -> std::string {
+    WorkerPool pool(2, [](std::string_view request, std::string &result) {
       if (request == "signal") raise(SIGKILL);
       if (request == "throw") throw ToolError("cannot go on");
       if (request == "exit") _exit(0);
-      return std::string(request);
+      result = request;
     });
     pool.submit("fine");
     pool.submit(c.request);
-    EXPECT_EQ(pool.next_result(), "fine");
+    std::string result;
+    EXPECT_EQ(pool.next_result(result), "fine");
     try {
-      pool.next_result();
+      pool.next_result(result);
       ADD_FAILURE() << c.request << ": no error";
     } catch (const ToolError &error) {
       EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
@@ -116,10 +118,7 @@ TEST(WorkerPool, SaysSoWhenAWorkerEndsBeforeItsResult) {
 TEST(WorkerPool, GoingAwayEndsBusyWorkersAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   {
-    WorkerPool pool(3, [](std::string_view) {
-      sleep(60);
-      return std::string();
-    });
+    WorkerPool pool(3, [](std::string_view, std::string &) { sleep(60); });
     for (int i = 0; i < 6; ++i) pool.submit("work");
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
@@ -139,10 +138,7 @@ TEST(WorkerPool, WorkersLeaveStandardOutputAloneAndEndWithTheirParent) {
     close(output[0]);
     close(output[1]);
     close(pids[0]);
-    WorkerPool pool(2, [](std::string_view) {
-      sleep(60);
-      return std::string();
-    });
+    WorkerPool pool(2, [](std::string_view, std::string &) { sleep(60); });
     pool.submit("work");
     pool.submit("work");
     // The workers are its only children.
