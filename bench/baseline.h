@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "engine/harmonic_model.h"
+
 namespace boussa::bench {
 
 // The field in the local geodetic frame and its angles (binary64).
@@ -23,7 +25,12 @@ class Baseline {
   // layout, unscaled) with their rates, and the model epoch.
   Baseline(const float (&coef)[13][13], const float (&svCoef)[13][13], float epoch);
 
-  // The field at a geodetic point (km, degrees) and decimal year.
+  // Given a model of any degree, as the front end's binary64 engine takes it.
+  explicit Baseline(const boussa_cli::HarmonicModel &model);
+
+  // The field at a geodetic point (km, degrees) and decimal year: X, Y, Z
+  // alone (components), or with D, I, F (evaluate).
+  FieldElements components(double altKm, double latDeg, double lonDeg, double timeYears) const;
   FieldElements evaluate(double altKm, double latDeg, double lonDeg, double timeYears) const;
 
  private:

@@ -35,6 +35,12 @@ std::vector<FieldResult> fields;  // the library's field at each point
 ModelSpan span{};
 std::size_t nextField = 0;
 
+// The bundled coefficient file, as the tool holds it.
+ModelSet &bundled() {
+  static ModelSet models(std::filesystem::path(BOUSSA_BENCH_MODEL_DIR) / BOUSSA_FILE_NAME);
+  return models;
+}
+
 void makeInputs(const Scenario &scenario, float epoch) {
   points = scenario.points;
   span = coefficient_file_span(epoch);
@@ -45,7 +51,7 @@ void makeInputs(const Scenario &scenario, float epoch) {
       block += ',';
     }
     block.back() = '\n';
-    fields.push_back({evaluate_field({p.latDeg, p.lonDeg, p.altKm, p.timeYears}), {}});
+    fields.push_back({evaluate_field(bundled(), {p.latDeg, p.lonDeg, p.altKm, p.timeYears}), {}});
   }
   csv = "lat,lon,alt_km,year\n";
   for (int i = 0; i < kRepeats; ++i) csv += block;
@@ -61,11 +67,12 @@ class Discard : public std::streambuf {
 
 // The library's results and the components the tool derives from them.
 void evaluation(benchmark::State &state) {
+  boussa::Model &model = bundled().use(0).model;
   std::size_t i = 0;
   for (auto _ : state) {
     const Point &p = points[i];
     i = i + 1 == points.size() ? 0 : i + 1;
-    benchmark::DoNotOptimize(evaluate_field({p.latDeg, p.lonDeg, p.altKm, p.timeYears}));
+    benchmark::DoNotOptimize(evaluate_field(model, {p.latDeg, p.lonDeg, p.altKm, p.timeYears}));
   }
 }
 
@@ -108,12 +115,11 @@ void storedResults(std::span<const FieldQuery> queries, bool, std::vector<FieldR
 // Evaluates as the tool does, with the bundled coefficient file.
 void libraryResults(std::span<const FieldQuery> queries, bool rates,
                     std::vector<FieldResult> &results) {
-  static ModelSet models(std::filesystem::path(BOUSSA_BENCH_MODEL_DIR) / BOUSSA_FILE_NAME);
-  evaluate_queries(models, queries, rates, results);
+  evaluate_queries(bundled(), queries, rates, results);
 }
 
 // The whole batch from text to text, in `jobs` processes.
-void wholeBatch(benchmark::State &state, const BlockEvaluator &evaluate, unsigned jobs) {
+void wholeBatch(benchmark::State &state, const QueryEvaluator &evaluate, unsigned jobs) {
   Discard nowhere;
   std::ostream out(&nowhere);
   std::ostringstream messages;
@@ -144,10 +150,10 @@ std::vector<benchmark::internal::Benchmark *> registerBatchCases(const Scenario 
       benchmark::RegisterBenchmark("batch/reading", reading),
       benchmark::RegisterBenchmark("batch/writing", writing),
       benchmark::RegisterBenchmark("batch/resultsLookedUp", wholeBatch,
-                                   BlockEvaluator(storedResults), 1u)};
+                                   QueryEvaluator(storedResults), 1u)};
   for (const unsigned jobs : jobCounts()) {
     cases.push_back(benchmark::RegisterBenchmark(("batch/jobs" + std::to_string(jobs)).c_str(),
-                                                 wholeBatch, BlockEvaluator(libraryResults), jobs)
+                                                 wholeBatch, QueryEvaluator(libraryResults), jobs)
                         ->UseRealTime());
   }
   return cases;

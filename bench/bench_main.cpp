@@ -1,6 +1,8 @@
 // Boussa against GeographicLib on the same model and points, and against the
-// bound of each scenario on this machine. With CI=true every case runs for one iteration, so the
-// build is checked without timing anything. See bench/README.md.
+// bound of each scenario on this machine; the front end's binary64 engine
+// against GeographicLib at degrees 13 and 120. With CI=true every case runs for
+// one iteration, so the build is checked without timing anything. See
+// bench/README.md.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,10 +17,12 @@
 #include "batch_cases.h"
 #include "boussa.h"
 #include "bound.h"
+#include "engine_cases.h"
 #include "floor.h"
 #include "interface/model_operations.h"
 #include "interface/model_state.h"
 #include "load/coefficient_file.h"
+#include "point_loop.h"
 #include "scenarios.h"
 
 namespace boussa::bench {
@@ -29,28 +33,18 @@ std::vector<Scenario> scenarios;
 const Baseline *baseline = nullptr;
 
 void evaluateBoussa(benchmark::State &state, const Scenario *scenario) {
-  const std::vector<Point> &points = scenario->points;
-  size_t i = 0;
   float dec, dip, total, grid;
-  for (auto _ : state) {
-    const Point &p = points[i];
-    i = i + 1 == points.size() ? 0 : i + 1;
-    benchmark::DoNotOptimize(
-        Boussa(p.altKm, p.latDeg, p.lonDeg, p.timeYears, &dec, &dip, &total, &grid));
+  timePoints(state, *scenario, [&](const Point &p) {
+    const int status = Boussa(p.altKm, p.latDeg, p.lonDeg, p.timeYears, &dec, &dip, &total, &grid);
     benchmark::DoNotOptimize(total);
-  }
-  state.SetItemsProcessed(state.iterations());
+    return status;
+  });
 }
 
 void evaluateBaseline(benchmark::State &state, const Scenario *scenario) {
-  const std::vector<Point> &points = scenario->points;
-  size_t i = 0;
-  for (auto _ : state) {
-    const Point &p = points[i];
-    i = i + 1 == points.size() ? 0 : i + 1;
-    benchmark::DoNotOptimize(baseline->evaluate(p.altKm, p.latDeg, p.lonDeg, p.timeYears));
-  }
-  state.SetItemsProcessed(state.iterations());
+  timePoints(state, *scenario, [](const Point &p) {
+    return baseline->evaluate(p.altKm, p.latDeg, p.lonDeg, p.timeYears);
+  });
 }
 
 // Agreement of the two, once, outside the timing: within 0.1 nT in X, Y, Z
@@ -143,6 +137,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   figure(bounded, ns / boundNs, "%.2f").c_str());
     }
     printBatchTable(best_, "boussa/" + scenarios.front().name);
+    printEngineTable(best_, scenarios);
   }
 
  private:
@@ -195,6 +190,14 @@ int main(int argc, char **argv) {
   for (benchmark::internal::Benchmark *c : registerBatchCases(scenarios.front(), epoch)) {
     cases.push_back(c);
   }
+  // The binary64 engine against GeographicLib at the same degree.
+  const std::vector<benchmark::internal::Benchmark *> engineCases =
+      registerEngineCases(scenarios, epoch);
+  if (engineCases.empty()) {
+    std::fprintf(stderr, "boussa_bench: the binary64 engine disagrees with its baseline\n");
+    return 1;
+  }
+  cases.insert(cases.end(), engineCases.begin(), engineCases.end());
   cases.push_back(benchmark::RegisterBenchmark("floor", floorChains));
   cases.push_back(benchmark::RegisterBenchmark("clock", clockChain));
   for (benchmark::internal::Benchmark *c : cases) {

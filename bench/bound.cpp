@@ -1,13 +1,12 @@
 #include "bound.h"
 
-#include <cstddef>
-
 #include "eval/harmonic_synthesis.h"
 #include "eval/lanes.h"
 #include "eval/magnetic_elements.h"
 #include "eval/observer_position.h"
 #include "floor.h"
 #include "interface/precision.h"
+#include "point_loop.h"
 
 namespace boussa::bench {
 
@@ -53,15 +52,10 @@ void prepareBound(const ModelState &model) {
 }
 
 void boundPath(benchmark::State &state, const Scenario *scenario) {
-  const std::vector<Point> &points = scenario->points;
   const CacheMisses misses = missesOf(*scenario);
   // The position, for the tail's rotation when the place does not change.
-  headTerm(points.front(), {true, true, true});
-  std::size_t i = 0;
-  MagneticElements elements{};
-  for (auto _ : state) {
-    const Point &p = points[i];
-    i = i + 1 == points.size() ? 0 : i + 1;
+  headTerm(scenario->points.front(), {true, true, true});
+  timePoints(state, *scenario, [&](const Point &p) {
     benchmark::DoNotOptimize(&terms);
     // The first step adds the head's term to each sum.
     const double first = headTerm(p, misses);
@@ -70,10 +64,10 @@ void boundPath(benchmark::State &state, const Scenario *scenario) {
     const SphericalField field{_mm_cvtss_f32(_mm_shuffle_ps(sums.thetaRad, sums.thetaRad, 1)),
                                _mm_cvtss_f32(sums.thetaRad),
                                stored(wide(sums.phi) / wide(bound.sinTheta))};
+    MagneticElements elements;
     magneticElements<Sse2>(bound, field, p.latDeg, p.lonDeg, elements);
-    benchmark::DoNotOptimize(elements);
-  }
-  state.SetItemsProcessed(state.iterations());
+    return elements;
+  });
 }
 
 }  // namespace boussa::bench

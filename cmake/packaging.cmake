@@ -62,7 +62,7 @@ configure_file(cmake/boussa.pc.in ${PROJECT_BINARY_DIR}/boussa.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/boussa.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # cpack -G DEB: one package with the library, its header, the tool and the
-# model; the dependencies come from dpkg-shlibdeps. The summary is the
+# models; the dependencies come from dpkg-shlibdeps. The summary is the
 # project's description.
 set(CPACK_PACKAGE_NAME boussa)
 set(CPACK_PACKAGE_CONTACT "Boussa developers")
@@ -74,7 +74,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "World Magnetic Model layout, with bit-reproducible single-precision results.\n"
   "This package holds the shared library, its C header, the static C++\n"
   "library and its header, the CMake and pkg-config files, the command-line\n"
-  "tool and the bundled model.")
+  "tool and the bundled models: IGRF-14 from 1900 to 2030, the tool's default,\n"
+  "and its 2025.0 epoch for the library.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

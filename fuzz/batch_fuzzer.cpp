@@ -72,7 +72,8 @@ using boussa_fuzz::require;
 using boussa_fuzz::split;
 using boussa_fuzz::withoutCarriageReturn;
 
-// The bundled model, as the tool holds it, and its epoch.
+// The bundled model, as the tool holds it, and its epoch as the library's C
+// functions read it.
 std::unique_ptr<boussa_cli::ModelSet> models;
 float modelEpoch = 0.0f;
 
@@ -122,7 +123,7 @@ BatchRun runBatch(const std::string &text, bool skipBad, bool guards,
   boussa_cli::ProgressBar progress(nullptr, 0);
   BatchRun run;
   try {
-    const boussa_cli::BlockEvaluator evaluate = [](std::span<const boussa_cli::FieldQuery> queries,
+    const boussa_cli::QueryEvaluator evaluate = [](std::span<const boussa_cli::FieldQuery> queries,
                                                    bool rates,
                                                    std::vector<boussa_cli::FieldResult> &results) {
       boussa_cli::evaluate_queries(*models, queries, rates, results);
@@ -518,7 +519,9 @@ void checkJsonLines(const std::string &text, const BatchRun &csv,
 extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
   models =
       std::make_unique<boussa_cli::ModelSet>(BOUSSA_FUZZ_BUNDLED_MODEL_DIR "/" BOUSSA_FILE_NAME);
-  modelEpoch = models->use(0).epoch;
+  // The expected results come from the library's C functions, holding the same file.
+  require(boussa_fuzz::loadModel(BOUSSA_FUZZ_BUNDLED_MODEL_DIR, modelEpoch) == LOAD_OK,
+          "the bundled model does not load");
   return 0;
 }
 

@@ -107,12 +107,16 @@ std::vector<std::vector<std::string>> contentOf(std::string_view input) {
 // plainly as can be.
 void checkShcModel(std::string_view input, const boussa_cli::ShcModel &model) {
   const std::vector<std::vector<std::string>> content = contentOf(input);
-  require(model.max_degree == std::min(std::atoi(content[0][1].c_str()), BOUSSA_MAX_DEGREE),
-          "the model keeps other degrees");
+  require(model.max_degree == std::atoi(content[0][1].c_str()), "the model keeps other degrees");
   const std::vector<std::string> &epochs = content[1];
   require(model.epochs.size() == epochs.size() && model.g.size() == epochs.size() &&
               model.h.size() == epochs.size(),
           "the model has another count of epochs");
+  for (std::size_t k = 0; k < epochs.size(); ++k) {
+    require(model.g[k].size() == boussa_cli::coefficient_count(model.max_degree) &&
+                model.h[k].size() == model.g[k].size(),
+            "an epoch's tables do not hold the model's degree");
+  }
   for (std::size_t k = 0; k < epochs.size(); ++k) {
     require(model.epochs[k] == number(epochs[k]), "the model's epochs are not the input's");
     require(k == 0 || model.epochs[k] > model.epochs[k - 1], "epochs not increasing");
@@ -121,11 +125,10 @@ void checkShcModel(std::string_view input, const boussa_cli::ShcModel &model) {
     const std::vector<std::string> &words = content[i];
     const int n = std::atoi(words[0].c_str());
     const int m = std::atoi(words[1].c_str());
-    if (n < 1 || n > BOUSSA_MAX_DEGREE) continue;
-    const auto un = static_cast<std::size_t>(n);
-    const auto um = static_cast<std::size_t>(std::abs(m));
+    if (n < 1) continue;
+    const std::size_t at = boussa_cli::coefficient_index(n, std::abs(m));
     for (std::size_t k = 0; k < epochs.size(); ++k) {
-      if ((m < 0 ? model.h : model.g)[k][un][um] != number(words[k + 2])) {
+      if ((m < 0 ? model.h : model.g)[k][at] != number(words[k + 2])) {
         fail("the model differs from the input's record: " + printable(words[0] + " " + words[1]));
       }
     }
@@ -188,14 +191,14 @@ void checkCoefficientFile(const std::string &text, const boussa_cli::EpochModel 
     }
   }
   require(text.ends_with("\n"), "the file does not end with a line feed");
-  const std::size_t records = static_cast<std::size_t>(model.max_degree) *
-                              static_cast<std::size_t>(model.max_degree + 3) / 2;
-  require(lines.size() == records + 3, "not one record for each degree and order");
+  // Every degree to the library's highest, zeros past the model's own.
+  constexpr std::size_t kRecords = BOUSSA_MAX_DEGREE * (BOUSSA_MAX_DEGREE + 3) / 2;
+  require(lines.size() == kRecords + 3, "not one record for each degree and order");
   const std::string nines(48, '9');
   require(lines[lines.size() - 2] == nines && lines.back() == nines,
           "the file does not end with two lines of nines");
   std::size_t at = 1;
-  for (int n = 1; n <= model.max_degree; ++n) {
+  for (int n = 1; n <= BOUSSA_MAX_DEGREE; ++n) {
     for (int m = 0; m <= n; ++m) {
       const std::string line(lines[at++]);
       std::istringstream words(line);

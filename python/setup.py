@@ -1,6 +1,6 @@
 """Builds the extension module with the project's CMake (python/CMakeLists.txt,
 option BOUSSA_PYTHON), from the library's own sources with the flags of its
-exactness target, and puts it and the bundled model into the package."""
+exactness target, and puts it and the bundled model (IGRF14.shc) into the package."""
 
 import os
 import shutil
@@ -28,7 +28,7 @@ class CMakeBuild(build_ext):
         target = Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(build_dir / "python" / target.name, target)
-        shutil.copyfile(PROJECT / "data" / "wmm.dat", target.parent / "wmm.dat")
+        shutil.copyfile(PROJECT / "data" / "IGRF14.shc", target.parent / "IGRF14.shc")
 
 
 setup(ext_modules=[Extension("boussa._boussa", sources=[])],

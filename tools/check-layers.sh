@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every #include goes down the layers, never up:
 #   src (the library)  <- frontend: text <- query <- model
+#                         engine (the binary64 synthesis, on its own) <- query
 #   frontend           <- tools/boussa: output <- rows <- run <- commands,
 #                         pictures (over the front end and output) <- commands
 #   frontend           <- python
@@ -12,17 +13,18 @@ cd "$(dirname "$0")/.."
 
 declare -A allowed=(
   [frontend/text]="text"
-  [frontend/query]="text query"
-  [frontend/model]="text query model"
-  [frontend/tests]="text query model"
-  [tools/boussa/output]="text query model output"
-  [tools/boussa/rows]="text query model output rows"
-  [tools/boussa/run]="text query model output rows run"
-  [tools/boussa/pictures]="text query model output pictures"
-  [tools/boussa/commands]="text query model output rows run pictures commands"
-  [tools/boussa]="text query model output rows run pictures commands"
-  [tools/boussa/tests]="text query model output rows run pictures commands"
-  [python/src]="text query model"
+  [frontend/engine]="engine"
+  [frontend/query]="text engine query"
+  [frontend/model]="text engine query model"
+  [frontend/tests]="text engine query model"
+  [tools/boussa/output]="text engine query model output"
+  [tools/boussa/rows]="text engine query model output rows"
+  [tools/boussa/run]="text engine query model output rows run"
+  [tools/boussa/pictures]="text engine query model output pictures"
+  [tools/boussa/commands]="text engine query model output rows run pictures commands"
+  [tools/boussa]="text engine query model output rows run pictures commands"
+  [tools/boussa/tests]="text engine query model output rows run pictures commands"
+  [python/src]="text engine query model"
 )
 # The library's own folders, which only the library and its tests include.
 library_folders="interface load eval"

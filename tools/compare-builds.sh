@@ -384,12 +384,20 @@ chart-quantity-bad        -           boussa chart compass -o x.svg
 chart-step-bad            -           boussa chart declination --step 0.1 -o x.svg
 chart-no-output           -           boussa chart declination --year 2026
 chart-year-guard          -           boussa chart declination --year 2100 -o x.svg
+chart-robinson            -           boussa chart inclination --projection robinson --date 2026-07-01 -o robinson.svg
+chart-arctic              -           boussa chart declination --projection north-polar --date 2026-07-01 -o arctic.svg
+chart-antarctic-region    -           boussa chart horizontal --projection south-polar --region 90E,180E,80S,50S --year 2026.5 -o -
+chart-date-line           -           boussa chart intensity --region 160E,160W,45N,70N --interval 500 --date 2026-07-01 -o pacific.svg
+chart-width-alt           -           boussa chart declination --region 10W,30E,35N,60N --width 800 --alt 10km --no-zones --date 2026-07-01 -o europe.svg
+chart-region-bad          -           boussa chart declination --region 10W,30E,60N,35N -o x.svg
 diagram-iqaluit           -           boussa diagram --lat 63.75 --lon -68.52 --date 2026-07-01 -o diagram.svg
 diagram-ottawa            -           boussa diagram --lat 45.3 --lon -75.7 --year 2026.5 -o -
 diagram-south             -           boussa diagram --lat -77.85 --lon 166.67 --date 2027-01-15 -o south.svg
 diagram-pole              -           boussa diagram --lat 90 --lon 0 --year 2026 -o pole.svg
 diagram-shc               -           boussa diagram --lat 51.5 --lon -0.1 --year 1975 --model model.shc -o -
 diagram-lat-bad           -           boussa diagram --lat 91 --lon 0 --year 2026 -o x.svg
+diagram-utm               -           boussa diagram --lat 78.2 --lon 15.6 --grid utm --date 2026-07-01 -o -
+diagram-utm-beyond        -           boussa diagram --lat 85 --lon 0 --grid utm --year 2026 -o x.svg
 diagram-no-output         -           boussa diagram --lat 1 --lon 0 --year 2026
 EOF
 )

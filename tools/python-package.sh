@@ -4,7 +4,7 @@
 # environment in it, offline, with Debian's interpreter (whatever else is
 # first on PATH: its site packages hold numpy and pytest); $python runs it.
 . tools/packages.sh
-need_packages "${BUILD_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}"
+need_packages "${BUILD_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}" "${PYTHON_TEST_PACKAGES[@]}"
 
 checkout=$PWD
 work=$(mktemp -d)

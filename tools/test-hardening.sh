@@ -13,11 +13,21 @@ cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
 # As root, mode 000 does not stop reading: the unreadable-file test runs
-# again as an unprivileged user where that user can reach the build.
-tests=build/sanitize/tests/boussa_tests
-as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=/tmp)
-if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && "${as_nobody[@]}" test -x "$tests"; then
-  "${as_nobody[@]}" "$tests" --gtest_filter=HostileInputs.UnreadableFileIsRefused
+# again as an unprivileged user. The build may lie where that user cannot go
+# (a checkout under /root, mode 700), and so may the library the test program's
+# absolute RUNPATH names; so the program and its library run from a copy in a
+# folder of their own under /tmp.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  as_nobody=$(mktemp -d /tmp/boussa-nobody.XXXXXX)
+  trap 'rm -rf "$as_nobody"' EXIT
+  chmod 755 "$as_nobody"
+  cp build/sanitize/tests/boussa_tests "$as_nobody/"
+  cp -L build/sanitize/libboussa.so.1 "$as_nobody/"
+  setpriv --reuid=65534 --regid=65534 --clear-groups \
+    env TMPDIR=/tmp LD_LIBRARY_PATH="$as_nobody" "$as_nobody/boussa_tests" \
+    --gtest_filter=HostileInputs.UnreadableFileIsRefused
+  rm -rf "$as_nobody"
+  trap - EXIT
 else
   echo "unreadable-file test: no unprivileged run here"
 fi

@@ -39,10 +39,11 @@ fi
 [ -f "$prefix/$libdir/libboussa_core.a" ] || fail "libboussa_core.a not installed"
 cmp include/boussa/model.h "$prefix/include/boussa/model.h" || fail "boussa/model.h not installed"
 
-# The consumers below use the bundled model as installed. (The tool's own
-# install test runs under CTest.)
+# The consumers below use the library's bundled model as installed; the tool's
+# is IGRF14.shc beside it. (The tool's own install test runs under CTest.)
 model_dir=$prefix/share/boussa
 cmp data/wmm.dat "$model_dir/wmm.dat" || fail "bundled model not installed"
+cmp data/IGRF14.shc "$model_dir/IGRF14.shc" || fail "the tool's bundled IGRF14.shc not installed"
 export BOUSSA_DATA=$model_dir
 export PYTHONDONTWRITEBYTECODE=1 # keep examples/python clean
 
@@ -134,7 +135,11 @@ expect_failure "cannot open the Boussa library '$work/none/libboussa.so.1'" \
 
 # The installed tool, run from elsewhere as a user runs it: its manual page and
 # completion, the forms of input people write, grids, series and an SHC model.
+# It holds the library's static copy: it needs no libboussa and has no RUNPATH.
 tool=$prefix/bin/boussa
+if readelf -d "$tool" | grep -E 'NEEDED.*libboussa|RPATH|RUNPATH'; then
+  fail "$tool needs the shared library"
+fi
 [ -s "$prefix/share/man/man1/boussa.1" ] || fail "manual page not installed"
 completion=$prefix/share/bash-completion/completions/boussa
 [ "$(bash -c ". '$completion'; COMP_WORDS=(boussa se); COMP_CWORD=1; _boussa; echo \${COMPREPLY[*]}")" = series ] ||
@@ -144,6 +149,11 @@ cp frontend/tests/fixtures/small.shc "$work/small.shc"
   cd "$work"
   "$tool" field --lat "45°18'N" --lon "75 42 W" --alt 350m --date 2026-05-01T12:30Z |
     grep -q "^compass  *reliable" || fail "installed field"
+  # BOUSSA_DATA (the library's directory here) unset, its default is its
+  # bundled IGRF-14, 1900 to 2030.
+  env -u BOUSSA_DATA "$tool" field --lat 45 --lon 0 --date 1980-06-01 2>err.txt |
+    grep -q "^model  *IGRF14, 1980.0 to 1985.0, degree 10$" && [ ! -s err.txt ] ||
+    fail "installed field in 1980: $(cat err.txt)"
   "$tool" grid --lat 10S:10N:10 --lon 0:20:10 --year 2026 --rates -o grid.csv
   [ "$(wc -l <grid.csv)" -eq 10 ] || fail "installed grid"
   "$tool" series --lat 60 --lon 30 --from 2015 --to 2025 --step 2.5 --model small.shc \
@@ -161,7 +171,8 @@ for file in /usr/$libdir/libboussa.so.1.0.0 /usr/$libdir/libboussa.so.1 /usr/$li
   /usr/$libdir/cmake/boussa/boussaConfigVersion.cmake /usr/$libdir/pkgconfig/boussa.pc \
   /usr/share/doc/boussa/README.md /usr/share/doc/boussa/LICENSE /usr/share/doc/boussa/copyright \
   /usr/share/doc/boussa/changelog.gz /usr/bin/boussa \
-  /usr/share/boussa/wmm.dat /usr/share/boussa/coastline.txt /usr/share/man/man1/boussa.1 \
+  /usr/share/boussa/IGRF14.shc /usr/share/boussa/wmm.dat /usr/share/boussa/coastline.txt \
+  /usr/share/man/man1/boussa.1 \
   /usr/share/bash-completion/completions/boussa; do
   grep -qx "$file" "$work/deb-files" || fail "$deb lacks $file"
 done

@@ -3,19 +3,19 @@
 #include <boussa.h>
 
 #include <algorithm>
-#include <array>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "text/numbers.h"
 #include "text/quoting.h"
+#include "text/tool_error.h"
 
 namespace boussa_cli {
 
 namespace {
 
 constexpr std::size_t kPieceLength = BOUSSA_PIECE_LENGTH;
-// The records of degrees 1 to BOUSSA_MAX_DEGREE: n + 1 orders each.
-constexpr int kRecordCount = BOUSSA_MAX_DEGREE * (BOUSSA_MAX_DEGREE + 3) / 2;
 // A record has n, m, g, h and the rates of g and h.
 constexpr std::size_t kRecordNumbers = 6;
 constexpr std::string_view kTerminator = "9999";
@@ -26,9 +26,28 @@ constexpr std::string_view kSpaceOrNine = " \t\n\v\f\r9";
 // Far beyond any degree or order, and far from overflow.
 constexpr long long kSaturated = 1000000000;
 
-// For each (n, m) of degrees 1 to BOUSSA_MAX_DEGREE, the line of its record,
-// 0 while it has none.
-using RecordLines = std::array<std::array<int, BOUSSA_MAX_DEGREE + 1>, BOUSSA_MAX_DEGREE + 1>;
+// Which records are checked for doubles and gaps: those of degrees 1 to
+// BOUSSA_MAX_DEGREE, the ones the library takes, or those of every degree, for
+// the binary64 engine.
+enum class Degrees { kLibrary, kEvery };
+
+// For each (n, m) checked, the line of its first record.
+using RecordLines = std::map<std::pair<long long, long long>, int>;
+
+// A record read without fault.
+struct Record {
+  int n, m;
+  double g, h, g_rate, h_rate;
+};
+
+// What reading a coefficient file finds.
+struct Reading {
+  std::vector<ModelFault> faults;  // as check_coefficient_text gives them
+  std::vector<Record> records;     // those without a fault of their own, in the file's order
+  double epoch = 0;                // the header's, when it has no fault
+  bool closed = false;             // the closing line was reached
+  int highest_degree = 0;          // of the records checked
+};
 
 // The words of a piece, between runs of white space.
 std::vector<std::string_view> words_of(std::string_view text) {
@@ -55,9 +74,9 @@ std::optional<long long> read_whole_number(std::string_view word) {
   return negative ? -value : value;
 }
 
-// The fault of a word that is to be a decimal number, or "" when it is one.
-std::string number_fault(std::string_view word) {
-  double value = 0;
+// The fault of a word that is to be a decimal number, or "" when it is one
+// (and its value is in `value`).
+std::string number_fault(std::string_view word, double &value) {
   switch (read_decimal(word, value)) {
     case DecimalProblem::kNone:
       return {};
@@ -69,11 +88,11 @@ std::string number_fault(std::string_view word) {
   return quote_input(word) + " is not a number";
 }
 
-// The fault of the header piece, or "".
-std::string header_fault(std::string_view text) {
+// The fault of the header piece, or "" (and its epoch is in `epoch`).
+std::string header_fault(std::string_view text, double &epoch) {
   const std::vector<std::string_view> words = words_of(text);
   if (words.empty()) return "no epoch";
-  const std::string fault = number_fault(words.front());
+  const std::string fault = number_fault(words.front(), epoch);
   return fault.empty() ? fault : "epoch " + fault;
 }
 
@@ -83,9 +102,11 @@ std::string numbers_fault(std::size_t count) {
          " numbers of a record (n, m, g, h and the yearly rates of g and h)";
 }
 
-// The fault of a record piece, or "" (a blank piece has none); its (n, m) is
-// noted in `lines`, on `line`, when it is of degree 1 to BOUSSA_MAX_DEGREE.
-std::string record_fault(std::string_view text, int line, RecordLines &lines) {
+// The fault of a record piece, or "" (a blank piece has none). Its (n, m) is
+// noted in reading.highest_degree and `lines`, on `line`, when its degree is
+// checked; a record without fault is added to reading.records.
+std::string record_fault(std::string_view text, int line, Degrees degrees, RecordLines &lines,
+                         Reading &reading) {
   const std::vector<std::string_view> words = words_of(text);
   if (words.empty()) return {};
   const std::optional<long long> n = read_whole_number(words[0]);
@@ -100,22 +121,28 @@ std::string record_fault(std::string_view text, int line, RecordLines &lines) {
   }
 
   std::string fault;
+  double values[kRecordNumbers - 2] = {};
   for (std::size_t i = 2; i < std::min(words.size(), kRecordNumbers) && fault.empty(); ++i) {
-    fault = number_fault(words[i]);
+    fault = number_fault(words[i], values[i - 2]);
   }
   if (fault.empty() && words.size() < kRecordNumbers) fault = numbers_fault(words.size());
   if (fault.empty() && words.size() > kRecordNumbers) {
     fault = quote_input(words[kRecordNumbers]) + " after the " + std::to_string(kRecordNumbers) +
             " numbers of the record";
   }
-  if (*n >= 1 && *n <= BOUSSA_MAX_DEGREE) {
-    int &first = lines[static_cast<std::size_t>(*n)][static_cast<std::size_t>(*m)];
-    if (first == 0) {
-      first = line;
-    } else if (fault.empty()) {
+  const bool library_degree = *n <= BOUSSA_MAX_DEGREE;
+  if (*n >= 1 && (library_degree || degrees == Degrees::kEvery)) {
+    reading.highest_degree = std::max(reading.highest_degree, static_cast<int>(*n));
+    const auto [first, added] = lines.try_emplace({*n, *m}, line);
+    if (!added && fault.empty()) {
       fault = "a second record for degree " + std::to_string(*n) + ", order " + std::to_string(*m) +
-              " (the first is on line " + std::to_string(first) + "); the library takes this one";
+              " (the first is on line " + std::to_string(first->second) + ")" +
+              (library_degree ? "; the library takes this one" : "");
     }
+  }
+  if (fault.empty()) {
+    reading.records.push_back({static_cast<int>(*n), static_cast<int>(*m), values[0], values[1],
+                               values[2], values[3]});
   }
   return fault;
 }
@@ -146,21 +173,82 @@ void check_after_close(std::string_view rest, int line, std::vector<ModelFault> 
   }
 }
 
-// The fault of the file as a whole for records of degrees 1 to
-// BOUSSA_MAX_DEGREE that are missing, or "".
-std::string missing_records_fault(const RecordLines &lines) {
-  int missing = 0;
-  std::string first;
-  for (int n = 1; n <= BOUSSA_MAX_DEGREE; ++n) {
-    for (int m = 0; m <= n; ++m) {
-      if (lines[static_cast<std::size_t>(n)][static_cast<std::size_t>(m)] != 0) continue;
-      if (missing++ == 0) first = std::to_string(n) + ", order " + std::to_string(m);
+// The fault of the file as a whole for records of degrees 1 to `degree` that
+// are missing, or "".
+std::string missing_records_fault(const RecordLines &lines, int degree) {
+  // The first missing one: in the map's order, degree by degree and order by
+  // order, each record noted must be the next one expected (records of degree
+  // 0 are not noted), so this ends after as many steps as there are records.
+  auto present = lines.begin();
+  long long first_n = 0, first_m = 0;
+  for (long long n = 1; n <= degree && first_n == 0; ++n) {
+    for (long long m = 0; m <= n; ++m, ++present) {
+      if (present == lines.end() || present->first != std::pair{n, m}) {
+        first_n = n;
+        first_m = m;
+        break;
+      }
     }
   }
-  if (missing == 0) return {};
-  return "no record for degree " + first + " (" + std::to_string(missing) + " of the " +
-         std::to_string(kRecordCount) + " records of degrees 1 to " +
-         std::to_string(BOUSSA_MAX_DEGREE) + (missing == 1 ? " is" : " are") + " missing)";
+  if (first_n == 0) return {};
+  const long long count = static_cast<long long>(degree) * (degree + 3) / 2;
+  const long long missing =
+      count - std::count_if(lines.begin(), lines.end(),
+                            [degree](const auto &record) { return record.first.first <= degree; });
+  return "no record for degree " + std::to_string(first_n) + ", order " + std::to_string(first_m) +
+         " (" + std::to_string(missing) + " of the " + std::to_string(count) +
+         " records of degrees 1 to " + std::to_string(degree) + (missing == 1 ? " is" : " are") +
+         " missing)";
+}
+
+// read_text - the faults and records of a coefficient file, taken as the
+// library takes it, its records of `degrees` checked for doubles and gaps
+// (see check_coefficient_text).
+Reading read_text(std::string_view text, Degrees degrees) {
+  Reading reading;
+  RecordLines record_lines;
+  int line = 1;
+  bool line_starts = true;
+  bool line_has_fault = false;
+  const auto report = [&](std::string what) {
+    if (what.empty() || line_has_fault) return;
+    reading.faults.push_back({line, std::move(what)});
+    line_has_fault = true;
+  };
+  for (bool header = true; !text.empty(); header = false) {
+    const LibraryPiece piece = library_piece(text);
+    const bool closing = !header && piece.text.starts_with(kTerminator);
+    if (line_starts) {
+      line_has_fault = false;
+      const std::size_t length = line_length(text);
+      if (!closing && length > kPieceLength) {
+        report(std::to_string(length) + " characters long; the library reads " +
+               std::to_string(kPieceLength) + " at a time, the rest as a line of its own");
+      }
+    }
+    if (closing) {
+      // The rest of the closing line is never read, nor what follows it.
+      const std::size_t end = text.find('\n');
+      check_after_close(end == std::string_view::npos ? std::string_view() : text.substr(end + 1),
+                        line + 1, reading.faults);
+      reading.closed = true;
+      break;
+    }
+    if (piece.text.size() < piece.characters.size()) {
+      report("a NUL byte, after which the library reads nothing of the line");
+    }
+    report(header ? header_fault(piece.text, reading.epoch)
+                  : record_fault(piece.text, line, degrees, record_lines, reading));
+    text.remove_prefix(piece.length);
+    line_starts = piece.ends_line;
+    if (piece.ends_line) ++line;
+  }
+  const int required = degrees == Degrees::kEvery
+                           ? std::max(reading.highest_degree, BOUSSA_MAX_DEGREE)
+                           : BOUSSA_MAX_DEGREE;
+  const std::string missing = missing_records_fault(record_lines, required);
+  if (!missing.empty()) reading.faults.push_back({0, missing});
+  return reading;
 }
 
 }  // namespace
@@ -181,45 +269,29 @@ LibraryPiece library_piece(std::string_view text) {
 }
 
 std::vector<ModelFault> check_coefficient_text(std::string_view text) {
-  std::vector<ModelFault> faults;
-  RecordLines record_lines{};
-  int line = 1;
-  bool line_starts = true;
-  bool line_has_fault = false;
-  const auto report = [&](std::string what) {
-    if (what.empty() || line_has_fault) return;
-    faults.push_back({line, std::move(what)});
-    line_has_fault = true;
-  };
-  for (bool header = true; !text.empty(); header = false) {
-    const LibraryPiece piece = library_piece(text);
-    const bool closing = !header && piece.text.starts_with(kTerminator);
-    if (line_starts) {
-      line_has_fault = false;
-      const std::size_t length = line_length(text);
-      if (!closing && length > kPieceLength) {
-        report(std::to_string(length) + " characters long; the library reads " +
-               std::to_string(kPieceLength) + " at a time, the rest as a line of its own");
-      }
-    }
-    if (closing) {
-      // The rest of the closing line is never read, nor what follows it.
-      const std::size_t end = text.find('\n');
-      check_after_close(end == std::string_view::npos ? std::string_view() : text.substr(end + 1),
-                        line + 1, faults);
-      break;
-    }
-    if (piece.text.size() < piece.characters.size()) {
-      report("a NUL byte, after which the library reads nothing of the line");
-    }
-    report(header ? header_fault(piece.text) : record_fault(piece.text, line, record_lines));
-    text.remove_prefix(piece.length);
-    line_starts = piece.ends_line;
-    if (piece.ends_line) ++line;
+  return read_text(text, Degrees::kLibrary).faults;
+}
+
+std::string incomplete_file_text(const std::filesystem::path &file) {
+  return "model file " + quote_path(file.string()) +
+         " is not a complete coefficient file (no closing line of 9999)";
+}
+
+HarmonicModel read_coefficient_model(std::string_view text, const std::filesystem::path &file) {
+  const Reading reading = read_text(text, Degrees::kEvery);
+  if (!reading.closed) throw ToolError(incomplete_file_text(file));
+  if (!reading.faults.empty()) throw ToolError(model_faults_text(file, reading.faults));
+  HarmonicModel model = harmonic_model(reading.epoch, reading.highest_degree);
+  for (const Record &record : reading.records) {
+    if (record.n == 0) continue;  // a monopole, which no field has
+    const std::size_t at = coefficient_index(record.n, record.m);
+    model.g[at] = record.g;
+    model.g_rate[at] = record.g_rate;
+    if (record.m == 0) continue;
+    model.h[at] = record.h;
+    model.h_rate[at] = record.h_rate;
   }
-  const std::string missing = missing_records_fault(record_lines);
-  if (!missing.empty()) faults.push_back({0, missing});
-  return faults;
+  return model;
 }
 
 std::string model_faults_text(const std::filesystem::path &file,

@@ -1,6 +1,7 @@
 // Checking a coefficient file for what the library would skip or ignore
 // without a word: malformed, missing and doubled records, long lines, text
-// after the closing line.
+// after the closing line; and reading one, every degree, for the binary64
+// engine.
 #ifndef BOUSSA_FRONTEND_MODEL_MODEL_CHECK_H
 #define BOUSSA_FRONTEND_MODEL_MODEL_CHECK_H
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/harmonic_model.h"
 
 namespace boussa_cli {
 
@@ -79,6 +82,32 @@ std::vector<ModelFault> check_coefficient_text(std::string_view text);
 //           faults)"; a fault of the file as a whole has no line
 std::string model_faults_text(const std::filesystem::path &file,
                               const std::vector<ModelFault> &faults);
+
+// incomplete_file_text - the message for a coefficient file that ends before
+// its closing line, which the library does not load: "model file 'x.dat' is
+// not a complete coefficient file (no closing line of 9999)".
+std::string incomplete_file_text(const std::filesystem::path &file);
+
+// read_coefficient_model - a coefficient file's model for the binary64
+// engine, every degree of its records.
+//
+// Given:   text  the file's bytes, as they are
+//          file  the file, for messages
+// Returned: the header's epoch and g, h and their yearly rates of every
+//           record, to the highest degree among the records (BOUSSA_MAX_DEGREE
+//           or more: records above it, which the library skips, are taken)
+// Notes:   1. The text is read as check_coefficient_text reads it, as the
+//             library does, its numbers in the library's syntax (read_decimal)
+//             but to binary64, not rounded to binary32.
+//          2. Throws ToolError for a file the library does not load (no
+//             closing line: incomplete_file_text) and for any fault: those of
+//             check_coefficient_text, and for records above BOUSSA_MAX_DEGREE
+//             likewise a second record of a degree and order, or a record
+//             missing below the highest degree (model_faults_text). Where the
+//             library would go on, skipping one faulty record and reading
+//             another, the engine takes only a file it reads without doubt.
+//          3. Records of degree 0 are read and left out, as the library does.
+HarmonicModel read_coefficient_model(std::string_view text, const std::filesystem::path &file);
 
 }  // namespace boussa_cli
 

@@ -1,11 +1,12 @@
 // The coefficient sets a run evaluates with: one coefficient file, or every
-// epoch interval of a time-dependent SHC model.
+// epoch interval of a time-dependent SHC model, each a model value of its own.
 #ifndef BOUSSA_FRONTEND_MODEL_MODEL_SET_H
 #define BOUSSA_FRONTEND_MODEL_MODEL_SET_H
 
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,26 +15,31 @@
 #include "model/shc_converter.h"
 #include "query/annual_change.h"
 #include "query/magnetic_field.h"
-#include "query/model_span.h"
+#include "query/query_checks.h"
 
 namespace boussa_cli {
 
+// A model as a front end holds it. A ModelSet is a value: a copy has models
+// of its own (the SHC coefficients they are made from are shared, never
+// changed), so each thread or worker may evaluate its own copy; one ModelSet
+// must not be used by two threads at once.
 class ModelSet {
  public:
   // Given:   file    a coefficient file or an SHC model, in a regular file, a
   //                  pipe or a device (told apart by content, not by name: see
   //                  is_shc_text)
   //          faults  what to do with the faults of a coefficient file (see
-  //                  load_model); an SHC model's intervals, which the tool
-  //                  writes, are not checked
-  // Notes:   a coefficient file is loaded at once, an SHC model's intervals
-  //          when `use` asks for them. Throws ToolError for a file that cannot
-  //          be read or loaded, or an SHC model that is malformed, not
-  //          piecewise linear, or has a single epoch.
+  //                  load_model_text); an SHC model's intervals, which the
+  //                  front end writes itself, are not checked
+  // Notes:   the file is read once (read_model_file); a coefficient
+  //          file is loaded at once, an SHC model's intervals when `use` asks
+  //          for them. Throws ToolError for a file that cannot be read or
+  //          loaded, or an SHC model that is malformed, not piecewise linear,
+  //          or has a single epoch.
   explicit ModelSet(const std::filesystem::path &file, ModelFaults faults = ModelFaults::kWarn);
-  ~ModelSet();
-  ModelSet(const ModelSet &) = delete;
-  ModelSet &operator=(const ModelSet &) = delete;
+
+  // The file the model was read from.
+  const std::filesystem::path &file() const { return file_; }
 
   // Whether the file is an SHC model with several coefficient sets.
   bool is_shc() const { return shc_ != nullptr; }
@@ -42,43 +48,61 @@ class ModelSet {
   // file, its first to its last epoch for an SHC model.
   ModelSpan span() const;
 
+  // name - the model's name: a coefficient file's header word (may be
+  // empty), the name an SHC model's intervals are given (header_model_name).
+  const std::string &name() const;
+
+  // warning - empty, or what is odd about a coefficient file (see
+  // load_model_text); an SHC model's intervals are not looked at until used.
+  const std::string &warning() const;
+
   // set_for - the coefficient set that holds a time: 0 for a coefficient file;
   // for an SHC model the interval [E(k), E(k+1)) that holds it, the last one
   // closed, and outside the epochs the nearest (see find_interval).
   std::size_t set_for(double year) const;
 
-  // use - have the library hold coefficient set `index`, loading it unless it
-  // is already loaded; returns the loaded model, whose span is span(). An SHC
-  // interval is written as a coefficient file the first time it is used and
-  // kept for the run.
-  const ModelInfo &use(std::size_t index);
+  // use - coefficient set `index`, made unless it is already: an SHC
+  // interval is written as a coefficient file's text and loaded the first
+  // time it is used, and kept. Its info's span is span(), its file the
+  // model's, and its interval and degree the interval's. Throws ToolError,
+  // naming the interval, when it cannot be written.
+  LoadedModel &use(std::size_t index);
 
-  // use_every_set - use each coefficient set once, so that every SHC interval
-  // has its file before worker processes are forked (they then write none).
+  // use_every_set - make every coefficient set, so that an SHC model that
+  // cannot serve some interval says so at once, and copies (forked workers
+  // included) have each set without making it again.
   void use_every_set();
 
  private:
-  class ConvertedSets;
-  std::unique_ptr<ShcModel> shc_;
-  std::unique_ptr<ConvertedSets> converted_;
-  std::size_t loaded_index_ = 0;
-  bool loaded_any_ = false;
-  ModelInfo loaded_;
+  std::filesystem::path file_;
+  std::shared_ptr<const ShcModel> shc_;
+  std::string name_;  // an SHC model's: its intervals' header name
+  std::vector<std::optional<LoadedModel>> sets_;
 };
 
+// evaluate_field - the field at a place and time with the coefficient set
+// of a model that holds the time (ModelSet::set_for).
+//
+// Notes:   each set has caches of its own, so points taken in their order
+//          reuse a set's work (a parallel of latitude, a place over time)
+//          however the times of an SHC model are mixed: they need no
+//          ordering by set.
+MagneticField evaluate_field(ModelSet &models, const FieldQuery &query);
+
 // evaluate_queries - evaluate queries, each with the coefficient set that
-// holds its time.
+// holds its time (see evaluate_field).
 //
 // Given:   models   the model
 //          queries  places and times, in any order
 //          rates    whether to take the annual change as well (two
 //                   evaluations, t and t + 1, with the same coefficient set)
 // Returned: results  one per query, in the order of the queries
-// Notes:   the queries are taken set by set (in their order within each set),
-//          so an SHC model is loaded once per set that occurs, however the
-//          times are mixed; the results do not depend on the order.
 void evaluate_queries(ModelSet &models, std::span<const FieldQuery> queries, bool rates,
                       std::vector<FieldResult> &results);
+
+// model_set_evaluator - evaluate_queries with a model, as a QueryEvaluator;
+// the model must outlive it.
+QueryEvaluator model_set_evaluator(ModelSet &models);
 
 }  // namespace boussa_cli
 

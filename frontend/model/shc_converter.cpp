@@ -7,7 +7,9 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/numbers.h"
@@ -197,12 +199,15 @@ ShcModel read_shc_model(std::istream &in, const std::string &source) {
   const ShcHeader header = read_header(lines);
   ShcModel model;
   model.epochs = read_epochs(lines, header.epoch_count);
-  model.max_degree = std::min(header.max_degree, kMaxDegree);
+  model.max_degree = header.max_degree;
+  model.degrees.assign(model.epochs.size(), 0);
   model.decimals.assign(model.epochs.size(), 1);
-  model.g.resize(model.epochs.size());
-  model.h.resize(model.epochs.size());
-  // Which of g(n, m) [0] and h(n, m) [1] have had their line.
-  std::array<std::array<std::array<bool, 2>, kMaxDegree + 1>, kMaxDegree + 1> seen{};
+  // The lines of degree 1 and above, (n, signed m), and their values, epoch
+  // by epoch: the tables are made once every line is known to be there, so
+  // that their size follows the lines, not the header.
+  std::set<std::pair<int, int>> seen;
+  std::vector<std::pair<int, int>> keys;
+  std::vector<double> values;
   while (lines.next()) {
     const std::vector<std::string_view> &words = lines.words();
     if (words.size() != model.epochs.size() + 2) {
@@ -217,33 +222,49 @@ ShcModel read_shc_model(std::istream &in, const std::string &source) {
       throw lines.fault("'" + std::string(words[0]) + " " + std::string(words[1]) +
                         "' is not a degree and order of this model");
     }
+    const std::size_t first_value = values.size();
     for (std::size_t i = 2; i < words.size(); ++i) {
       double value = 0;
       const DecimalProblem fault = read_decimal(words[i], value);
       if (fault != DecimalProblem::kNone) {
         throw lines.fault("'" + std::string(words[i]) + "' " + decimal_problem_text(fault));
       }
+      // Degrees past kMaxDegree count too: they are what the library leaves out.
+      if (value != 0 && *n > 0) model.degrees[i - 2] = std::max(model.degrees[i - 2], *n);
+      values.push_back(value);
     }
-    if (*n == 0 || *n > kMaxDegree) continue;
-    const auto n_index = static_cast<std::size_t>(*n);
-    const auto m_index = static_cast<std::size_t>(std::abs(*signed_m));
-    const bool is_h = *signed_m < 0;
-    if (seen[n_index][m_index][is_h]) {
+    if (*n == 0) {
+      values.resize(first_value);
+      continue;
+    }
+    if (!seen.insert({*n, *signed_m}).second) {
       throw lines.fault("degree " + std::to_string(*n) + ", order " + std::to_string(*signed_m) +
                         " appears twice");
     }
-    seen[n_index][m_index][is_h] = true;
-    for (std::size_t k = 0; k < model.epochs.size(); ++k) {
-      (is_h ? model.h : model.g)[k][n_index][m_index] = *parse_decimal(words[k + 2]);
+    keys.emplace_back(*n, *signed_m);
+    for (std::size_t k = 0; *n <= kMaxDegree && k < model.epochs.size(); ++k) {
       model.decimals[k] = std::max(model.decimals[k], decimals_of(words[k + 2]));
     }
   }
-  for (int n = 1; n <= model.max_degree; ++n) {
-    for (int m = -n; m <= n; ++m) {
-      if (!seen[static_cast<std::size_t>(n)][static_cast<std::size_t>(std::abs(m))][m < 0]) {
+  // In the set's order, degree by degree and m from -n to n, each line must be
+  // the next one expected.
+  auto present = seen.begin();
+  for (int n = 1; n <= header.max_degree; ++n) {
+    for (int m = -n; m <= n; ++m, ++present) {
+      if (present == seen.end() || *present != std::pair{n, m}) {
         throw lines.file_fault("no line for degree " + std::to_string(n) + ", order " +
                                std::to_string(m));
       }
+    }
+  }
+  const std::vector<double> zeros(coefficient_count(model.max_degree), 0.0);
+  model.g.assign(model.epochs.size(), zeros);
+  model.h.assign(model.epochs.size(), zeros);
+  for (std::size_t line = 0; line < keys.size(); ++line) {
+    const auto [n, signed_m] = keys[line];
+    const std::size_t at = coefficient_index(n, std::abs(signed_m));
+    for (std::size_t k = 0; k < model.epochs.size(); ++k) {
+      (signed_m < 0 ? model.h : model.g)[k][at] = values[line * model.epochs.size() + k];
     }
   }
   return model;
@@ -278,20 +299,39 @@ std::size_t find_interval(const ShcModel &model, double year) {
   return std::clamp<std::size_t>(index, 1, model.epochs.size() - 1) - 1;
 }
 
-EpochModel interval_model(const ShcModel &model, std::size_t interval) {
+HarmonicModel interval_harmonic_model(const ShcModel &model, std::size_t interval) {
   const std::size_t next = interval + 1;
+  // The terms of either epoch are in the model over the interval.
+  const int degree = std::max(model.degrees[interval], model.degrees[next]);
+  HarmonicModel result = harmonic_model(model.epochs[interval], degree);
+  const double span = model.epochs[next] - model.epochs[interval];
+  for (std::size_t i = 0; i < result.g.size(); ++i) {
+    result.g[i] = model.g[interval][i];
+    result.h[i] = model.h[interval][i];
+    result.g_rate[i] = (model.g[next][i] - model.g[interval][i]) / span;
+    result.h_rate[i] = (model.h[next][i] - model.h[interval][i]) / span;
+  }
+  return result;
+}
+
+EpochModel interval_model(const ShcModel &model, std::size_t interval) {
+  const HarmonicModel harmonic = interval_harmonic_model(model, interval);
   EpochModel result;
   result.epoch = model.epochs[interval];
-  result.next_epoch = model.epochs[next];
-  result.max_degree = model.max_degree;
-  result.decimals = std::max(model.decimals[interval], model.decimals[next]);
-  const double span = result.next_epoch - result.epoch;
-  for (std::size_t n = 1; n <= static_cast<std::size_t>(model.max_degree); ++n) {
-    for (std::size_t m = 0; m <= n; ++m) {
-      result.g[n][m] = model.g[interval][n][m];
-      result.h[n][m] = model.h[interval][n][m];
-      result.g_rate[n][m] = (model.g[next][n][m] - model.g[interval][n][m]) / span;
-      result.h_rate[n][m] = (model.h[next][n][m] - model.h[interval][n][m]) / span;
+  result.next_epoch = model.epochs[interval + 1];
+  result.max_degree = std::min(model.max_degree, kMaxDegree);
+  result.model_degree = harmonic.degree;
+  result.decimals = std::max(model.decimals[interval], model.decimals[interval + 1]);
+  // Past the interval's own degree the coefficients are zero, as the tables are.
+  for (int n = 1; n <= std::min(harmonic.degree, kMaxDegree); ++n) {
+    for (int m = 0; m <= n; ++m) {
+      const std::size_t at = coefficient_index(n, m);
+      const auto un = static_cast<std::size_t>(n);
+      const auto um = static_cast<std::size_t>(m);
+      result.g[un][um] = harmonic.g[at];
+      result.h[un][um] = harmonic.h[at];
+      result.g_rate[un][um] = harmonic.g_rate[at];
+      result.h_rate[un][um] = harmonic.h_rate[at];
     }
   }
   return result;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/harmonic_model.h"
+
 namespace boussa_cli {
 
 // Highest degree the library sums; higher degrees of a model are dropped.
@@ -22,6 +24,8 @@ struct EpochModel {
   double epoch;       // the chosen epoch
   double next_epoch;  // the epoch the rates are taken towards
   int max_degree;     // highest degree kept, at most kMaxDegree
+  int model_degree;   // highest degree with a term in the model over the interval,
+                      // degrees past kMaxDegree (dropped) included
   int decimals;       // most digits after the point among the numbers used
   // Indexed [n][m]: g(n, m), h(n, m) (zero for m = 0) and their yearly rates.
   using Table = std::array<std::array<double, kMaxDegree + 1>, kMaxDegree + 1>;
@@ -30,11 +34,13 @@ struct EpochModel {
 
 // Every epoch of an SHC model, the field taken as linear in time between them.
 struct ShcModel {
-  std::vector<double> epochs;        // increasing
-  int max_degree;                    // highest degree kept, at most kMaxDegree
-  std::vector<int> decimals;         // per epoch: most digits after the point
-  std::vector<EpochModel::Table> g;  // per epoch, indexed [n][m]
-  std::vector<EpochModel::Table> h;  // per epoch, indexed [n][m]; zero for m = 0
+  std::vector<double> epochs;  // increasing
+  int max_degree;              // the model's highest degree, all of it kept
+  std::vector<int> degrees;    // per epoch: highest degree with a coefficient other than 0
+  std::vector<int> decimals;   // per epoch: most digits after the point of degrees 1..kMaxDegree
+  // Per epoch, g(n, m) and h(n, m) of degrees 0..max_degree at
+  // coefficient_index(n, m); zero for degree 0, and h for m = 0.
+  std::vector<std::vector<double>> g, h;
 };
 
 // read_shc_model - read a whole SHC model.
@@ -45,11 +51,12 @@ struct ShcModel {
 //                  "n m value..." per coefficient, m < 0 standing for h of
 //                  order |m|
 //          source  name of the input, for messages
-// Returned: the coefficients of degrees 1..min(max_degree, kMaxDegree) at every epoch
+// Returned: the coefficients of every degree at every epoch
 // Notes:   throws ToolError naming the line for any malformed line, a
-//          coefficient missing or given twice, or a spline order other than 2
-//          (only piecewise-linear models are read; a header without the
-//          fourth number is taken as linear).
+//          coefficient missing (of degrees 1 to the header's max_degree) or
+//          given twice, or a spline order other than 2 (only piecewise-linear
+//          models are read; a header without the fourth number is taken as
+//          linear). A line of degree 0 is checked and left out.
 ShcModel read_shc_model(std::istream &in, const std::string &source);
 
 // is_shc_text - whether a model file is in SHC form rather than the library's.
@@ -70,12 +77,25 @@ bool is_shc_text(std::istream &in);
 //           epoch takes the nearest interval (NaN takes the last).
 std::size_t find_interval(const ShcModel &model, double year);
 
-// interval_model - the coefficients of one interval as a single epoch.
+// interval_harmonic_model - one interval of the model, every degree, for the
+// binary64 synthesis.
 //
 // Given:   model     from read_shc_model
 //          interval  k, below epochs.size() - 1
 // Returned: the coefficients at epochs[k], with rates (column k + 1 - column k)
-//           / (epochs[k + 1] - epochs[k])
+//           / (epochs[k + 1] - epochs[k]), and the epoch epochs[k]; its degree
+//           is the higher of the two columns' degrees (ShcModel::degrees), since
+//           the terms of either are in the model over the interval
+HarmonicModel interval_harmonic_model(const ShcModel &model, std::size_t interval);
+
+// interval_model - the coefficients of one interval as a single epoch, to
+// degree kMaxDegree: interval_harmonic_model's, for a coefficient file.
+//
+// Given:   model     from read_shc_model
+//          interval  k, below epochs.size() - 1
+// Returned: degrees 1..min(max_degree, kMaxDegree) at epochs[k] with their
+//           rates, the epochs of the interval and the decimals of both; its
+//           model_degree is interval_harmonic_model's degree
 EpochModel interval_model(const ShcModel &model, std::size_t interval);
 
 // read_shc_epoch - read one epoch of an SHC model (see read_shc_model).

@@ -40,11 +40,11 @@ AnnualChange annual_change(const MagneticField &now, const MagneticField &later)
   return change;
 }
 
-AnnualChange evaluate_annual_change(const FieldQuery &query, const MagneticField &now,
-                                    const FieldEvaluation &evaluate) {
+AnnualChange evaluate_annual_change(boussa::Model &model, const FieldQuery &query,
+                                    const MagneticField &now) {
   FieldQuery next = query;
   next.year = query.year + 1.0;
-  return annual_change(now, evaluate(next));
+  return annual_change(now, evaluate_field(model, next));
 }
 
 }  // namespace boussa_cli

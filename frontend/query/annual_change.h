@@ -2,7 +2,11 @@
 #ifndef BOUSSA_FRONTEND_QUERY_ANNUAL_CHANGE_H
 #define BOUSSA_FRONTEND_QUERY_ANNUAL_CHANGE_H
 
+#include <boussa/model.h>
+
 #include <functional>
+#include <span>
+#include <vector>
 
 #include "query/magnetic_field.h"
 
@@ -44,26 +48,31 @@ struct AnnualChange {
 //     is false, dD and dH are NaN and dI is taken with dH = 0.
 AnnualChange annual_change(const MagneticField &now, const MagneticField &later);
 
-// evaluate_annual_change - evaluate the loaded model at t + 1 and take the
-// rates of annual_change.
+// evaluate_annual_change - evaluate a model at t + 1 and take the rates of
+// annual_change.
 //
-// Given:   query     the place and time t
-//          now       the field there at t, as `evaluate` gave it
-//          evaluate  the evaluation: evaluate_field, or one bound to the
-//                    coefficient set that holds t (an interval of an SHC model)
+// Given:   model  the coefficient set that holds t (for an SHC model, the
+//                 interval of t)
+//          query  the place and time t
+//          now    the field there at t, as evaluate_field gave it with model
 // Returned: the rates at t
 // Notes:   t + 1 may lie beyond the model's span; the coefficients are still
-//          those of the loaded file, which is what the method needs. The
+//          those of the set of t, which is what the method needs. The
 //          library's out-of-span status is not consulted.
-using FieldEvaluation = std::function<MagneticField(const FieldQuery &)>;
-AnnualChange evaluate_annual_change(const FieldQuery &query, const MagneticField &now,
-                                    const FieldEvaluation &evaluate = evaluate_field);
+AnnualChange evaluate_annual_change(boussa::Model &model, const FieldQuery &query,
+                                    const MagneticField &now);
 
 // Results of one query, with its annual change when asked for.
 struct FieldResult {
   MagneticField field;
   AnnualChange change;  // set only when rates are asked for
 };
+
+// Evaluates queries a block at a time: each query's field and, with `rates`,
+// its annual change, one result per query in their order (evaluate_queries
+// with a model set, or a stand-in in tests).
+using QueryEvaluator = std::function<void(std::span<const FieldQuery> queries, bool rates,
+                                          std::vector<FieldResult> &results)>;
 
 }  // namespace boussa_cli
 

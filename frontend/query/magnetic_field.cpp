@@ -25,14 +25,14 @@ MagneticField derive_components(float declination_deg, float inclination_deg, fl
           total * std::sin(inclination)};
 }
 
-MagneticField evaluate_field(const FieldQuery &query) {
+MagneticField evaluate_field(boussa::Model &model, const FieldQuery &query) {
   float declination = 0;
   float inclination = 0;
   float total = 0;
   float grid_variation = 0;
-  Boussa(static_cast<float>(query.alt_km), static_cast<float>(query.lat_deg),
-         static_cast<float>(query.lon_deg), static_cast<float>(query.year), &declination,
-         &inclination, &total, &grid_variation);
+  model.evaluate(static_cast<float>(query.alt_km), static_cast<float>(query.lat_deg),
+                 static_cast<float>(query.lon_deg), static_cast<float>(query.year), &declination,
+                 &inclination, &total, &grid_variation);
   return derive_components(declination, inclination, total, grid_variation);
 }
 

@@ -1,9 +1,10 @@
-// One evaluation of the model through the library, and the components derived
+// One evaluation of a model through the library, and the components derived
 // from its four results.
 #ifndef BOUSSA_FRONTEND_QUERY_MAGNETIC_FIELD_H
 #define BOUSSA_FRONTEND_QUERY_MAGNETIC_FIELD_H
 
-#include <string>
+#include <boussa/model.h>
+
 
 namespace boussa_cli {
 
@@ -37,15 +38,12 @@ struct MagneticField {
 MagneticField derive_components(float declination_deg, float inclination_deg, float total_intensity,
                                 float grid_variation_deg);
 
-// evaluate_field - evaluate the loaded model at one place and time.
+// evaluate_field - evaluate a model at one place and time.
 //
-// Given:   query  inputs, each rounded to binary32 for the library
+// Given:   model  the model (its caches are rewritten: one thread at a time)
+//          query  inputs, each rounded to binary32 for the library
 // Returned: the field there
-// Notes:   a model must have been loaded (see load_model).
-MagneticField evaluate_field(const FieldQuery &query);
-
-// An evaluation: evaluate_field, or another in tests.
-using FieldEvaluator = MagneticField (*)(const FieldQuery &);
+MagneticField evaluate_field(boussa::Model &model, const FieldQuery &query);
 
 // field_is_defined - whether the library gave a field: at an altitude far
 // enough below the surface the series has no meaning and the results are NaN.

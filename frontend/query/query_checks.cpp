@@ -133,19 +133,24 @@ Guard broken_guard(const FieldQuery &query, const ModelSpan &span) {
   return Guard::none;
 }
 
+std::optional<double> read_input_angle(const QueryInput &input, AngleAxis axis,
+                                       std::string &problem) {
+  if (axis == AngleAxis::longitude) return read_angle(input, axis, kOutOfRange, problem);
+  // A latitude beyond binary32 is, above all, not between -90 and 90.
+  const std::optional<double> lat = read_angle(input, axis, kNotALatitude, problem);
+  if (lat && beyond_the_poles(*lat)) {
+    problem = about(input) + kNotALatitude;
+    return std::nullopt;
+  }
+  return lat;
+}
+
 CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool guards) {
   CheckedQuery checked;
   std::string &problem = checked.problem;
-  // A latitude beyond binary32 is, above all, not between -90 and 90.
-  const std::optional<double> lat =
-      read_angle(inputs.lat, AngleAxis::latitude, kNotALatitude, problem);
+  const std::optional<double> lat = read_input_angle(inputs.lat, AngleAxis::latitude, problem);
   if (!lat) return checked;
-  if (beyond_the_poles(*lat)) {
-    problem = about(inputs.lat) + kNotALatitude;
-    return checked;
-  }
-  const std::optional<double> lon =
-      read_angle(inputs.lon, AngleAxis::longitude, kOutOfRange, problem);
+  const std::optional<double> lon = read_input_angle(inputs.lon, AngleAxis::longitude, problem);
   if (!lon) return checked;
   const std::optional<double> alt_km = read_height(inputs.alt_km, inputs.alt_has_unit, problem);
   if (!alt_km) return checked;
@@ -173,9 +178,11 @@ std::string query_warning_text(QueryWarning warning, const FieldQuery &query,
 }
 
 std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
-                             const ModelSpan &span, FieldEvaluator evaluate) {
+                             const ModelSpan &span, const QueryEvaluator &evaluate) {
   const FieldQuery at_first_epoch{query.lat_deg, query.lon_deg, query.alt_km, span.first};
-  if (field_is_defined(evaluate(at_first_epoch))) {
+  std::vector<FieldResult> result;
+  evaluate(std::span(&at_first_epoch, 1), false, result);
+  if (field_is_defined(result.front().field)) {
     return std::string(inputs.time.name) + ": " + quote_input(inputs.time.text) +
            ": the model gives no field at a time so far from its span " + model_span_text(span);
   }

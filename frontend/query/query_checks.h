@@ -18,7 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "query/annual_change.h"
 #include "query/limits.h"
+#include "text/angle_text.h"
 #include "query/magnetic_field.h"
 #include "query/model_span.h"
 
@@ -59,6 +61,17 @@ struct CheckedQuery {
 //                    a number, or is out of binary32 range, naming the input
 //           result   the number (see parse_decimal)
 std::optional<double> read_input_number(const QueryInput &input, std::string &problem);
+
+// read_input_angle - read one latitude or longitude given as text.
+//
+// Given:   input    its name and text (see parse_angle for the forms)
+//          axis     which of the two it is
+// Returned: problem  when the result is empty: that the value is empty, is not
+//                    an angle (parse_angle's reason), is out of binary32 range,
+//                    or is a latitude outside -90..90, naming the input
+//           result   the angle in degrees, north and east positive
+std::optional<double> read_input_angle(const QueryInput &input, AngleAxis axis,
+                                       std::string &problem);
 
 // beyond_the_poles - whether a latitude lies outside -90..90 (NaN does not).
 bool beyond_the_poles(double lat_deg);
@@ -113,11 +126,11 @@ bool outside_model_heights(double alt_km);
 //
 // Given:   inputs, query  the query that gave none
 //          span           the model's span
-//          evaluate       the evaluation used (evaluate_field)
+//          evaluate       the evaluation that gave none
 // Returned: a problem naming the input at fault: the time, when the model
 //           gives a field at the same place at span.first, else the altitude.
 std::string no_field_problem(const QueryInputs &inputs, const FieldQuery &query,
-                             const ModelSpan &span, FieldEvaluator evaluate);
+                             const ModelSpan &span, const QueryEvaluator &evaluate);
 
 }  // namespace boussa_cli
 

@@ -50,7 +50,7 @@ struct Worst {
 TEST(AnnualChange, AgreesWithTheFiniteDifferenceAcrossTheGlobe) {
   const boussa::test::ReferenceModel model =
       boussa::test::readReferenceModelFile(kBundledModel.string());
-  boussa_cli::load_model(kBundledModel);
+  boussa_cli::LoadedModel bundled = boussa_cli::load_model(kBundledModel);
   // Limits in degrees or nT per year, about twice the largest differences
   // that the rounding of the library's binary32 results gave here (3.4e-5,
   // 3.1e-5 and 0.041 at most). Declination is measured apart where
@@ -63,8 +63,8 @@ TEST(AnnualChange, AgreesWithTheFiniteDifferenceAcrossTheGlobe) {
       for (double lat = -88; lat <= 88; lat += 8) {
         for (double lon = -180; lon < 180; lon += 20) {
           const FieldQuery query{lat, lon, alt_km, year};
-          const AnnualChange got =
-              boussa_cli::evaluate_annual_change(query, boussa_cli::evaluate_field(query));
+          const AnnualChange got = boussa_cli::evaluate_annual_change(
+              bundled.model, query, boussa_cli::evaluate_field(bundled.model, query));
           const AnnualChange want = referenceChange(model, query);
           ASSERT_TRUE(got.has_declination);
           const bool weak = boussa::test::referenceField(model, alt_km, lat, lon, year).horizontal <

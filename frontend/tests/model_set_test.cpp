@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "test_support.h"
 #include "text/tool_error.h"
@@ -60,9 +62,10 @@ TEST(ModelSet, EachTimeUsesTheIntervalThatHoldsIt) {
     const Case &c = cases[i / 2];
     SCOPED_TRACE(std::to_string(c.year) + " " + c.file.filename().string());
     EXPECT_EQ(models.set_for(c.year), &c.file == &epoch_2015 ? 0u : 1u);
-    load_model(c.file);
-    const MagneticField expected = evaluate_field(queries[i]);
-    const AnnualChange expected_change = evaluate_annual_change(queries[i], expected);
+    LoadedModel loaded = load_model(c.file);
+    const MagneticField expected = evaluate_field(loaded.model, queries[i]);
+    const AnnualChange expected_change =
+        evaluate_annual_change(loaded.model, queries[i], expected);
     const MagneticField &field = results[i].field;
     EXPECT_TRUE(same_bits(field.declination_deg, expected.declination_deg));
     EXPECT_TRUE(same_bits(field.inclination_deg, expected.inclination_deg));
@@ -81,11 +84,12 @@ TEST(ModelSet, NeighbouringIntervalsMeetAtTheirCommonEpoch) {
   ModelSet models(kSmallShc);
   for (const double lat : {-80.0, -30.0, 0.0, 45.0, 89.0}) {
     const FieldQuery query{lat, 100, 0, 2020};
-    models.use(0);
-    const MagneticField carried = evaluate_field(query);
-    models.use(1);
-    const MagneticField begins = evaluate_field(query);
-    EXPECT_EQ(models.use(1).span.first, 2015);  // the model's span, not the interval's
+    const MagneticField carried = evaluate_field(models.use(0).model, query);
+    const MagneticField begins = evaluate_field(models.use(1).model, query);
+    EXPECT_EQ(models.use(1).info.span.first, 2015);  // the model's span, not the interval's
+    EXPECT_EQ(models.use(1).info.interval.first, 2020);  // which is its own
+    EXPECT_EQ(models.use(1).info.interval.last, 2025);
+    EXPECT_EQ(models.use(1).info.degree, 2);
     EXPECT_NEAR(begins.total_intensity, carried.total_intensity, 0.01) << lat;
     EXPECT_NEAR(begins.declination_deg, carried.declination_deg, 1e-5) << lat;
     EXPECT_NEAR(begins.inclination_deg, carried.inclination_deg, 1e-5) << lat;
@@ -99,7 +103,40 @@ TEST(ModelSet, ACoefficientFileIsOneSetWithItsFiveYearSpan) {
   EXPECT_EQ(models.span().last, 2025);
   EXPECT_EQ(models.set_for(1900), 0u);
   EXPECT_EQ(models.set_for(2100), 0u);
-  EXPECT_EQ(models.use(0).epoch, 2020.0f);
+  EXPECT_EQ(models.use(0).info.epoch, 2020.0f);
+  EXPECT_EQ(models.use(0).info.interval.last, 2025);
+  EXPECT_EQ(models.use(0).info.degree, 0);  // not counted
+}
+
+// Copies share nothing that an evaluation writes: copies made before and
+// after the intervals were made, evaluated in threads at once, give the bits
+// of one thread evaluating the original.
+TEST(ModelSet, CopiesEvaluateInThreadsAtOnce) {
+  std::vector<FieldQuery> queries;
+  for (int i = 0; i < 20000; ++i) {
+    queries.push_back({-89.5 + (i * 37 % 180), -180.0 + (i * 53 % 360), (i % 7) * 50.0,
+                       2012.0 + (i * 13 % 150) / 10.0});
+  }
+  ModelSet original(kSmallShc);
+  const ModelSet unmade = original;
+  std::vector<FieldResult> expected;
+  evaluate_queries(original, queries, true, expected);
+  std::vector<ModelSet> copies{unmade, original, unmade, original};
+  std::vector<std::vector<FieldResult>> results(copies.size());
+  std::vector<std::thread> threads;
+  for (std::size_t k = 0; k < copies.size(); ++k) {
+    threads.emplace_back([&, k] { evaluate_queries(copies[k], queries, true, results[k]); });
+  }
+  for (std::thread &thread : threads) thread.join();
+  for (std::size_t k = 0; k < copies.size(); ++k) {
+    ASSERT_EQ(results[k].size(), queries.size());
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      ASSERT_TRUE(same_bits(results[k][i].field.total_intensity, expected[i].field.total_intensity) &&
+                  same_bits(results[k][i].field.declination_deg, expected[i].field.declination_deg) &&
+                  same_bits(results[k][i].change.down, expected[i].change.down))
+          << "copy " << k << ", query " << i;
+    }
+  }
 }
 
 TEST(ModelSet, RefusesWhatCannotServeAsATimeDependentModel) {

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <vector>
 
 
 namespace boussa_cli {
@@ -172,10 +174,40 @@ TEST(CheckQuery, NamesTheInputAtFaultAndWhy) {
 
 // Stands in for the library: no field below 10,000 km depth or a million years
 // away from year 0.
-MagneticField field_or_nan(const FieldQuery &query) {
-  const bool none = query.alt_km < -1e4 || std::fabs(query.year) > 1e6;
-  const float total = none ? std::nanf("") : 1.0f;
-  return {0, 0, total, 0, false, 0, 0, 0, 0};
+void field_or_nan(std::span<const FieldQuery> queries, bool, std::vector<FieldResult> &results) {
+  results.clear();
+  for (const FieldQuery &query : queries) {
+    const bool none = query.alt_km < -1e4 || std::fabs(query.year) > 1e6;
+    const float total = none ? std::nanf("") : 1.0f;
+    results.push_back({{0, 0, total, 0, false, 0, 0, 0, 0}, {}});
+  }
+}
+
+TEST(ReadInputAngle, ReadsOneAngleWithTheMessagesOfTheQuery) {
+  struct Case {
+    const char *text;
+    boussa_cli::AngleAxis axis;
+    double value;         // when read
+    const char *message;  // else
+  };
+  for (const Case &c : {Case{"35N", boussa_cli::AngleAxis::latitude, 35, ""},
+                        Case{"10 30 W", boussa_cli::AngleAxis::longitude, -10.5, ""},
+                        Case{"190", boussa_cli::AngleAxis::longitude, 190, ""},
+                        Case{"95N", boussa_cli::AngleAxis::latitude, 0, "edge: '95N' is not between -90 and 90"},
+                        Case{"1e39", boussa_cli::AngleAxis::latitude, 0, "edge: '1e39' is not between -90 and 90"},
+                        Case{"1e39", boussa_cli::AngleAxis::longitude, 0, "edge: '1e39' is out of range"},
+                        Case{"10N", boussa_cli::AngleAxis::longitude, 0, "edge: '10N' "},
+                        Case{"", boussa_cli::AngleAxis::latitude, 0, "edge: the value is empty"}}) {
+    std::string problem;
+    const std::optional<double> angle = boussa_cli::read_input_angle({"edge", c.text}, c.axis, problem);
+    if (std::string(c.message).empty()) {
+      ASSERT_TRUE(angle.has_value()) << c.text << ": " << problem;
+      EXPECT_DOUBLE_EQ(*angle, c.value);
+    } else {
+      EXPECT_FALSE(angle.has_value()) << c.text;
+      EXPECT_EQ(problem.rfind(c.message, 0), 0u) << c.text << ": " << problem;
+    }
+  }
 }
 
 TEST(NoFieldProblem, BlamesTheTimeOrTheAltitude) {
@@ -187,7 +219,6 @@ TEST(NoFieldProblem, BlamesTheTimeOrTheAltitude) {
   EXPECT_EQ(no_field_problem(deep, {0, 0, -3e38, -1e38}, kSpan, field_or_nan),
             "--alt-km: '-3e38': the model gives no field at that altitude");
 }
-
 
 TEST(CheckQuery, TakesANumberTooSmallForADoubleAsZero) {
   EXPECT_EQ(check_query(inputs_of("1e-400", "0", "0", "2026"), kSpan, true).problem, "");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "text/tool_error.h"
 
@@ -42,6 +43,7 @@ TEST(ReadShcEpoch, TakesTheEpochColumnAndRatesTowardsTheNext) {
     EXPECT_EQ(model.epoch, 2015.0 + 5 * k);
     EXPECT_EQ(model.next_epoch, 2020.0 + 5 * k);
     EXPECT_EQ(model.max_degree, 12);  // degree 13 dropped
+    EXPECT_EQ(model.model_degree, 13);  // and said
     EXPECT_EQ(model.decimals, 2);
     for (std::size_t n = 1; n <= 12; ++n) {
       for (std::size_t m = 0; m <= n; ++m) {
@@ -92,6 +94,10 @@ TEST(ReadShcEpoch, NamesTheLineAndFaultOfAMalformedFile) {
        "model.shc:4: '1 -2147483648' is not a degree and order"},
       {head + body + "1 -1 5 6\n", 2020, "model.shc:7: degree 1, order -1 appears twice"},
       {head + "1 0 1 2\n1 1 3 4\n", 2020, "model.shc: no line for degree 1, order -1"},
+      // Degrees above the library's are read and checked like the others.
+      {synthetic_shc().substr(0, synthetic_shc().rfind("13 13 ")), 2020,
+       "model.shc: no line for degree 13, order 13"},
+      {synthetic_shc() + "13 -4 1 2 3\n", 2020, "model.shc:199: degree 13, order -4 appears twice"},
       {head + body, 2019.5,
        "epoch 2019.5 is not in the file (it has 2 epochs from 2020.0 to 2025.0)"},
       {head + body, 2025, "epoch 2025.0 is the last in the file"},
@@ -124,6 +130,39 @@ TEST(ReadShcModel, RefusesModelsThatAreNotPiecewiseLinear) {
   EXPECT_EQ(read_shc_model(linear, "linear.shc").epochs.size(), 2u);
 }
 
+TEST(ReadShcModel, KeepsEveryDegreeForTheBinary64Engine) {
+  std::istringstream in(synthetic_shc());
+  const ShcModel model = read_shc_model(in, "model.shc");
+  EXPECT_EQ(model.max_degree, 13);
+  for (const std::size_t k : {0u, 1u}) {
+    const HarmonicModel harmonic = interval_harmonic_model(model, k);
+    const EpochModel epoch = interval_model(model, k);
+    EXPECT_EQ(harmonic.epoch, model.epochs[k]);
+    EXPECT_EQ(harmonic.degree, 13);
+    ASSERT_EQ(harmonic.g.size(), coefficient_count(13));
+    for (int n = 1; n <= 13; ++n) {
+      for (int m = 0; m <= n; ++m) {
+        const std::size_t at = coefficient_index(n, m);
+        const int ik = static_cast<int>(k);
+        const double g_rate = (synthetic_value(n, m, ik + 1) - synthetic_value(n, m, ik)) / 5;
+        EXPECT_EQ(model.g[k][at], synthetic_value(n, m, ik)) << n << ' ' << m;
+        EXPECT_EQ(model.h[k][at], m == 0 ? 0.0 : synthetic_value(n, -m, ik)) << n << ' ' << m;
+        EXPECT_EQ(harmonic.g[at], synthetic_value(n, m, ik)) << n << ' ' << m;
+        EXPECT_EQ(harmonic.g_rate[at], g_rate) << n << ' ' << m;
+        EXPECT_EQ(harmonic.h_rate[at], m == 0 ? 0.0 : g_rate) << n << ' ' << m;
+        if (n > kMaxDegree) continue;
+        // The coefficient file's epoch is the same numbers, cut at degree 12.
+        const auto un = static_cast<std::size_t>(n), um = static_cast<std::size_t>(m);
+        EXPECT_EQ(epoch.g[un][um], harmonic.g[at]);
+        EXPECT_EQ(epoch.h[un][um], harmonic.h[at]);
+        EXPECT_EQ(epoch.g_rate[un][um], harmonic.g_rate[at]);
+        EXPECT_EQ(epoch.h_rate[un][um], harmonic.h_rate[at]);
+      }
+    }
+    EXPECT_EQ(harmonic.g[0], 0.0);  // degree 0 is not in the file
+  }
+}
+
 TEST(FindInterval, HalfOpenIntervalsTheLastClosedAndTheNearestOutside) {
   std::istringstream in(synthetic_shc());
   const ShcModel model = read_shc_model(in, "model.shc");
@@ -148,6 +187,23 @@ TEST(IntervalModel, IsTheEpochThatBeginsTheInterval) {
     EXPECT_EQ(direct.g, by_epoch.g);
     EXPECT_EQ(direct.h_rate, by_epoch.h_rate);
   }
+}
+
+// An interval's degree is the highest with a term at either of its epochs, as
+// IGRF's degree goes from 10 to 13 in 2000; zeros are no term.
+TEST(IntervalModel, HasTheDegreeOfTheTermsAtEitherEpoch) {
+  std::istringstream in(
+      "1 3 4\n2000 2005 2010 2015\n"
+      "1 0 -30000 -29990 -29980 -29970\n1 1 -1500 -1510 -1520 -1530\n1 -1 4600 4500 4400 4300\n"
+      "2 0 0 0 -2 0\n2 1 0 0 0 0\n2 -1 0 0 0 0\n2 2 0 0 0 0\n2 -2 0 0 0 0\n"
+      "3 0 0 0 0 0.0\n3 1 0 0 0 0\n3 -1 0 0 0 0\n3 2 0 0 0 0\n3 -2 0 0 0 0\n3 3 0 0 0 0\n"
+      "3 -3 0 0 0 0.5\n");
+  const ShcModel model = read_shc_model(in, "model.shc");
+  EXPECT_EQ(model.degrees, (std::vector<int>{1, 1, 2, 3}));
+  EXPECT_EQ(interval_model(model, 0).model_degree, 1);
+  EXPECT_EQ(interval_model(model, 1).model_degree, 2);  // none at 2005, degree 2 at 2010
+  EXPECT_EQ(interval_model(model, 2).model_degree, 3);
+  EXPECT_EQ(interval_model(model, 2).max_degree, 3);
 }
 
 TEST(IsShcText, TellsAnShcModelFromACoefficientFileByContent) {

@@ -70,7 +70,7 @@ def main():
     points[:, 3] = 2026.5
     alt, lat, lon, year = (points[:, k].astype(np.float64) for k in range(4))
 
-    model = boussa.Model()
+    model = boussa.Model(Path(args.data) / "wmm.dat")  # the file the C library reads
     # The two are timed in turns, so that both see the same load of the machine.
     python_s = c_ns = float("inf")
     with tempfile.TemporaryDirectory() as work:

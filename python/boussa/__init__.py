@@ -2,7 +2,7 @@
 computes it, for numpy arrays of places and times.
 
     import boussa
-    model = boussa.Model()                       # the bundled IGRF-14 model
+    model = boussa.Model()                       # the bundled IGRF-14, 1900 to 2030
     f = model.field(45.4, -75.7, 0.0, 2026.5)
     print(f.declination, f.inclination, f.total_intensity)
 
@@ -36,7 +36,8 @@ ModelError.__module__ = __name__
 
 __all__ = ["Field", "Model", "ModelError", "decimal_years"]
 
-_BUNDLED_MODEL = _os.path.join(_os.path.dirname(__file__), "wmm.dat")
+# IGRF-14 in SHC form, 1900 to 2030, the tool's default too.
+_BUNDLED_MODEL = _os.path.join(_os.path.dirname(__file__), "IGRF14.shc")
 
 
 class Field(NamedTuple):
@@ -116,14 +117,16 @@ def decimal_years(time=None):
 class Model:
     """A main-field model.
 
-    Model() is the bundled IGRF-14 model; Model(path) reads a coefficient file
+    Model() is the bundled IGRF-14 from 1900 to 2030 (IGRF14.shc, an SHC model
+    as below; from 2025 it gives the bits of the C library's bundled wmm.dat);
+    Model(path) reads a coefficient file
     in the World Magnetic Model layout, or a time-dependent model in SHC form
-    such as IGRF14.shc (told by its content, not its name). For an SHC model
-    each time is evaluated with the epoch interval that holds it, [E(k),
-    E(k+1)) with the last one closed, rates towards the next epoch; a time
-    before the first or after the last epoch takes the nearest interval. The
-    model is copied when it is read, so later changes to the file do not
-    affect the object.
+    such as IGRF14.shc (told by its content, not its name), from a regular
+    file, a pipe or a device. For an SHC model each time is evaluated with the
+    epoch interval that holds it, [E(k), E(k+1)) with the last one closed,
+    rates towards the next epoch; a time before the first or after the last
+    epoch takes the nearest interval. The file is read once, when the object
+    is made, so later changes to it do not affect the object.
 
     A coefficient file is checked as it is read: a malformed, missing or
     doubled record, a line longer than the library reads as one, or text
@@ -131,10 +134,13 @@ class Model:
     file, the line and the fault, since the library itself skips or ignores
     it without a word; strict=True makes it a ModelError instead.
 
-    Several Model objects may be used in one process, from any thread: the
-    library holds one model at a time, and each evaluation loads its own first
-    where another was used in between, under the same lock that serialises
-    every call. Results never depend on what was evaluated before.
+    Each Model holds a model of its own: Model objects may be used from any
+    thread, calls on different models run in parallel (the GIL is released
+    while points are evaluated), and calls on one model from several threads
+    at once are safe (a call that finds it busy works on a copy). Nothing is
+    written to disk and the environment is not touched, so processes forked
+    or started from this one are not affected. Results never depend on what
+    was evaluated before.
     """
 
     def __init__(self, path=None, *, strict=False):

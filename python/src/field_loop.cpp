@@ -1,10 +1,5 @@
 #include "field_loop.h"
 
-#include <boussa.h>
-
-#include <algorithm>
-#include <cmath>
-#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -68,9 +63,8 @@ bool may_be_refused(const FieldInputs &inputs, std::size_t i, const boussa_cli::
 }  // namespace
 
 PointWarnings check_points(const FieldInputs &inputs, const std::vector<std::size_t> &shape,
-                           const ModelFiles &model, bool guards) {
+                           const boussa_cli::ModelSpan &span, bool guards) {
   using namespace boussa_cli;
-  const ModelSpan &span = model.span();
   PointWarnings warnings;
   for (std::size_t i = 0; i < inputs.count; ++i) {
     if (may_be_refused(inputs, i, span, guards)) {
@@ -88,12 +82,13 @@ PointWarnings check_points(const FieldInputs &inputs, const std::vector<std::siz
   return warnings;
 }
 
-void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
+void evaluate_points(const FieldInputs &inputs, boussa_cli::ModelSet &models,
                      const FieldOutputs &outputs) {
-  const auto evaluate_one = [&](std::size_t i) {
+  const boussa_cli::ModelSpan span = models.span();
+  for (std::size_t i = 0; i < inputs.count; ++i) {
     const double year = inputs.year[i];
-    const boussa_cli::MagneticField field =
-        boussa_cli::evaluate_field({inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], year});
+    const boussa_cli::MagneticField field = boussa_cli::evaluate_field(
+        models, {inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], year});
     outputs.declination[i] = field.declination_deg;
     outputs.inclination[i] = field.inclination_deg;
     outputs.total_intensity[i] = field.total_intensity;
@@ -103,26 +98,7 @@ void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
     outputs.north[i] = field.north;
     outputs.east[i] = field.east;
     outputs.down[i] = field.down;
-    outputs.out_of_span[i] = boussa_cli::outside_model_span(year, model.span());
-  };
-  const std::vector<CoefficientFile> &files = model.files();
-  std::vector<std::size_t> file_of(files.size() == 1 ? 0 : inputs.count);
-  for (std::size_t i = 0; i < file_of.size(); ++i)
-    file_of[i] = model.file_index_for(inputs.year[i]);
-  if (std::adjacent_find(file_of.begin(), file_of.end(), std::not_equal_to<>()) == file_of.end()) {
-    load_into_library(files[file_of.empty() ? 0 : file_of.front()]);
-    for (std::size_t i = 0; i < inputs.count; ++i) evaluate_one(i);
-    return;
-  }
-  // Points taken file by file, each file's in the given order, so that every
-  // file is loaded once a call however the times are mixed.
-  std::vector<std::size_t> order(inputs.count);
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&file_of](std::size_t a, std::size_t b) { return file_of[a] < file_of[b]; });
-  for (const std::size_t i : order) {
-    load_into_library(files[file_of[i]]);
-    evaluate_one(i);
+    outputs.out_of_span[i] = boussa_cli::outside_model_span(year, span);
   }
 }
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "model_files.h"
+#include "model/model_set.h"
+#include "query/query_checks.h"
 
 namespace boussa_python {
 
@@ -61,28 +62,28 @@ struct PointWarnings {
 // Given:   inputs  the points
 //          shape   the shape of the caller's arrays, whose elements in C order
 //                  the points are, for naming a refused element
-//          model   the model they are to be evaluated with
+//          span    the span of the model they are to be evaluated with
 //          guards  false to turn the validity guards off (the latitude range
 //                  is always checked)
 // Returned: the warnings
 // Notes:   throws PointError for the first point refused. NaN elements pass:
 //          they give NaN outputs.
 PointWarnings check_points(const FieldInputs &inputs, const std::vector<std::size_t> &shape,
-                           const ModelFiles &model, bool guards);
+                           const boussa_cli::ModelSpan &span, bool guards);
 
 // evaluate_points - the field at every point, in order.
 //
 // Given:   inputs   the points, each element rounded to binary32 for the library
-//          model    the model
+//          models   the model, used by this call alone
 // Returned: outputs  the library's floats and the components derived from them
 //                    (see boussa_cli::derive_components); out_of_span is decided
 //                    for each point against the model's span
-// Notes:   the caller holds library_lock(). Points follow each other in the
-//          given order, so the library's caches serve runs of equal altitude
-//          and latitude, longitude or time; for a model of several files, file
-//          by file and in the given order within each. The library's results
-//          do not depend on that order.
-void evaluate_points(const FieldInputs &inputs, const ModelFiles &model,
+// Notes:   points follow each other in the given order, each with the
+//          coefficient set that holds its time (boussa_cli::evaluate_field),
+//          so each set's caches serve its runs of equal altitude and
+//          latitude, longitude or time. The library's results do not depend
+//          on that order.
+void evaluate_points(const FieldInputs &inputs, boussa_cli::ModelSet &models,
                      const FieldOutputs &outputs);
 
 }  // namespace boussa_python

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import boussa
-from conftest import same_bits
+from conftest import CHECKOUT, same_bits
 
 MODEL = boussa.Model()
 FLOAT32 = ("declination", "inclination", "total_intensity", "grid_variation")
@@ -68,16 +68,18 @@ def test_grid_variation_only_at_high_latitudes():
 
 def test_out_of_span_is_decided_for_every_point():
     # The library itself reports the span only on the first evaluation after
-    # a load; the package decides it for each point.
+    # a load; the package decides it for each point. The library's bundled
+    # file holds for 2025 to 2030.
+    model = boussa.Model(CHECKOUT / "data" / "wmm.dat")
     times = np.array([2024.99, 2025.0, 2027.0, 2030.0, 2030.01, 2026.0, 2031.0])
     with pytest.warns(UserWarning, match="outside the model's span"):
-        field = MODEL.field(0.0, 0.0, 0.0, times)
+        field = model.field(0.0, 0.0, 0.0, times)
     assert field.out_of_span.tolist() == [True, False, False, False, True, False, True]
     # Times the library takes as the floats 2025 and 2030 lie within the span,
     # and give no warning.
     with warnings.catch_warnings():
         warnings.simplefilter("error")
-        field = MODEL.field(0.0, 0.0, 0.0, [2024.99999999, 2030.00005])
+        field = model.field(0.0, 0.0, 0.0, [2024.99999999, 2030.00005])
     assert field.out_of_span.tolist() == [False, False]
 
 

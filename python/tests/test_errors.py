@@ -2,6 +2,7 @@
 
 import os
 import re
+import threading
 import warnings
 
 import numpy as np
@@ -10,7 +11,9 @@ import pytest
 import boussa
 from conftest import CHECKOUT, IGRF14_FIXTURE, same_bits
 
-MODEL = boussa.Model()
+# The library's bundled file, whose span is 2025 to 2030: the guards and
+# warnings below are about that span.
+MODEL = boussa.Model(CHECKOUT / "data" / "wmm.dat")
 
 
 @pytest.mark.parametrize("content, message", [
@@ -64,9 +67,33 @@ def test_strict_takes_the_bundled_model_and_true_or_false_only():
         boussa.Model(strict="yes")
 
 
-def test_a_model_is_a_regular_file():
-    with pytest.raises(boussa.ModelError, match="'/dev/null' is"):
-        boussa.Model("/dev/null")
+def test_a_model_in_a_pipe_is_read_once_as_the_tool_reads_it():
+    read_end, write_end = os.pipe()
+
+    def write_model():
+        with os.fdopen(write_end, "wb") as pipe:
+            pipe.write((IGRF14_FIXTURE / "wmm.dat").read_bytes())
+
+    writer = threading.Thread(target=write_model)
+    writer.start()
+    try:
+        model = boussa.Model(f"/dev/fd/{read_end}")
+    finally:
+        writer.join()
+        os.close(read_end)
+    from_file = boussa.Model(IGRF14_FIXTURE / "wmm.dat")
+    assert model.name == from_file.name and model.epoch == from_file.epoch
+    assert same_bits(model.field(45.0, 10.0, 0.0, 2026.0).total_intensity,
+                     from_file.field(45.0, 10.0, 0.0, 2026.0).total_intensity)
+
+
+@pytest.mark.parametrize("device, message", [
+    ("/dev/null", "model file '/dev/null' is empty"),
+    ("/dev/zero", "model file '/dev/zero' is not a regular file and holds more than 4 MiB"),
+])
+def test_a_device_is_read_as_the_tool_reads_it(device, message):
+    with pytest.raises(boussa.ModelError, match=message):
+        boussa.Model(device)
 
 
 @pytest.mark.parametrize("path", [str(IGRF14_FIXTURE / "wmm.dat") + "\0junk",

@@ -85,3 +85,12 @@ def test_a_malformed_shc_model_names_its_line(igrf14, tmp_path):
     broken.write_text("\n".join(lines) + "\n")
     with pytest.raises(boussa.ModelError, match=f"{broken}:{data + 1}: "):
         boussa.Model(broken)
+
+
+def test_an_shc_model_of_one_epoch_is_refused_in_the_tool_s_words(tmp_path):
+    one_epoch = tmp_path / "one.shc"
+    one_epoch.write_text("1 1 1\n2020\n1 0 1\n1 1 3\n1 -1 5\n")
+    with pytest.raises(boussa.ModelError,
+                       match=f"{one_epoch}: the model has one epoch; a time-dependent model "
+                             "needs two or more"):
+        boussa.Model(one_epoch)

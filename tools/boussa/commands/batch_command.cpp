@@ -59,13 +59,11 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
     std::error_code ignored;
     total_bytes = std::filesystem::file_size(args.input, ignored);
   }
-  const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
-  ModelSet models(model_file, model_faults(args.model));
-  if (!models.is_shc()) print_warning(models.use(0).warning);
+  ModelSet models = open_model(args.model, argv0);
   if (jobs > 1) models.use_every_set();
   // Standard input that is a file is an input like any other.
   const std::filesystem::path input = args.input == "-" ? "/dev/stdin" : args.input;
-  OutputTarget output("--output", args.output.output, {input, model_file});
+  OutputTarget output("--output", args.output.output, {input, models.file()});
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, total_bytes);
   const RunSummary summary = run_batch(
       args.input == "-" ? std::cin : file, output.stream(), std::cerr,

@@ -79,7 +79,8 @@ void add_model_options(CLI::App &command, ModelArguments &args) {
           .add_option("--model", args.model,
                       "Coefficient file, a directory holding " BOUSSA_FILE_NAME
                       ", or an SHC model such as IGRF14.shc, whose epoch intervals are used "
-                      "directly (default: $BOUSSA_DATA, else the bundled model)")
+                      "directly (default: $BOUSSA_DATA/" BOUSSA_FILE_NAME
+                      ", else the bundled IGRF-14, 1900 to 2030)")
           ->type_name("PATH");
   command.add_flag("--no-guards", args.no_guards,
                    "Evaluate even far outside the heights, times and longitudes where the "
@@ -153,10 +154,13 @@ unsigned worker_count(const std::string &jobs) {
   return count == 0 ? available_cores() : count;
 }
 
-std::filesystem::path chosen_model_file(const ModelArguments &args, const char *argv0) {
+ModelSet open_model(const ModelArguments &args, const char *argv0) {
   const std::optional<std::string> given =
       args.model_option->count() > 0 ? std::optional<std::string>(args.model) : std::nullopt;
-  return find_model_file(given, std::getenv("BOUSSA_DATA"), executable_directory(argv0));
+  ModelSet models(find_model_file(given, std::getenv("BOUSSA_DATA"), executable_directory(argv0)),
+                  model_faults(args));
+  print_warning(models.warning());
+  return models;
 }
 
 void print_warning(const std::string &warning) {

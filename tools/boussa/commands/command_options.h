@@ -10,6 +10,7 @@
 #include <string>
 
 #include "model/model_location.h"
+#include "model/model_set.h"
 #include "query/query_checks.h"
 #include "rows/row_writer.h"
 
@@ -107,9 +108,10 @@ void add_jobs_option(CLI::App &command, std::string &jobs, const std::string &it
 // core). Throws ToolError for anything but a whole number up to kMaxJobs.
 unsigned worker_count(const std::string &jobs);
 
-// chosen_model_file - the model file a command uses: --model, else
-// $BOUSSA_DATA, else the bundled model beside the tool (find_model_file).
-std::filesystem::path chosen_model_file(const ModelArguments &args, const char *argv0);
+// open_model - the model a command uses, read from its file (--model, else
+// $BOUSSA_DATA, else the bundled IGRF-14 beside the tool: find_model_file) as
+// --strict asks, with its warning, if any, printed.
+ModelSet open_model(const ModelArguments &args, const char *argv0);
 
 // print_warning - one line "boussa: warning: ..." on stderr; nothing for an
 // empty warning.

@@ -25,7 +25,7 @@ struct FieldArguments {
 };
 
 int run_field(const FieldArguments &args, const char *argv0) {
-  ModelSet models(chosen_model_file(args.model, argv0), model_faults(args.model));
+  ModelSet models = open_model(args.model, argv0);
   const QueryInputs inputs{{"--lat", args.lat},
                            {"--lon", args.lon},
                            height_input(args.height),
@@ -34,13 +34,15 @@ int run_field(const FieldArguments &args, const char *argv0) {
                            args.height.alt_option->count() > 0};
   const CheckedQuery checked = check_query(inputs, models.span(), !args.model.no_guards);
   if (!checked.problem.empty()) throw ToolError(checked.problem);
-  const ModelInfo &model = models.use(models.set_for(checked.query.year));
-  print_warning(model.warning);
+  const ModelInfo &model = models.use(models.set_for(checked.query.year)).info;
+  // A coefficient file's warning is said as it is read; an SHC interval's when used.
+  if (models.is_shc()) print_warning(model.warning);
   std::vector<FieldResult> results;
   evaluate_queries(models, std::span(&checked.query, 1), true, results);
   const FieldResult &result = results.front();
   if (!field_is_defined(result.field)) {
-    throw ToolError(no_field_problem(inputs, checked.query, model.span, evaluate_field));
+    throw ToolError(
+        no_field_problem(inputs, checked.query, model.span, model_set_evaluator(models)));
   }
   for (const QueryWarning warning : {kTimeOutsideSpan, kHeightOutsideModelRange}) {
     if (checked.warnings & warning) {

@@ -1,5 +1,7 @@
 #include "commands/field_output.h"
 
+#include <boussa.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -12,9 +14,19 @@ namespace boussa_cli {
 
 namespace {
 
+// "IGRF14, epoch 2025.0" for a coefficient file; for an SHC interval its
+// epochs and degree, "IGRF14, 1980.0 to 1985.0, degree 10", or where the
+// model has terms past the degree the library sums, "IGRF14, 2025.0 to
+// 2030.0, summed to degree 12 of 13".
 std::string model_label(const ModelInfo &model) {
-  return (model.name.empty() ? std::string("model") : model.name) + ", epoch " +
-         fixed_text(model.epoch, 1);
+  std::string label = model.name.empty() ? std::string("model") : model.name;
+  if (model.degree == 0) return label + ", epoch " + fixed_text(model.epoch, 1);
+  label += ", " + model_span_text(model.interval) + ", ";
+  if (model.degree > BOUSSA_MAX_DEGREE) {
+    return label + "summed to degree " + std::to_string(BOUSSA_MAX_DEGREE) + " of " +
+           std::to_string(model.degree);
+  }
+  return label + "degree " + std::to_string(model.degree);
 }
 
 }  // namespace
@@ -119,6 +131,16 @@ std::string format_field_json(const FieldQuery &query, const FieldResult &result
   append_json_string(out, model.name);
   out += ",\n  ";
   member("model_epoch", model.epoch);
+  member("model_interval_first_year", model.interval.first);
+  member("model_interval_last_year", model.interval.last);
+  out += "\"model_degree\": ";
+  if (model.degree == 0) {
+    out += "null,\n  \"model_degree_summed\": null";
+  } else {
+    out += std::to_string(model.degree) + ",\n  \"model_degree_summed\": " +
+           std::to_string(std::min(model.degree, BOUSSA_MAX_DEGREE));
+  }
+  out += ",\n  ";
   out += "\"outside_model_span\": ";
   out += outside_model_span(query.year, model.span) ? "true" : "false";
   out += ",\n  ";

@@ -10,13 +10,16 @@
 
 namespace boussa_cli {
 
-// format_field_table - an aligned table of inputs, results and their annual
-// change with units, the declination also in degrees and minutes with E or W,
-// and what the horizontal intensity means for a compass.
+// format_field_table - an aligned table of the model (a coefficient file's
+// epoch, an SHC interval's epochs and degree), inputs, results and their
+// annual change with units, the declination also in degrees and minutes with
+// E or W, and what the horizontal intensity means for a compass.
 std::string format_field_table(const FieldQuery &query, const FieldResult &result,
                                const ModelInfo &model);
 
-// format_field_json - one JSON object with inputs, the model, the results with
+// format_field_json - one JSON object with inputs, the model (its name and
+// epoch, the years its coefficients are made for, and for an SHC interval its
+// degree and the degree summed; null for a coefficient file), the results with
 // their annual change (keys ending in _per_year) and the compass zone; an
 // undefined value is null.
 std::string format_field_json(const FieldQuery &query, const FieldResult &result,

@@ -47,10 +47,8 @@ int run_series(const SeriesArguments &args, const char *argv0) {
     throw ToolError("--from " + quote_input(args.from) + " --to " + quote_input(args.to) +
                     " --step " + quote_input(args.step) + ": the series " + problem);
   }
-  const std::filesystem::path model_file = chosen_model_file(args.model, argv0);
-  ModelSet models(model_file, model_faults(args.model));
-  if (!models.is_shc()) print_warning(models.use(0).warning);
-  OutputTarget output("--output", args.output.output, {model_file});
+  ModelSet models = open_model(args.model, argv0);
+  OutputTarget output("--output", args.output.output, {models.file()});
   PointRun run(models, !args.model.no_guards, worker_count(args.jobs), output, row_format(args.output),
                args.output.rates,
                {height_input(args.height), args.height.alt_option->count() > 0, "time", false});

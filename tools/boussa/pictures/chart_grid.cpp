@@ -18,19 +18,19 @@ std::optional<ChartKind> chart_kind_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-std::vector<double> chart_grid_nodes(double limit_deg, double step_deg) {
+std::vector<double> chart_grid_nodes(double from, double to, double step) {
   std::vector<double> nodes;
   for (int i = 0;; ++i) {
-    const double node = -limit_deg + i * step_deg;
-    if (node >= limit_deg - 1e-9) break;
+    const double node = from + i * step;
+    if (node >= to - 1e-9 * step) break;
     nodes.push_back(node);
   }
-  nodes.push_back(limit_deg);
+  nodes.push_back(to);
   return nodes;
 }
 
 double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticField &field,
-                      const FieldEvaluation &evaluate) {
+                      boussa::Model &model) {
   const bool unreliable = compass_zone(field.horizontal) == CompassZone::unreliable;
   switch (kind) {
     case ChartKind::declination:
@@ -43,24 +43,34 @@ double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticFie
     case ChartKind::horizontal:
       return field.horizontal;
     case ChartKind::declination_change:
-      if (!unreliable) return evaluate_annual_change(query, field, evaluate).declination_deg * 60.0;
+      if (!unreliable) return evaluate_annual_change(model, query, field).declination_deg * 60.0;
       break;
   }
   return std::numeric_limits<double>::quiet_NaN();
 }
 
-ChartGrids sample_chart_grids(ChartKind kind, double year, double step_deg,
-                              const FieldEvaluation &evaluate) {
+ChartGrids sample_chart_grids(ChartKind kind, const MapProjection &map, double year,
+                              double alt_km, double spacing_px, boussa::Model &model) {
   ChartGrids grids;
-  grids.quantity.lons = chart_grid_nodes(180, step_deg);
-  grids.quantity.lats = chart_grid_nodes(90, step_deg);
-  grids.horizontal.lons = grids.quantity.lons;
-  grids.horizontal.lats = grids.quantity.lats;
-  for (const double lat : grids.quantity.lats) {
-    for (const double lon : grids.quantity.lons) {
-      const FieldQuery query{lat, lon, 0.0, year};
-      const MagneticField field = evaluate(query);
-      grids.quantity.values.push_back(chart_quantity(kind, query, field, evaluate));
+  const PixelPoint origin = map.origin();
+  grids.quantity.xs = chart_grid_nodes(origin.x, origin.x + map.width(), spacing_px);
+  grids.quantity.ys = chart_grid_nodes(origin.y, origin.y + map.height(), spacing_px);
+  grids.horizontal.xs = grids.quantity.xs;
+  grids.horizontal.ys = grids.quantity.ys;
+  const std::size_t count = grids.quantity.xs.size() * grids.quantity.ys.size();
+  grids.quantity.values.reserve(count);
+  grids.horizontal.values.reserve(count);
+  for (const double y : grids.quantity.ys) {
+    for (const double x : grids.quantity.xs) {
+      const std::optional<GeoPoint> place = map.to_geo({x, y});
+      if (!place || !map.contains(*place)) {
+        grids.quantity.values.push_back(std::numeric_limits<double>::quiet_NaN());
+        grids.horizontal.values.push_back(std::numeric_limits<double>::quiet_NaN());
+        continue;
+      }
+      const FieldQuery query{place->lat_deg, place->lon_deg, alt_km, year};
+      const MagneticField field = evaluate_field(model, query);
+      grids.quantity.values.push_back(chart_quantity(kind, query, field, model));
       grids.horizontal.values.push_back(field.horizontal);
     }
   }

@@ -1,5 +1,6 @@
-// What a world chart shows, sampled through the library at the nodes of a
-// longitude-latitude grid.
+// What a chart shows, sampled through the library at the nodes of a grid
+// of the picture's plane, each node taken back to its place by the chart's
+// projection.
 #ifndef BOUSSA_CLI_PICTURES_CHART_GRID_H
 #define BOUSSA_CLI_PICTURES_CHART_GRID_H
 
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "pictures/contour.h"
+#include "pictures/projection.h"
 #include "query/annual_change.h"
 
 namespace boussa_cli {
@@ -25,35 +27,39 @@ struct ChartGrids {
   GridValues horizontal;  // H in nT, for the compass zones
 };
 
-// chart_grid_nodes - node coordinates from -limit to limit every step_deg
-// degrees, the last interval shorter where step_deg does not divide 2 limit.
-std::vector<double> chart_grid_nodes(double limit_deg, double step_deg);
+// chart_grid_nodes - node coordinates from `from` to `to` every `step`, the
+// last interval shorter where step does not divide the length.
+std::vector<double> chart_grid_nodes(double from, double to, double step);
 
 // chart_quantity - what a chart shows at one place (see sample_chart_grids).
 //
-// Given:   kind      what the chart shows
-//          query     the place and time
-//          field     the field there, from evaluate
-//          evaluate  the evaluation, for the annual change
+// Given:   kind   what the chart shows
+//          query  the place and time
+//          field  the field there, from model
+//          model  the model, for the annual change
 // Returned: the value, NaN where the chart leaves it out
 double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticField &field,
-                      const FieldEvaluation &evaluate);
+                      boussa::Model &model);
 
 // sample_chart_grids - the chart's quantities at every node.
 //
-// Given:   kind      what the chart shows
-//          year      decimal year
-//          step_deg  node spacing in longitude and latitude (0 < step <= 30)
-//          evaluate  the evaluation (evaluate_field)
-// Returned: at altitude 0 on the ellipsoid: declination or inclination in
+// Given:   kind        what the chart shows
+//          map         the projection: the nodes cover its box
+//          year        decimal year
+//          alt_km      height above the WGS 84 ellipsoid
+//          spacing_px  node spacing in the picture (> 0)
+//          model       the coefficient set that holds the year
+// Returned: at each node in the map's region: declination or inclination in
 //           degrees, total or horizontal intensity in nT, or the annual
 //           change of declination in arc-minutes per year; declination and
 //           its change are NaN where H < 2000 nT (the compass is unreliable
-//           there and the declination swings over short distances)
-// Notes:   longitudes in the inner loop, so the library reuses its latitude
-//          work along each parallel.
-ChartGrids sample_chart_grids(ChartKind kind, double year, double step_deg,
-                              const FieldEvaluation &evaluate = evaluate_field);
+//           there and the declination swings over short distances); both
+//           grids NaN at nodes outside the region
+// Notes:   the nodes along x in the inner loop, so that on the
+//          equirectangular projection the library reuses its latitude work
+//          along each parallel.
+ChartGrids sample_chart_grids(ChartKind kind, const MapProjection &map, double year,
+                              double alt_km, double spacing_px, boussa::Model &model);
 
 }  // namespace boussa_cli
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pictures/contour.h"
+#include "pictures/projection.h"
 
 namespace boussa_cli {
 

@@ -18,35 +18,35 @@ std::uint64_t edge_id(std::size_t row, std::size_t column, std::size_t columns, 
 
 struct Crossing {
   std::uint64_t edge;
-  GeoPoint point;
+  PixelPoint point;
 };
 
 struct Segment {
   Crossing ends[2];
 };
 
-GeoPoint interpolate(GeoPoint a, double value_a, GeoPoint b, double value_b, double level) {
+PixelPoint interpolate(PixelPoint a, double value_a, PixelPoint b, double value_b, double level) {
   const double t = (level - value_a) / (value_b - value_a);
-  return {a.lon_deg + t * (b.lon_deg - a.lon_deg), a.lat_deg + t * (b.lat_deg - a.lat_deg)};
+  return {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
 }
 
 // The four corners of a cell counter-clockwise from the lower left, with
 // the edges that leave each one (edge k runs from corner k to corner k + 1).
 struct Cell {
-  GeoPoint corner[4];
+  PixelPoint corner[4];
   double value[4];
   std::uint64_t edge[4];
   bool usable;
 };
 
 Cell cell_at(const GridValues &grid, std::size_t row, std::size_t column) {
-  const std::size_t columns = grid.lons.size();
+  const std::size_t columns = grid.xs.size();
   Cell cell{};
   const std::size_t rows_of[4] = {row, row, row + 1, row + 1};
   const std::size_t columns_of[4] = {column, column + 1, column + 1, column};
   cell.usable = true;
   for (int k = 0; k < 4; ++k) {
-    cell.corner[k] = {grid.lons[columns_of[k]], grid.lats[rows_of[k]]};
+    cell.corner[k] = {grid.xs[columns_of[k]], grid.ys[rows_of[k]]};
     cell.value[k] = grid.at(rows_of[k], columns_of[k]);
     if (std::isnan(cell.value[k])) cell.usable = false;
   }
@@ -69,7 +69,7 @@ Crossing crossing(const Cell &cell, int edge, double level) {
 }
 
 // Joins segments that share an edge into polylines.
-std::vector<Polyline> join_segments(const std::vector<Segment> &segments) {
+std::vector<PixelLine> join_segments(const std::vector<Segment> &segments) {
   std::unordered_multimap<std::uint64_t, std::size_t> by_edge;
   by_edge.reserve(segments.size() * 2);
   for (std::size_t s = 0; s < segments.size(); ++s) {
@@ -86,7 +86,7 @@ std::vector<Polyline> join_segments(const std::vector<Segment> &segments) {
     return -1;
   };
   // Follows the chain from segment `start`, leaving it through end `exit`.
-  const auto follow = [&](std::size_t start, int exit, Polyline &line) {
+  const auto follow = [&](std::size_t start, int exit, PixelLine &line) {
     std::size_t current = start;
     std::uint64_t edge = segments[current].ends[exit].edge;
     for (;;) {
@@ -99,7 +99,7 @@ std::vector<Polyline> join_segments(const std::vector<Segment> &segments) {
       edge = segments[current].ends[1 - enter].edge;
     }
   };
-  std::vector<Polyline> lines;
+  std::vector<PixelLine> lines;
   // Open lines first, from an end that no other segment shares, then loops.
   for (int pass = 0; pass < 2; ++pass) {
     for (std::size_t s = 0; s < segments.size(); ++s) {
@@ -115,7 +115,7 @@ std::vector<Polyline> join_segments(const std::vector<Segment> &segments) {
         }
       }
       used[s] = true;
-      Polyline line{segments[s].ends[start_end].point, segments[s].ends[1 - start_end].point};
+      PixelLine line{segments[s].ends[start_end].point, segments[s].ends[1 - start_end].point};
       follow(s, 1 - start_end, line);
       lines.push_back(std::move(line));
     }
@@ -125,11 +125,18 @@ std::vector<Polyline> join_segments(const std::vector<Segment> &segments) {
 
 }  // namespace
 
-std::vector<Polyline> contour_lines(const GridValues &grid, double level, double max_spread) {
+std::vector<PixelLine> contour_lines(const GridValues &grid, double level, double max_spread) {
   std::vector<Segment> segments;
-  if (grid.lons.size() < 2 || grid.lats.size() < 2) return {};
-  for (std::size_t row = 0; row + 1 < grid.lats.size(); ++row) {
-    for (std::size_t column = 0; column + 1 < grid.lons.size(); ++column) {
+  if (grid.xs.size() < 2 || grid.ys.size() < 2) return {};
+  for (std::size_t row = 0; row + 1 < grid.ys.size(); ++row) {
+    for (std::size_t column = 0; column + 1 < grid.xs.size(); ++column) {
+      // Most cells are wholly above or below the level (or NaN, which
+      // compares false): only the rest are looked at closely.
+      const double v00 = grid.at(row, column), v01 = grid.at(row, column + 1);
+      const double v10 = grid.at(row + 1, column), v11 = grid.at(row + 1, column + 1);
+      const int above = (v00 >= level) + (v01 >= level) + (v10 >= level) + (v11 >= level);
+      const int below = (v00 < level) + (v01 < level) + (v10 < level) + (v11 < level);
+      if (above == 0 || below == 0) continue;
       const Cell cell = cell_at(grid, row, column);
       if (!cell.usable || spread(cell) > max_spread) continue;
       int crossed[4];
@@ -158,22 +165,22 @@ std::vector<Polyline> contour_lines(const GridValues &grid, double level, double
   return join_segments(segments);
 }
 
-std::vector<Polyline> region_below(const GridValues &grid, double level) {
-  std::vector<Polyline> polygons;
-  if (grid.lons.size() < 2 || grid.lats.size() < 2) return polygons;
-  for (std::size_t row = 0; row + 1 < grid.lats.size(); ++row) {
+std::vector<PixelLine> region_below(const GridValues &grid, double level) {
+  std::vector<PixelLine> polygons;
+  if (grid.xs.size() < 2 || grid.ys.size() < 2) return polygons;
+  for (std::size_t row = 0; row + 1 < grid.ys.size(); ++row) {
     std::size_t run_start = 0;
     bool in_run = false;
     const auto close_run = [&](std::size_t end_column) {
       if (!in_run) return;
-      const double west = grid.lons[run_start];
-      const double east = grid.lons[end_column];
-      const double south = grid.lats[row];
-      const double north = grid.lats[row + 1];
+      const double west = grid.xs[run_start];
+      const double east = grid.xs[end_column];
+      const double south = grid.ys[row];
+      const double north = grid.ys[row + 1];
       polygons.push_back({{west, south}, {east, south}, {east, north}, {west, north}});
       in_run = false;
     };
-    for (std::size_t column = 0; column + 1 < grid.lons.size(); ++column) {
+    for (std::size_t column = 0; column + 1 < grid.xs.size(); ++column) {
       const Cell cell = cell_at(grid, row, column);
       int below = 0;
       for (const double value : cell.value) below += value < level ? 1 : 0;
@@ -184,7 +191,7 @@ std::vector<Polyline> region_below(const GridValues &grid, double level) {
       }
       close_run(column);
       if (!cell.usable || below == 0) continue;
-      Polyline part;
+      PixelLine part;
       for (int k = 0; k < 4; ++k) {
         const int next = (k + 1) % 4;
         if (cell.value[k] < level) part.push_back(cell.corner[k]);
@@ -194,7 +201,7 @@ std::vector<Polyline> region_below(const GridValues &grid, double level) {
       }
       polygons.push_back(std::move(part));
     }
-    close_run(grid.lons.size() - 1);
+    close_run(grid.xs.size() - 1);
   }
   return polygons;
 }

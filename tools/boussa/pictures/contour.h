@@ -1,28 +1,21 @@
 // Contour lines and regions below a level, by marching squares over values
-// sampled at the nodes of a longitude-latitude grid.
+// sampled at the nodes of a rectangular grid in the picture's plane.
 #ifndef BOUSSA_CLI_PICTURES_CONTOUR_H
 #define BOUSSA_CLI_PICTURES_CONTOUR_H
 
 #include <cstddef>
 #include <vector>
 
+#include "pictures/svg.h"
+
 namespace boussa_cli {
-
-struct GeoPoint {
-  double lon_deg;
-  double lat_deg;
-};
-
-using Polyline = std::vector<GeoPoint>;
 
 // Values at the nodes of a grid. A NaN value leaves out the cells around it.
 struct GridValues {
-  std::vector<double> lons;    // node longitudes, ascending
-  std::vector<double> lats;    // node latitudes, ascending
-  std::vector<double> values;  // lats.size() rows of lons.size() values
-  double at(std::size_t lat_index, std::size_t lon_index) const {
-    return values[lat_index * lons.size() + lon_index];
-  }
+  std::vector<double> xs;      // node abscissae, ascending
+  std::vector<double> ys;      // node ordinates, ascending
+  std::vector<double> values;  // ys.size() rows of xs.size() values
+  double at(std::size_t row, std::size_t column) const { return values[row * xs.size() + column]; }
 };
 
 // contour_lines - the lines where the values cross a level.
@@ -38,7 +31,7 @@ struct GridValues {
 //          node exactly at the level counts as above it; a cell crossed on
 //          all four edges (a saddle: opposite corners on the same side) is
 //          resolved by the mean of its four values.
-std::vector<Polyline> contour_lines(const GridValues &grid, double level, double max_spread);
+std::vector<PixelLine> contour_lines(const GridValues &grid, double level, double max_spread);
 
 // region_below - the part of the grid where the values are below a level.
 //
@@ -50,7 +43,7 @@ std::vector<Polyline> contour_lines(const GridValues &grid, double level, double
 // Notes:   each cell's part is the cell cut along the straight lines between
 //          its edge crossings, so the region's border is the contour line of
 //          contour_lines (up to the resolution of saddles).
-std::vector<Polyline> region_below(const GridValues &grid, double level);
+std::vector<PixelLine> region_below(const GridValues &grid, double level);
 
 }  // namespace boussa_cli
 

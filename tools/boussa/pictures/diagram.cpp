@@ -1,9 +1,11 @@
 #include "pictures/diagram.h"
 
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "pictures/map_grid.h"
 #include "pictures/svg.h"
 #include "query/compass.h"
 #include "text/angle_text.h"
@@ -34,6 +36,7 @@ struct Arrow {
   double label_offset = 30;  // from the tip to the name
   bool label_inside = false;  // on the side towards true north
   bool dashed = false;        // a direction a compass does not hold to
+  bool near_true_north = false;  // its name set off sideways, clear of true north
 };
 
 PixelPoint along(PixelPoint origin, double angle_deg, double distance) {
@@ -87,7 +90,8 @@ void draw_arrow(SvgDocument &svg, PixelPoint origin, const Arrow &arrow) {
   if (has_angle && arrow.angle_deg != 0) {
     const bool eastward = (arrow.angle_deg > 0) != arrow.label_inside;
     anchor = eastward ? "start" : "end";
-    label.x += eastward ? -8 : 8;
+    const double aside = arrow.near_true_north ? 12 : -8;
+    label.x += eastward ? aside : -aside;
   }
   svg.text(arrow.short_name,
            {{"x", svg_number(label.x)}, {"y", svg_number(label.y - (has_angle ? 3 : -5))},
@@ -105,20 +109,40 @@ std::string coordinate_words(double value, const char *positive, const char *neg
   return fixed_text(std::fabs(value), 2) + "\u00b0 " + (value < 0 ? negative : positive);
 }
 
+// An angle from -180 to 180 degrees.
+double half_turn(double angle_deg) { return std::remainder(angle_deg, 360.0); }
+
 }  // namespace
 
+std::optional<DiagramGrid> polar_diagram_grid(const MagneticField &field) {
+  if (!field.has_grid_variation) return std::nullopt;
+  return DiagramGrid{
+      "polar grid north",
+      "Polar grid: north along the 0\u00b0 meridian (180\u00b0 in the south) of a polar chart",
+      half_turn(static_cast<double>(field.declination_deg) - field.grid_variation_deg)};
+}
+
+DiagramGrid utm_diagram_grid(double lat_deg, double lon_deg) {
+  const UtmZone zone = utm_zone(lat_deg, lon_deg);
+  const std::string name = "UTM zone " + std::to_string(zone.number) + zone.band;
+  const int meridian = static_cast<int>(zone.central_meridian_deg);
+  const std::string meridian_text =
+      std::to_string(std::abs(meridian)) + "\u00b0" + (meridian < 0 ? " W" : meridian > 0 ? " E" : "");
+  return {name + " grid north",
+          name + ": grid north along its central meridian " + meridian_text + " (convergence)",
+          transverse_mercator_convergence(lat_deg, lon_deg, zone.central_meridian_deg)};
+}
+
 std::string render_diagram(const FieldQuery &query, const MagneticField &field,
-                           const AnnualChange &change, const ChartCaption &caption) {
+                           const AnnualChange &change, const std::optional<DiagramGrid> &grid,
+                           const ChartCaption &caption) {
   const double declination = field.declination_deg;
   std::vector<Arrow> arrows = {{"true north", "TN", 0.0, 380, kTrueColour},
                                {"magnetic north", "MN", declination, 320, kMagneticColour}};
   // Where the compass is unreliable, magnetic north is drawn dashed.
   arrows[1].dashed = compass_zone(field.horizontal) == CompassZone::unreliable;
-  double grid_north = 0;
-  if (field.has_grid_variation) {
-    grid_north = static_cast<double>(field.declination_deg) - field.grid_variation_deg;
-    if (grid_north > 180) grid_north -= 360;
-    if (grid_north < -180) grid_north += 360;
+  const double grid_north = grid ? grid->convergence_deg : 0;
+  if (grid) {
     arrows.push_back({"grid north", "GN", grid_north, 350, kGridColour});
     // Close to magnetic north, its name goes farther out, and the name of
     // the one nearer true north goes on its inner side.
@@ -128,6 +152,13 @@ std::string render_diagram(const FieldQuery &query, const MagneticField &field,
         Arrow &inner = std::fabs(grid_north) < std::fabs(declination) ? arrows[2] : arrows[1];
         inner.label_inside = true;
       }
+    }
+    // Close to true north, it stops short of the star, its name aside on
+    // the side away from magnetic north.
+    if (std::fabs(grid_north) < 8) {
+      arrows.back().length = 270;
+      arrows.back().near_true_north = true;
+      arrows.back().label_inside = (grid_north > 0) != (grid_north >= declination);
     }
   }
   // The origin low on the page when every arrow points upwards, central
@@ -162,44 +193,63 @@ std::string render_diagram(const FieldQuery &query, const MagneticField &field,
   svg.text("Declination diagram", {{"x", "30"}, {"y", "38"}, {"font-size", "22"},
                                    {"font-weight", "bold"}, {"fill", "#222"}});
   svg.text(coordinate_words(query.lat_deg, "N", "S") + ", " +
-               coordinate_words(query.lon_deg, "E", "W") + " \u00b7 " + caption.model_name +
-               " \u00b7 " + caption.when,
+               coordinate_words(query.lon_deg, "E", "W") +
+               (query.alt_km == 0 ? "" : ", " + height_words(query.alt_km)) + " \u00b7 " +
+               caption.model_name + " \u00b7 " + caption.when,
            {{"x", "30"}, {"y", "62"}, {"font-size", "14"}, {"fill", "#555"}});
 
   draw_arc(svg, origin, declination, 120, kMagneticColour);
-  if (field.has_grid_variation) draw_arc(svg, origin, grid_north, 170, kGridColour);
+  if (grid) draw_arc(svg, origin, grid_north, 170, kGridColour);
   for (const Arrow &arrow : arrows) draw_arrow(svg, origin, arrow);
   svg.element("circle", {{"cx", svg_number(origin.x)}, {"cy", svg_number(origin.y)}, {"r", "3.5"},
                          {"fill", "#222"}});
 
   // Caption.
-  std::vector<std::string> lines;
+  struct CaptionLine {
+    std::string text;
+    bool small;  // a note on the line before
+  };
+  std::vector<CaptionLine> lines;
   // "On 2026-07-01" for a date, "At 2026.50" for a decimal year.
   const bool is_date = caption.when.find('-', 1) != std::string::npos;
-  lines.push_back((is_date ? "On " : "At ") + caption.when + " magnetic north (MN) is " +
-                  from_true_north(declination) + " of true north (TN)");
+  lines.push_back({(is_date ? "On " : "At ") + caption.when + " magnetic north (MN) is " +
+                       from_true_north(declination) + " of true north (TN)",
+                   false});
   if (change.has_declination) {
     const std::string rate = fixed_text(std::fabs(change.declination_deg * 60), 1);
     const char *way = change.declination_deg > 0 ? " east" : change.declination_deg < 0 ? " west"
                                                                                         : "";
-    lines.push_back("Annual change: " + rate + "\u2032" + way + " a year");
+    lines.push_back({"Annual change: " + rate + "\u2032" + way + " a year", false});
   } else {
-    lines.push_back("Annual change: undefined (the field is vertical here)");
+    lines.push_back({"Annual change: undefined (the field is vertical here)", false});
   }
-  if (field.has_grid_variation) {
-    lines.push_back("Grid north (GN): " + from_true_north(grid_north) +
-                    " of TN; grid variation " + from_true_north(field.grid_variation_deg));
+  if (grid) {
+    std::string name = grid->name;
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    lines.push_back({name + " (GN): " + from_true_north(grid_north) + " of TN; grid magnetic angle " +
+                         from_true_north(half_turn(declination - grid_north)),
+                     false});
+    lines.push_back({grid->what, true});
   } else {
-    lines.push_back("Grid north is not shown: grid variation is defined at 55\u00b0 N or S and beyond");
+    lines.push_back(
+        {"Grid north is not shown: the polar grid is used at 55\u00b0 N or S and beyond", false});
   }
   const CompassZone zone = compass_zone(field.horizontal);
-  lines.push_back("Compass: " + std::string(compass_zone_name(zone)) + " (horizontal intensity " +
-                  fixed_text(field.horizontal, 0) + " nT)");
-  double y = kHeight - 24.0 * static_cast<double>(lines.size()) - 6;
+  lines.push_back({"Compass: " + std::string(compass_zone_name(zone)) +
+                       " (horizontal intensity " + fixed_text(field.horizontal, 0) + " nT)",
+                   false});
+  double y = kHeight - 6;
+  for (const CaptionLine &line : lines) y -= line.small ? 18 : 24;
   svg.open("g", {{"class", "caption"}, {"font-size", "14"}, {"fill", "#333"}});
-  for (const std::string &line : lines) {
-    svg.text(line, {{"x", "30"}, {"y", svg_number(y)}});
-    y += 24;
+  for (const CaptionLine &line : lines) {
+    if (line.small) {
+      svg.text(line.text,
+               {{"x", "30"}, {"y", svg_number(y - 6)}, {"font-size", "12"}, {"fill", "#666"}});
+      y += 18;
+    } else {
+      svg.text(line.text, {{"x", "30"}, {"y", svg_number(y)}});
+      y += 24;
+    }
   }
   svg.close("g");
   svg.close("g");

@@ -62,8 +62,8 @@ SvgDocument::SvgDocument(double width, double height, std::string_view title) {
   const std::string w = svg_number(width);
   const std::string h = svg_number(height);
   out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
-         "\" viewBox=\"0 0 " + w + " " + h + "\">\n<title>" + svg_escape(title) + "</title>\n";
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + w + " " + h +
+         "\">\n<title>" + svg_escape(title) + "</title>\n";
 }
 
 void SvgDocument::start_tag(std::string_view tag, std::initializer_list<SvgAttribute> attributes) {

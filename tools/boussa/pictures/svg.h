@@ -10,10 +10,13 @@
 
 namespace boussa_cli {
 
+// A point of the picture, in pixels from its top left corner.
 struct PixelPoint {
   double x;
   double y;
 };
+
+using PixelLine = std::vector<PixelPoint>;
 
 using SvgAttribute = std::pair<std::string_view, std::string>;
 
@@ -35,7 +38,8 @@ std::string svg_path_data(const std::vector<PixelPoint> &points, bool closed);
 // An SVG document built in memory, one element after another.
 class SvgDocument {
  public:
-  // A document of this size in pixels, with a title for accessibility.
+  // A document of this size in pixels, with a title for accessibility. The
+  // size is its viewBox alone, so that it scales to its container.
   SvgDocument(double width, double height, std::string_view title);
 
   void open(std::string_view tag, std::initializer_list<SvgAttribute> attributes = {});

@@ -118,15 +118,6 @@ BatchHeader read_batch_header(std::string_view line) {
   return header;
 }
 
-NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span) {
-  return [&header, span](const PendingRow &row) {
-    std::vector<std::string_view> fields;
-    split_csv_fields(row.source, fields);
-    return no_field_problem(batch_query_inputs(fields, header.columns), row.checked.query, span,
-                            evaluate_field);
-  };
-}
-
 bool add_batch_rows(std::string_view text, std::uint64_t first_line, const BatchHeader &header,
                     const BatchOptions &options, RowWriter &writer) {
   const BatchColumns &columns = header.columns;
@@ -152,12 +143,9 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
                                  std::to_string(fields.size()),
                              record.lines);
     } else {
-      PendingRow row{
-          line_number,
-          {},
-          check_query(batch_query_inputs(fields, columns), options.run.span, options.guards),
-          {},
-          record.lines};
+      const QueryInputs inputs = batch_query_inputs(fields, columns);
+      PendingRow row{line_number, {}, check_query(inputs, options.run.span, options.guards),
+                     RowInputs(inputs), record.lines};
       if (!row.checked.problem.empty()) {
         going = writer.bad_row(line_number, row.checked.problem, record.lines);
       } else {
@@ -170,7 +158,6 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
         } else {
           row.input = record.text;
         }
-        row.source = record.text;
         going = writer.add(std::move(row));
       }
     }

@@ -73,10 +73,6 @@ struct BatchHeader {
 // line. Throws ToolError as map_batch_header does.
 BatchHeader read_batch_header(std::string_view line);
 
-// batch_no_field_reason - the message for a row the model gives no field for
-// (see no_field_problem); it reads the row again from its source.
-NoFieldReason batch_no_field_reason(const BatchHeader &header, const ModelSpan &span);
-
 // add_batch_rows - hand the rows of some records to a RowWriter.
 //
 // Given:   text        whole records after the header (see next_csv_record)

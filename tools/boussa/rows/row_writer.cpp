@@ -2,22 +2,30 @@
 
 #include <ostream>
 
-#include "model/model_set.h"
 #include "output/whole_writes.h"
 
 namespace boussa_cli {
 
-BlockEvaluator model_set_evaluator(ModelSet &models) {
-  return [&models](std::span<const FieldQuery> queries, bool rates,
-                   std::vector<FieldResult> &results) {
-    evaluate_queries(models, queries, rates, results);
-  };
+RowInputs::RowInputs(const QueryInputs &inputs)
+    : lat_name_(inputs.lat.name),
+      lon_name_(inputs.lon.name),
+      alt_name_(inputs.alt_km.name),
+      time_name_(inputs.time.name),
+      lat_(inputs.lat.text),
+      lon_(inputs.lon.text),
+      alt_(inputs.alt_km.text),
+      time_(inputs.time.text),
+      time_is_date_(inputs.time_is_date),
+      alt_has_unit_(inputs.alt_has_unit) {}
+
+QueryInputs RowInputs::view() const {
+  return {{lat_name_, lat_},   {lon_name_, lon_}, {alt_name_, alt_},
+          {time_name_, time_}, time_is_date_,     alt_has_unit_};
 }
 
 namespace {
 
-// Rows evaluated together: enough that an SHC model's intervals are each
-// loaded once per block however the times are mixed.
+// Rows evaluated together and then written, a block at a time.
 constexpr std::size_t kBlockRows = 8192;
 
 std::string count_of(std::uint64_t count, const char *one, const char *many) {
@@ -27,12 +35,11 @@ std::string count_of(std::uint64_t count, const char *one, const char *many) {
 }  // namespace
 
 RowWriter::RowWriter(std::ostream &out, std::ostream &messages, const RunOptions &options,
-                     BlockEvaluator evaluate, NoFieldReason no_field, ProgressBar &progress)
+                     QueryEvaluator evaluate, ProgressBar &progress)
     : out_(out),
       messages_(messages),
       options_(options),
       evaluate_(std::move(evaluate)),
-      no_field_(std::move(no_field)),
       progress_(progress) {
   pending_.reserve(kBlockRows);
 }
@@ -99,7 +106,8 @@ bool RowWriter::flush() {
     const PendingRow &row = pending_[i];
     count_lines(row.line, row.lines);
     if (!field_is_defined(results_[i].field)) {
-      going = stop_or_skip(row.line, no_field_(row));
+      going = stop_or_skip(
+          row.line, no_field_problem(row.inputs.view(), row.checked.query, options_.span, evaluate_));
       continue;
     }
     const unsigned warnings = row.checked.warnings;

@@ -50,33 +50,37 @@ struct RunSummary {
   bool stopped = false;                    // a bad row ended the run
 };
 
-// One row waiting for its results.
-struct PendingRow {
-  std::uint64_t line;    // where it stands, for messages ("line N")
-  std::string input;     // CSV: its input fields; JSON Lines: its input members
-  CheckedQuery checked;  // the query and its warnings
-  std::string source;    // what the row was made from, for NoFieldReason
-  std::uint64_t lines = 1;  // the lines its record takes, from `line` on
+// A row's inputs as given, kept with it for a message that quotes them (a
+// row the model gives no field for). The names are the run's, which outlive
+// its rows; the texts are the row's own.
+class RowInputs {
+ public:
+  RowInputs() = default;
+  explicit RowInputs(const QueryInputs &inputs);
+  QueryInputs view() const;
+
+ private:
+  std::string_view lat_name_, lon_name_, alt_name_, time_name_;
+  std::string lat_, lon_, alt_, time_;
+  bool time_is_date_ = false, alt_has_unit_ = false;
 };
 
-// Evaluates a block of queries (evaluate_queries, or a stand-in in tests).
-using BlockEvaluator =
-    std::function<void(std::span<const FieldQuery>, bool rates, std::vector<FieldResult> &)>;
-class ModelSet;
-// model_set_evaluator - evaluates blocks with the coefficient set of a model
-// that holds each query's time (evaluate_queries).
-BlockEvaluator model_set_evaluator(ModelSet &models);
-
-// Says why a row got no field (see no_field_problem).
-using NoFieldReason = std::function<std::string(const PendingRow &)>;
+// One row waiting for its results.
+struct PendingRow {
+  std::uint64_t line;       // where it stands, for messages ("line N")
+  std::string input;        // CSV: its input fields; JSON Lines: its input members
+  CheckedQuery checked;     // the query and its warnings
+  RowInputs inputs;         // the query's inputs, for messages
+  std::uint64_t lines = 1;  // the lines its record takes, from `line` on
+};
 
 class RowWriter {
  public:
   // Given: out, messages  where rows and messages go
-  //        evaluate       the evaluation of a block
-  //        no_field       the message for a row the model gives no field for
+  //        evaluate       the evaluation of a block; a row it gives no field
+  //                       is reported with no_field_problem
   RowWriter(std::ostream &out, std::ostream &messages, const RunOptions &options,
-            BlockEvaluator evaluate, NoFieldReason no_field, ProgressBar &progress);
+            QueryEvaluator evaluate, ProgressBar &progress);
 
   // header - the CSV header line: the input columns' names, then the results';
   // nothing for JSON Lines.
@@ -103,8 +107,7 @@ class RowWriter {
   std::ostream &out_;
   std::ostream &messages_;
   RunOptions options_;
-  BlockEvaluator evaluate_;
-  NoFieldReason no_field_;
+  QueryEvaluator evaluate_;
   ProgressBar &progress_;
   std::vector<PendingRow> pending_;
   std::vector<FieldQuery> queries_;

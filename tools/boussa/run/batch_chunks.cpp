@@ -130,27 +130,27 @@ bool ChunkReader::next(BatchChunk &chunk) {
   return true;
 }
 
-void run_rows(const RunOptions &options, const BlockEvaluator &evaluate,
-              const NoFieldReason &no_field, const std::function<void(RowWriter &)> &add_rows,
-              ChunkReport &report) {
+void run_rows(const RunOptions &options, const QueryEvaluator &evaluate,
+              const std::function<void(RowWriter &)> &add_rows, ChunkReport &report) {
   report.messages.clear();
   RunOptions kept = options;
   kept.kept_messages = &report.messages;
   std::ostringstream out;
   ProgressBar no_progress(nullptr, 0);
-  RowWriter writer(out, out, kept, evaluate, no_field, no_progress);
+  RowWriter writer(out, out, kept, evaluate, no_progress);
   add_rows(writer);
   report.counts = writer.finish();
   report.output = std::move(out).str();
 }
 
 void run_chunk(const BatchChunk &chunk, const BatchHeader &header, const BatchOptions &options,
-               const BlockEvaluator &evaluate, ChunkReport &report) {
-  run_rows(options.run, evaluate, batch_no_field_reason(header, options.run.span),
-           [&](RowWriter &writer) {
-             add_batch_rows(chunk.text, chunk.first_line, header, options, writer);
-           },
-           report);
+               const QueryEvaluator &evaluate, ChunkReport &report) {
+  run_rows(
+      options.run, evaluate,
+      [&](RowWriter &writer) {
+        add_batch_rows(chunk.text, chunk.first_line, header, options, writer);
+      },
+      report);
 }
 
 void write_report(const ChunkReport &report, std::ostream &out, std::ostream &messages,

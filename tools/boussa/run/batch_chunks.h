@@ -72,12 +72,11 @@ struct ChunkReport {
 
 // run_rows - the report of some rows, run on their own.
 //
-// Given:   options, evaluate, no_field  as for a RowWriter
+// Given:   options, evaluate  as for a RowWriter
 //          add_rows  hands the rows to the writer, in order
 // Returned: the report: the rows written, the messages kept, the counts
-void run_rows(const RunOptions &options, const BlockEvaluator &evaluate,
-              const NoFieldReason &no_field, const std::function<void(RowWriter &)> &add_rows,
-              ChunkReport &report);
+void run_rows(const RunOptions &options, const QueryEvaluator &evaluate,
+              const std::function<void(RowWriter &)> &add_rows, ChunkReport &report);
 
 // run_chunk - evaluate every row of a chunk.
 //
@@ -86,7 +85,7 @@ void run_rows(const RunOptions &options, const BlockEvaluator &evaluate,
 //          options, evaluate  as for run_batch
 // Returned: the report; it stops at a bad row unless options.run.skip_bad
 void run_chunk(const BatchChunk &chunk, const BatchHeader &header, const BatchOptions &options,
-               const BlockEvaluator &evaluate, ChunkReport &report);
+               const QueryEvaluator &evaluate, ChunkReport &report);
 
 // write_report - write a chunk's rows to out and its messages to messages,
 // and add its counts to the summary. A warning is written only for the first

@@ -164,7 +164,7 @@ RunSummary run_in_order(const OrderedWork &work, unsigned jobs, std::ostream &ou
 }  // namespace
 
 RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const BatchOptions &options,
-                      const BlockEvaluator &evaluate, std::ostream &out, std::ostream &messages,
+                      const QueryEvaluator &evaluate, std::ostream &out, std::ostream &messages,
                       ProgressBar &progress) {
   BatchChunk chunk;
   const OrderedWork work{
@@ -200,7 +200,7 @@ RunSummary run_point_chunks(std::uint64_t points, std::uint64_t chunk_points, un
 }
 
 RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
-                     const BatchOptions &options, const BlockEvaluator &evaluate,
+                     const BatchOptions &options, const QueryEvaluator &evaluate,
                      ProgressBar &progress) {
   ChunkReader chunks(in, options.input_name, kChunkBytes);
   std::string header_line;
@@ -215,7 +215,7 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
   if (!layout_problem.empty()) throw ToolError(layout_problem);
   const BatchHeader header = read_batch_header(header_line);
 
-  RowWriter header_writer(out, messages, options.run, evaluate, {}, progress);
+  RowWriter header_writer(out, messages, options.run, evaluate, progress);
   header_writer.header(header_line);
   header_writer.finish();
   return run_chunks(chunks, header, options, evaluate, out, messages, progress);

@@ -42,7 +42,7 @@ inline constexpr std::size_t kChunkBytes = 1 << 17;
 //          or a worker that fails. Stops early when `out` fails; the caller
 //          tests it.
 RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,
-                     const BatchOptions &options, const BlockEvaluator &evaluate,
+                     const BatchOptions &options, const QueryEvaluator &evaluate,
                      ProgressBar &progress);
 
 // run_chunks - run every chunk of the input and write the reports in order.
@@ -58,7 +58,7 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
 //          options.run.skip_bad), or once `out` fails; workers still running
 //          are ended then. Throws ToolError when a worker fails.
 RunSummary run_chunks(ChunkReader &chunks, const BatchHeader &header, const BatchOptions &options,
-                      const BlockEvaluator &evaluate, std::ostream &out, std::ostream &messages,
+                      const QueryEvaluator &evaluate, std::ostream &out, std::ostream &messages,
                       ProgressBar &progress);
 
 // Some consecutive points of a grid or a series, numbered from 0.

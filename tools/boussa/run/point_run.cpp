@@ -28,13 +28,13 @@ PointRun::PointRun(ModelSet &models, bool guards, unsigned jobs, OutputTarget &o
 RunSummary PointRun::run(std::uint64_t points, std::uint64_t row_length,
                          const std::function<const PointTexts &(std::uint64_t)> &point_at) {
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, points);
-  const BlockEvaluator evaluate = model_set_evaluator(models_);
-  RowWriter header_writer(output_.stream(), std::cerr, options_, evaluate, {}, progress);
+  const QueryEvaluator evaluate = model_set_evaluator(models_);
+  RowWriter header_writer(output_.stream(), std::cerr, options_, evaluate, progress);
   header_writer.header("lat,lon,alt_km,year");
   header_writer.finish();
   const auto run_chunk = [&](const PointChunk &chunk, ChunkReport &report) {
     run_rows(
-        options_, evaluate, [this](const PendingRow &row) { return no_field_reason(row); },
+        options_, evaluate,
         [&](RowWriter &writer) {
           for (std::uint64_t i = chunk.first; i < chunk.first + chunk.count; ++i) {
             if (!add(writer, i + 1, point_at(i))) return;
@@ -55,9 +55,10 @@ RunSummary PointRun::run(std::uint64_t points, std::uint64_t row_length,
 // Point number `number` (from 1). Returns false when the run stops (a point
 // the checks refuse, or output that fails).
 bool PointRun::add(RowWriter &writer, std::uint64_t number, const PointTexts &point) const {
-  CheckedQuery checked = check_query(inputs_of(point.lat, point.lon, point.time), span(), guards_);
+  const QueryInputs inputs = inputs_of(point.lat, point.lon, point.time);
+  CheckedQuery checked = check_query(inputs, span(), guards_);
   if (!checked.problem.empty()) return writer.bad_row(number, checked.problem);
-  PendingRow row{number, {}, checked, point.lat + '\n' + point.lon + '\n' + point.time};
+  PendingRow row{number, {}, std::move(checked), RowInputs(inputs)};
   const FieldQuery &query = row.checked.query;
   const double values[] = {query.lat_deg, query.lon_deg, query.alt_km, query.year};
   const char *const names[] = {"lat", "lon", "alt_km", "year"};
@@ -81,17 +82,6 @@ QueryInputs PointRun::inputs_of(std::string_view lat, std::string_view lon,
           {inputs_.time_name, time},
           inputs_.time_is_date,
           inputs_.alt_has_unit};
-}
-
-// Only for a point the model gives no field: its texts are in its source.
-std::string PointRun::no_field_reason(const PendingRow &row) const {
-  const std::string_view source = row.source;
-  const std::size_t first = source.find('\n');
-  const std::size_t second = source.find('\n', first + 1);
-  return no_field_problem(
-      inputs_of(source.substr(0, first), source.substr(first + 1, second - first - 1),
-                source.substr(second + 1)),
-      row.checked.query, span(), evaluate_field);
 }
 
 }  // namespace boussa_cli

@@ -53,7 +53,6 @@ class PointRun {
  private:
   bool add(RowWriter &writer, std::uint64_t number, const PointTexts &point) const;
   QueryInputs inputs_of(std::string_view lat, std::string_view lon, std::string_view time) const;
-  std::string no_field_reason(const PendingRow &row) const;
 
   ModelSet &models_;
   bool guards_;

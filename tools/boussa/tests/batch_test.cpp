@@ -195,7 +195,7 @@ BatchRun run(const std::string &input, bool skip_bad, bool guards = true,
   std::ostringstream messages;
   ProgressBar no_progress(nullptr, 0);
   BatchRun result;
-  const BlockEvaluator evaluate = [](std::span<const FieldQuery> queries, bool,
+  const QueryEvaluator evaluate = [](std::span<const FieldQuery> queries, bool,
                                      std::vector<FieldResult> &results) {
     results.clear();
     for (const FieldQuery &query : queries) results.push_back({echo_field(query), {}});

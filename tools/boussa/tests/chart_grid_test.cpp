@@ -1,5 +1,6 @@
-// The charts' grids through the library: what is left out, and contour lines
-// that lie where the model has their level.
+// The charts' grids through the library: what is left out, contour lines
+// that lie where the model has their level on every projection, and the
+// dip poles a chart marks.
 #include "pictures/chart_grid.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "model/model_location.h"
 #include "pictures/chart.h"
@@ -19,22 +22,32 @@ using boussa_cli::ChartKind;
 
 class ChartGrid : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    boussa_cli::load_model(std::filesystem::path(BOUSSA_SOURCE_DIR) / "data" / "wmm.dat");
-  }
+  boussa_cli::LoadedModel bundled_ =
+      boussa_cli::load_model(std::filesystem::path(BOUSSA_SOURCE_DIR) / "data" / "wmm.dat");
+  boussa::Model &model_ = bundled_.model;
 };
 
-TEST_F(ChartGrid, NodesSpanTheGlobeWithAShorterLastStep) {
-  EXPECT_EQ(boussa_cli::chart_grid_nodes(90, 30), (std::vector<double>{-90, -60, -30, 0, 30, 60, 90}));
-  const std::vector<double> uneven = boussa_cli::chart_grid_nodes(180, 7);
-  EXPECT_EQ(uneven.front(), -180);
-  EXPECT_EQ(uneven[uneven.size() - 2], 177);
-  EXPECT_EQ(uneven.back(), 180);
+using boussa_cli::ProjectionKind;
+
+boussa_cli::MapProjection world_map(ProjectionKind kind = ProjectionKind::equirectangular) {
+  return boussa_cli::chart_map(kind, boussa_cli::default_region(kind),
+                               boussa_cli::kDefaultChartWidth);
+}
+
+TEST_F(ChartGrid, NodesSpanTheMapWithAShorterLastStep) {
+  EXPECT_EQ(boussa_cli::chart_grid_nodes(-90, 90, 30),
+            (std::vector<double>{-90, -60, -30, 0, 30, 60, 90}));
+  const std::vector<double> uneven = boussa_cli::chart_grid_nodes(56, 1104, 7);
+  EXPECT_EQ(uneven.front(), 56);
+  EXPECT_EQ(uneven[uneven.size() - 2], 56 + 149 * 7);
+  EXPECT_EQ(uneven.back(), 1104);
 }
 
 TEST_F(ChartGrid, DeclinationLeftOutExactlyWhereTheCompassIsUnreliable) {
+  const boussa_cli::MapProjection map = world_map();
   for (const ChartKind kind : {ChartKind::declination, ChartKind::declination_change}) {
-    const boussa_cli::ChartGrids grids = boussa_cli::sample_chart_grids(kind, 2026.5, 3);
+    const boussa_cli::ChartGrids grids =
+        boussa_cli::sample_chart_grids(kind, map, 2026.5, 0, 3 * map.pixels_per_degree(), model_);
     std::size_t left_out = 0;
     for (std::size_t i = 0; i < grids.quantity.values.size(); ++i) {
       const bool unreliable = grids.horizontal.values[i] < boussa_cli::kCompassUnreliableBelowNt;
@@ -43,50 +56,101 @@ TEST_F(ChartGrid, DeclinationLeftOutExactlyWhereTheCompassIsUnreliable) {
     }
     // Both magnetic poles, and nothing near the equator.
     EXPECT_GT(left_out, 10u);
-    const std::size_t equator_row = grids.quantity.lats.size() / 2;
-    for (std::size_t j = 0; j < grids.quantity.lons.size(); ++j) {
+    const std::size_t equator_row = grids.quantity.ys.size() / 2;
+    for (std::size_t j = 0; j < grids.quantity.xs.size(); ++j) {
       EXPECT_FALSE(std::isnan(grids.quantity.at(equator_row, j)));
     }
   }
 }
 
-TEST_F(ChartGrid, ContourLinesLieOnTheirLevel) {
-  // Points on the lines of a 1-degree grid, evaluated again through the
-  // library: the linear interpolation along cell edges is the only error
-  // (limits about three times what was seen: medians of 0.0013 degrees,
-  // 0.0011 arc-minutes a year and 0.5 nT; the largest where the lines crowd
-  // towards the poles).
+TEST_F(ChartGrid, ContourLinesLieOnTheirLevelOnEveryProjection) {
+  // Points on the lines of the default grid (about a degree on the world
+  // charts), taken back through the projection and evaluated again through
+  // the library: the linear interpolation along cell edges is the only
+  // error (limits about three times what was seen: medians of 0.0013
+  // degrees, 0.0011 arc-minutes a year and 0.5 nT on the world; the largest
+  // where the lines crowd towards the poles and near the dip poles).
   struct Case {
+    ProjectionKind projection;
     ChartKind kind;
     double level;
     double median_limit;
     double max_limit;
   };
-  for (const Case &c : {Case{ChartKind::declination, -10, 0.005, 1.0},
-                        Case{ChartKind::declination, 0, 0.005, 1.0},
-                        Case{ChartKind::inclination, 60, 0.005, 0.015},
-                        Case{ChartKind::intensity, 40000, 1.5, 15},
-                        Case{ChartKind::horizontal, 20000, 1.5, 15},
-                        Case{ChartKind::declination_change, 4, 0.005, 4.0}}) {
-    const boussa_cli::ChartGrids grids = boussa_cli::sample_chart_grids(c.kind, 2026.5, 1);
+  for (const Case &c : {Case{ProjectionKind::equirectangular, ChartKind::declination, -10, 0.005, 1.0},
+                        Case{ProjectionKind::equirectangular, ChartKind::declination, 0, 0.005, 1.0},
+                        Case{ProjectionKind::equirectangular, ChartKind::inclination, 60, 0.005, 0.015},
+                        Case{ProjectionKind::equirectangular, ChartKind::intensity, 40000, 1.5, 15},
+                        Case{ProjectionKind::equirectangular, ChartKind::horizontal, 20000, 1.5, 15},
+                        Case{ProjectionKind::equirectangular, ChartKind::declination_change, 4, 0.005, 4.0},
+                        Case{ProjectionKind::robinson, ChartKind::inclination, -60, 0.005, 0.02},
+                        Case{ProjectionKind::north_polar, ChartKind::declination, 20, 0.01, 1.0},
+                        Case{ProjectionKind::north_polar, ChartKind::inclination, 86, 0.005, 0.02},
+                        Case{ProjectionKind::south_polar, ChartKind::horizontal, 8000, 1.5, 15}}) {
+    const boussa_cli::MapProjection map = world_map(c.projection);
+    const boussa_cli::ChartGrids grids = boussa_cli::sample_chart_grids(
+        c.kind, map, 2026.5, 0, std::max(map.width(), map.height()) / 360, model_);
     const double spread = c.kind == ChartKind::declination ? 180 : INFINITY;
     std::vector<double> errors;
-    for (const boussa_cli::Polyline &line :
+    for (const boussa_cli::PixelLine &line :
          boussa_cli::contour_lines(grids.quantity, c.level, spread)) {
-      for (const boussa_cli::GeoPoint &p : line) {
-        const boussa_cli::FieldQuery query{p.lat_deg, p.lon_deg, 0.0, 2026.5};
+      for (const boussa_cli::PixelPoint &p : line) {
+        const std::optional<boussa_cli::GeoPoint> place = map.to_geo(p);
+        ASSERT_TRUE(place.has_value());
+        const boussa_cli::FieldQuery query{place->lat_deg, place->lon_deg, 0.0, 2026.5};
         const double value = boussa_cli::chart_quantity(
-            c.kind, query, boussa_cli::evaluate_field(query), boussa_cli::evaluate_field);
+            c.kind, query, boussa_cli::evaluate_field(model_, query), model_);
         errors.push_back(std::fabs(value - c.level));
       }
     }
-    ASSERT_GT(errors.size(), 100u) << boussa_cli::chart_kind_name(c.kind) << " " << c.level;
+    const std::string name = std::string(boussa_cli::kProjectionNames[static_cast<int>(c.projection)]) +
+                             " " + std::string(boussa_cli::chart_kind_name(c.kind)) + " " +
+                             std::to_string(c.level);
+    ASSERT_GT(errors.size(), 100u) << name;
     std::sort(errors.begin(), errors.end());
     const double median = errors[errors.size() / 2];
-    std::cout << boussa_cli::chart_kind_name(c.kind) << " " << c.level << ": " << errors.size()
-              << " points, median " << median << ", largest " << errors.back() << "\n";
-    EXPECT_LT(median, c.median_limit) << boussa_cli::chart_kind_name(c.kind) << " " << c.level;
-    EXPECT_LT(errors.back(), c.max_limit) << boussa_cli::chart_kind_name(c.kind) << " " << c.level;
+    std::cout << name << ": " << errors.size() << " points, median " << median << ", largest "
+              << errors.back() << "\n";
+    EXPECT_LT(median, c.median_limit) << name;
+    EXPECT_LT(errors.back(), c.max_limit) << name;
+  }
+}
+
+TEST_F(ChartGrid, NodesOutsideTheRegionAreLeftOut) {
+  // A polar chart's region is the disc poleward of 55 degrees: the corners
+  // of its box are outside it.
+  const boussa_cli::MapProjection map = world_map(ProjectionKind::north_polar);
+  const boussa_cli::ChartGrids grids =
+      boussa_cli::sample_chart_grids(ChartKind::intensity, map, 2026.5, 0, 20, model_);
+  EXPECT_TRUE(std::isnan(grids.quantity.at(0, 0)));
+  EXPECT_TRUE(std::isnan(grids.horizontal.at(0, 0)));
+  const std::size_t middle_row = grids.quantity.ys.size() / 2;
+  const std::size_t middle_column = grids.quantity.xs.size() / 2;
+  EXPECT_GT(grids.quantity.at(middle_row, middle_column), 50000);  // near the pole
+}
+
+TEST_F(ChartGrid, DefaultIntervalByQuantityAndMapSize) {
+  const auto region_map = [](double west, double east, double south, double north) {
+    return boussa_cli::chart_map(ProjectionKind::equirectangular, {west, east, south, north},
+                                 boussa_cli::kDefaultChartWidth);
+  };
+  struct Case {
+    boussa_cli::MapProjection map;
+    ChartKind kind;
+    double interval;
+  };
+  for (const Case &c : {Case{world_map(), ChartKind::declination, 2},
+                        Case{world_map(), ChartKind::intensity, 2000},
+                        Case{world_map(ProjectionKind::robinson), ChartKind::inclination, 2},
+                        Case{world_map(ProjectionKind::north_polar), ChartKind::declination, 5},
+                        Case{world_map(ProjectionKind::south_polar), ChartKind::horizontal, 2000},
+                        Case{region_map(-10, 30, 35, 60), ChartKind::declination, 1},
+                        Case{region_map(-10, 30, 35, 60), ChartKind::horizontal, 1000},
+                        Case{region_map(5, 15, 45, 51), ChartKind::declination, 0.5},
+                        Case{region_map(5, 7, 45, 47), ChartKind::intensity, 200},
+                        Case{region_map(5, 7, 45, 47), ChartKind::declination_change, 0.5}}) {
+    EXPECT_EQ(boussa_cli::default_contour_interval(c.kind, c.map), c.interval)
+        << boussa_cli::chart_kind_name(c.kind) << " over " << c.map.span_deg() << " degrees";
   }
 }
 

@@ -162,15 +162,23 @@ TEST_F(Cli, TableAndJsonShowTheSameField) {
   char declination[32];
   std::snprintf(declination, sizeof declination, "%.2f deg", expected.declination_deg);
   EXPECT_NE(table.out.find(declination), std::string::npos) << table.out;
-  EXPECT_NE(table.out.find("IGRF14, epoch 2025.0"), std::string::npos) << table.out;
+  // The bundled IGRF-14's interval, and that the library sums it to degree 12 of 13.
+  EXPECT_NE(table.out.find("model                   IGRF14, 2025.0 to 2030.0, summed to degree "
+                           "12 of 13\n"),
+            std::string::npos)
+      << table.out;
   EXPECT_NE(table.out.find("grid variation          undefined"), std::string::npos) << table.out;
 
   const ToolRun json =
       run({"field", "--lat", "75", "--lon", "-75.7", "--year", "2026.5", "--json"});
   ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_NE(json.out.find("\"model_epoch\": 2025,"), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"outside_model_span\": false,"), std::string::npos) << json.out;
-  EXPECT_EQ(json.out.find("null"), std::string::npos) << json.out;  // grid variation defined
+  EXPECT_NE(json.out.find("\"model_name\": \"IGRF14\",\n  \"model_epoch\": 2025,\n"
+                          "  \"model_interval_first_year\": 2025,\n"
+                          "  \"model_interval_last_year\": 2030,\n  \"model_degree\": 13,\n"
+                          "  \"model_degree_summed\": 12,\n  \"outside_model_span\": false,"),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(json.out.find("\"grid_variation_deg\": null"), std::string::npos) << json.out;
   EXPECT_EQ(json.out.front(), '{');
   EXPECT_EQ(json.out.substr(json.out.size() - 3), "\n}\n");
 }
@@ -184,9 +192,10 @@ TEST_F(Cli, DatesBecomeDecimalYearsOfTheirOwnYear) {
                         {"2025-12-31", 2025.0 + 364.0 / 365.0},
                         {"2028-02-29", 2028.0 + 59.0 / 366.0},
                         {"2028-03-01", 2028.0 + 60.0 / 366.0}};
+  const std::string model = (kBundledDir / "wmm.dat").string();
   for (const Case &c : cases) {
     const std::vector<std::string> by_date =
-        field_row({"--lat", "50", "--lon", "5", "--date", c.date});
+        field_row({"--lat", "50", "--lon", "5", "--date", c.date, "--model", model});
     ASSERT_EQ(by_date.size(), 13u) << c.date;
     EXPECT_EQ(std::strtod(by_date[3].c_str(), nullptr), c.year) << c.date;
     expect_results_match(by_date, 4, library_field(kBundledDir, 50, 5, 0, c.year));
@@ -200,13 +209,81 @@ TEST_F(Cli, DatesBecomeDecimalYearsOfTheirOwnYear) {
 }
 
 TEST_F(Cli, TimesOutsideTheSpanWarnAndStillGiveTheField) {
-  for (const char *year : {"2024.99", "2030.01", "1975"}) {
-    const ToolRun result = run({"field", "--lat", "10", "--lon", "20", "--year", year, "--csv"});
-    EXPECT_EQ(result.status, 0) << year;
+  struct Case {
+    const char *time_option, *time;
+    bool bundled_file;  // data/wmm.dat, else the default model
+    const char *span;   // in the warning
+  };
+  const Case cases[] = {{"--year", "2024.99", true, "2025.0 to 2030.0"},
+                        {"--year", "2030.01", true, "2025.0 to 2030.0"},
+                        {"--year", "1975", true, "2025.0 to 2030.0"},
+                        {"--date", "1899-06-01", false, "1900.0 to 2030.0"},
+                        {"--year", "2030.01", false, "1900.0 to 2030.0"}};
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {"field", "--lat", "10", "--lon", "20", c.time_option, c.time,
+                                     "--csv"};
+    if (c.bundled_file) args.insert(args.end(), {"--model", (kBundledDir / "wmm.dat").string()});
+    const ToolRun result = run(args);
+    EXPECT_EQ(result.status, 0) << c.time;
     EXPECT_NE(result.err.find("warning: time"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("outside the model's span 2025.0 to 2030.0"), std::string::npos);
+    EXPECT_NE(result.err.find(std::string("outside the model's span ") + c.span),
+              std::string::npos)
+        << result.err;
     EXPECT_EQ(split(result.out, '\n').size(), 3u) << result.out;
   }
+}
+
+// The default model is the bundled IGRF14.shc, read directly: from 1900 to 2030
+// each time takes its own five years, with no warning, and 2025 to 2030 is the
+// library's bundled wmm.dat to the bit.
+TEST_F(Cli, TheDefaultModelIsIgrf14From1900To2030) {
+  const std::string shc = (kBundledDir / "IGRF14.shc").string();
+  const std::vector<std::string> at_1980 = {"field", "--lat",  "45",         "--lon",
+                                            "-75",   "--date", "1980-06-01"};
+  const ToolRun table = run(at_1980);
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.err, "");
+  EXPECT_EQ(table.out.rfind("model                   IGRF14, 1980.0 to 1985.0, degree 10\n", 0),
+            0u)
+      << table.out;
+  std::vector<std::string> json_args = at_1980;
+  json_args.emplace_back("--json");
+  const ToolRun json = run(json_args);
+  EXPECT_NE(json.out.find("\"model_epoch\": 1980,\n  \"model_interval_first_year\": 1980,\n"
+                          "  \"model_interval_last_year\": 1985,\n  \"model_degree\": 10,\n"
+                          "  \"model_degree_summed\": 10,\n  \"outside_model_span\": false,"),
+            std::string::npos)
+      << json.out;
+  // The same bits as the file named, and as the library with that interval.
+  std::vector<std::string> csv_args(at_1980.begin() + 1, at_1980.end());
+  csv_args.emplace_back("--rates");
+  const std::vector<std::string> by_default = field_row(csv_args);
+  csv_args.insert(csv_args.end(), {"--model", shc});
+  EXPECT_EQ(by_default, field_row(csv_args));
+  fs::create_directory(dir_ / "1980");
+  const ToolRun convert = run({"convert-shc", shc, "--epoch", "1980", "-o", "1980/wmm.dat"});
+  ASSERT_EQ(convert.status, 0) << convert.err;
+  ASSERT_EQ(by_default.size(), 20u);
+  expect_results_match({by_default.begin(), by_default.begin() + 13}, 4,
+                       library_field(dir_ / "1980", 45, -75, 0, 1980.0 + 152.0 / 366.0));
+
+  // 2025 to 2030 on a table of places and times, rates included: the bytes
+  // of the library's bundled file.
+  std::string places = "lat,lon,alt_km,year\n";
+  for (const char *time : {"2025", "2025.0001", "2026.5", "2027.31", "2029.999", "2030"}) {
+    for (const char *place : {"45.3,-75.7,0.2", "-90,0,0", "89.99,100,2", "0,180,400",
+                              "-33.9,151.2,-0.5", "78.2,15.6,850", "-55,-70,10"}) {
+      places += std::string(place) + "," + time + "\n";
+    }
+  }
+  temp_.write("places.csv", places);
+  const ToolRun bundled = run({"batch", "places.csv", "--rates"});
+  ASSERT_EQ(bundled.status, 0) << bundled.err;
+  EXPECT_EQ(bundled.err, "boussa: 42 rows written, 0 skipped\n");
+  const ToolRun library_file =
+      run({"batch", "places.csv", "--rates", "--model", (kBundledDir / "wmm.dat").string()});
+  ASSERT_EQ(library_file.status, 0) << library_file.err;
+  EXPECT_TRUE(bundled.out == library_file.out);
 }
 
 // A header the batch cannot read for the way its file is written says so, for
@@ -327,12 +404,17 @@ TEST_F(Cli, ConvertedHeadersNameTheModelInOneShortWord) {
   EXPECT_EQ(piped.out.rfind("2015.0 SHC ", 0), 0u) << piped.out.substr(0, 80);
 }
 
+// The library's bundled model is the 2025 interval of the tool's, byte for
+// byte: the text the tool loads for it.
 TEST_F(Cli, ConvertsIgrf14IntoTheBundledModel) {
-  const auto igrf14 = boussa::test::referenceDataFile("IGRF14.shc");
-  if (!igrf14) GTEST_SKIP() << "no IGRF14.shc";
-  const ToolRun convert = run({"convert-shc", igrf14->string(), "--epoch", "2025.0", "-o", "-"});
+  const ToolRun convert = run(
+      {"convert-shc", (kBundledDir / "IGRF14.shc").string(), "--epoch", "2025.0", "-o", "-"});
   ASSERT_EQ(convert.status, 0) << convert.err;
   EXPECT_EQ(convert.out, readFile(kBundledDir / "wmm.dat"));
+  // The bundled IGRF14.shc is the reference release, unchanged.
+  const auto igrf14 = boussa::test::referenceDataFile("IGRF14.shc");
+  if (!igrf14) GTEST_SKIP() << "no reference IGRF14.shc";
+  EXPECT_EQ(readFile(kBundledDir / "IGRF14.shc"), readFile(*igrf14));
 }
 
 // An independent calculator's IGRF-13 on a 1-degree grid: the converter (or
@@ -381,7 +463,8 @@ TEST_F(Cli, BatchReproducesTheIgrf13Grid) {
 }
 
 TEST_F(Cli, ModelComesFromTheOptionThenTheEnvironmentThenTheBundle) {
-  // The small model has epoch 2020, the bundled one 2025, a third copy 2015.
+  // The small model has epoch 2020, a third copy 2015; the bundled IGRF-14
+  // takes the interval from 2000.
   fs::create_directory(dir_ / "env");
   fs::copy_file(kFixtures / "small-2020.dat", dir_ / "env" / "wmm.dat");
   const ToolRun convert = run({"convert-shc", (kFixtures / "small.shc").string(), "--epoch", "2015",
@@ -389,16 +472,16 @@ TEST_F(Cli, ModelComesFromTheOptionThenTheEnvironmentThenTheBundle) {
   ASSERT_EQ(convert.status, 0) << convert.err;
   const auto epoch_of = [this](const std::vector<std::string> &args, const std::string &settings) {
     std::vector<std::string> all = {"field", "--lat",  "1",    "--lon",
-                                    "2",     "--year", "2025", "--json"};
+                                    "2",     "--year", "2001", "--json"};
     all.insert(all.end(), args.begin(), args.end());
     const ToolRun result = run(all, settings);
     EXPECT_EQ(result.status, 0) << result.err;
     const std::size_t at = result.out.find("\"model_epoch\": ");
     return at == std::string::npos ? 0.0 : std::strtod(result.out.c_str() + at + 15, nullptr);
   };
-  EXPECT_EQ(epoch_of({}, ""), 2025.0);
+  EXPECT_EQ(epoch_of({}, ""), 2000.0);
   EXPECT_EQ(epoch_of({}, "BOUSSA_DATA=env"), 2020.0);
-  EXPECT_EQ(epoch_of({}, "BOUSSA_DATA="), 2025.0);  // empty counts as unset
+  EXPECT_EQ(epoch_of({}, "BOUSSA_DATA="), 2000.0);  // empty counts as unset
   EXPECT_EQ(epoch_of({"--model", "option.dat"}, "BOUSSA_DATA=env"), 2015.0);
   EXPECT_EQ(epoch_of({"--model", "env"}, ""), 2020.0);
 }
@@ -408,7 +491,8 @@ TEST_F(Cli, ModelPathsLongerThanTheLibraryTakesStillLoad) {
   while (deep.string().size() <= 130) deep /= "a-rather-long-directory-name";
   fs::create_directories(deep);
   fs::copy_file(kBundledDir / "wmm.dat", deep / "wmm.dat");
-  const std::vector<std::string> bundled = field_row({"--lat", "70", "--lon", "-20"});
+  const std::vector<std::string> bundled =
+      field_row({"--lat", "70", "--lon", "-20", "--model", (kBundledDir / "wmm.dat").string()});
   EXPECT_EQ(field_row({"--lat", "70", "--lon", "-20", "--model", deep.string()}), bundled);
   EXPECT_EQ(field_row({"--lat", "70", "--lon", "-20"}, "BOUSSA_DATA=" + deep.string()), bundled);
 }
@@ -559,9 +643,10 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
 }
 
 TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
-  const std::vector<std::string> bundled = field_row({"--lat", "70", "--lon", "-20"});
-  ASSERT_EQ(bundled.size(), 13u);
   const std::string model = (kBundledDir / "wmm.dat").string();
+  const std::vector<std::string> bundled =
+      field_row({"--lat", "70", "--lon", "-20", "--model", model});
+  ASSERT_EQ(bundled.size(), 13u);
   const std::vector<std::string> args = {"field", "--lat", "70",      "--lon",
                                          "-20",   "--csv", "--model", "/dev/stdin"};
   const ToolRun piped = run_piped("cat '" + model + "'", args);
@@ -590,7 +675,7 @@ TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
   EXPECT_EQ(shc_from_pipe.err, "");
   EXPECT_EQ(shc_from_pipe.out, run(shc_regular).out);
 
-  // A copy is needed for a file of another name; an unusable TMPDIR is passed over.
+  // A file of another name is read as it is; an unusable TMPDIR plays no part.
   fs::copy_file(model, dir_ / "igrf14.dat");
   EXPECT_EQ(
       field_row({"--lat", "70", "--lon", "-20", "--model", "igrf14.dat"}, "TMPDIR=/nonexistent"),

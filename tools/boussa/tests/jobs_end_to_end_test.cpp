@@ -343,6 +343,40 @@ TEST_F(Jobs, AStoppedRunKeepsTheOutputFileAsItWasAndNoTemporary) {
   }
 }
 
+TEST_F(Jobs, NothingIsLeftInTheTemporaryDirectoryWhateverEndsTheRun) {
+  // Each interval of an SHC model was written to a directory of its own there,
+  // left behind by a closed pipe or a signal (26 of them with four workers).
+  const fs::path temporary = dir_ / "tmp";
+  fs::create_directory(temporary);
+  const std::string command = "exec env TMPDIR='" + temporary.string() + "' '" +
+                              BOUSSA_CLI_EXECUTABLE + "' series --lat 45 --lon 10 --from 2015 " +
+                              "--to 2025 --step 1e-5 -j 4 --model '" + BOUSSA_CLI_FIXTURES +
+                              "/small.shc'";
+  for (const int ending : {0, SIGPIPE, SIGINT, SIGTERM, SIGHUP}) {
+    int output[2];
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    const int none = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t pid = start(command, none, output[1], none);
+    close(none);
+    close(output[1]);
+    ASSERT_EQ(workers_started(pid, 4).size(), 4u) << ending;
+    char first[4096];
+    ASSERT_GT(read(output[0], first, sizeof first), 0) << ending;
+    if (ending == SIGPIPE) {
+      close(output[0]);  // the reader goes, as `| head` does
+    } else {
+      if (ending != 0) kill(-pid, ending);
+      while (read(output[0], first, sizeof first) > 0) {
+      }
+      close(output[0]);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(group_ends(pid)) << ending;
+    EXPECT_TRUE(fs::is_empty(temporary)) << ending;
+  }
+}
+
 TEST_F(Jobs, MustBeAWholeNumber) {
   for (const char *jobs : {"x", "-1", "257", "''", "1.5", "4x"}) {
     const ToolRun result = run(std::string("batch --jobs=") + jobs + " -");
