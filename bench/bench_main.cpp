@@ -1,7 +1,8 @@
-// Boussa against GeographicLib on the same model and points, and the floor of
-// any exact evaluation; the front end's binary64 engine against GeographicLib
-// at degrees 13 and 120. With CI=true every case runs for one iteration, so the
-// build is checked without timing anything. See bench/README.md.
+// Boussa against GeographicLib on the same model and points, and against the
+// bound of each scenario on this machine; the front end's binary64 engine
+// against GeographicLib at degrees 13 and 120. With CI=true every case runs for
+// one iteration, so the build is checked without timing anything. See
+// bench/README.md.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,8 +16,11 @@
 #include "baseline.h"
 #include "batch_cases.h"
 #include "boussa.h"
+#include "bound.h"
 #include "engine_cases.h"
 #include "floor.h"
+#include "interface/model_operations.h"
+#include "interface/model_state.h"
 #include "load/coefficient_file.h"
 #include "point_loop.h"
 #include "scenarios.h"
@@ -74,7 +78,8 @@ int disagreements(const std::vector<Point> &points) {
 }
 
 // Prints the usual console output, then one table of ns and cycles per
-// evaluation and the ratios, from the fastest repetition of each case.
+// evaluation and the ratios to the baseline and to the bound, from the fastest
+// repetition of each case.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   explicit RatioReporter(bool once) : once_(once) {}
@@ -110,19 +115,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 figure(clocked, 1.0 / clockNs, "%.2f").c_str(), kClockAdds,
                 figure(floored, floorNs, "%.1f").c_str(),
                 figure(clocked && floored, floorNs / clockNs, "%.0f").c_str());
-    std::printf("| scenario | Boussa ns | cycles | baseline ns | to baseline | to floor |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    std::printf(
+        "| scenario | Boussa ns | cycles | baseline ns | to baseline | bound ns | bound cycles "
+        "| to bound |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Scenario &s : scenarios) {
       const auto own = best_.find("boussa/" + s.name);
       if (own == best_.end()) continue;
       const double ns = own->second;
       const auto base = best_.find("baseline/" + s.name);
       const bool based = base != best_.end();
-      std::printf("| %s | %.1f | %s | %s | %s | %s |\n", s.description.c_str(), ns,
+      const auto bound = best_.find("bound/" + s.name);
+      const bool bounded = bound != best_.end();
+      const double boundNs = bounded ? bound->second : 0.0;
+      std::printf("| %s | %.1f | %s | %s | %s | %s | %s | %s |\n", s.description.c_str(), ns,
                   figure(clocked, ns / clockNs, "%.0f").c_str(),
                   figure(based, based ? base->second : 0.0, "%.1f").c_str(),
                   figure(based, based ? ns / base->second : 0.0, "%.2f").c_str(),
-                  figure(floored, ns / floorNs, "%.2f").c_str());
+                  figure(bounded, boundNs, "%.1f").c_str(),
+                  figure(bounded && clocked, boundNs / clockNs, "%.0f").c_str(),
+                  figure(bounded, ns / boundNs, "%.2f").c_str());
     }
     printBatchTable(best_, "boussa/" + scenarios.front().name);
     printEngineTable(best_, scenarios);
@@ -141,10 +153,12 @@ int main(int argc, char **argv) {
   using namespace boussa::bench;
   setenv("BOUSSA_DATA", BOUSSA_BENCH_MODEL_DIR, 1);
   float epoch = 0.0f;
+  // The file's own numbers for the baseline, the model prepared for the bound.
   std::FILE *file = boussa::openCoefficientFile();
   static boussa::CoefficientFile contents;
+  static boussa::ModelState model;
   boussa::ByteSource source(file);
-  if (file == nullptr || !boussa::readCoefficientFile(source, contents) ||
+  if (file == nullptr || !boussa::loadModel(source, contents, model) ||
       BoussaInit(&epoch) != LOAD_OK) {
     std::fprintf(stderr, "boussa_bench: cannot load %s/%s\n", BOUSSA_BENCH_MODEL_DIR,
                  BOUSSA_FILE_NAME);
@@ -152,6 +166,7 @@ int main(int argc, char **argv) {
   }
   std::fclose(file);
   const Baseline reference(contents.coef, contents.svCoef, epoch);
+  prepareBound(model);
   baseline = &reference;
   scenarios = makeScenarios(epoch);
 
@@ -168,6 +183,7 @@ int main(int argc, char **argv) {
     cases.push_back(benchmark::RegisterBenchmark(("boussa/" + s.name).c_str(), evaluateBoussa, &s));
     cases.push_back(
         benchmark::RegisterBenchmark(("baseline/" + s.name).c_str(), evaluateBaseline, &s));
+    cases.push_back(benchmark::RegisterBenchmark(("bound/" + s.name).c_str(), boundPath, &s));
   }
   // The batch command end to end, beside the library's "every input changes"
   // rate it is compared with.

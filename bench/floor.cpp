@@ -1,34 +1,27 @@
 #include "floor.h"
 
-#include <array>
-
-#include "interface/precision.h"
-
 namespace boussa::bench {
 
-void floorChains(benchmark::State &state) {
-  // Terms the compiler cannot see: their values are made at run time and
-  // DoNotOptimize tells it they may have changed before every iteration.
-  std::array<double, kFloorSteps> theta{}, phi{}, rad{};
+ChainTerms chainTerms() {
+  ChainTerms terms{};
   for (int i = 0; i < kFloorSteps; ++i) {
-    theta[static_cast<size_t>(i)] = 1.0 / (i + 3);
-    phi[static_cast<size_t>(i)] = -1.0 / (i + 5);
-    rad[static_cast<size_t>(i)] = 1.0 / (i + 7);
+    terms.thetaRad[2 * i] = -1.0 / (i + 3);
+    terms.thetaRad[2 * i + 1] = 1.0 / (i + 7);
+    terms.phi[i] = -1.0 / (i + 5);
   }
-  float sumTheta = 0.0f, sumPhi = 0.0f, sumRad = 0.0f;
+  return terms;
+}
+
+void floorChains(benchmark::State &state) {
+  // DoNotOptimize tells the compiler the terms may have changed before every
+  // iteration.
+  ChainTerms terms = chainTerms();
+  ChainSums sums{_mm_setzero_ps(), 0.0f};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(theta.data());
-    benchmark::DoNotOptimize(phi.data());
-    benchmark::DoNotOptimize(rad.data());
+    benchmark::DoNotOptimize(&terms);
     benchmark::ClobberMemory();
-    for (size_t i = 0; i < kFloorSteps; ++i) {
-      sumTheta = stored(wide(sumTheta) - theta[i]);
-      sumPhi = stored(wide(sumPhi) + phi[i]);
-      sumRad = stored(wide(sumRad) + rad[i]);
-    }
-    benchmark::DoNotOptimize(sumTheta);
-    benchmark::DoNotOptimize(sumPhi);
-    benchmark::DoNotOptimize(sumRad);
+    addChainSteps(terms, 0, sums);
+    benchmark::DoNotOptimize(sums);
   }
 }
 

@@ -8,7 +8,9 @@
  *
  * Numbers: every value the library stores is an IEEE 754 binary32 float, each
  * formula is evaluated in binary64 and rounded once when stored. The results are
- * bit-reproducible on x86-64 (SSE2) given the same coefficient file and inputs.
+ * bit-reproducible on every x86-64 processor given the same coefficient file and
+ * inputs, whether the library takes its SSE2 path there or, where the processor
+ * has AVX2 and FMA, its AVX2 path (chosen by each load).
  *
  * Example (C99):
  *
@@ -135,11 +137,11 @@ BOUSSA_API int BOUSSA_CALL BoussaInit(float *epochOut);
  *     time-adjusted coefficients are cached: a call whose altitude and latitude
  *     (or longitude, or time) equal the previous call's skips that work. Inputs
  *     compare as floats do, so +0 equals -0 and NaN never matches. On one core
- *     of an AMD EPYC (Zen 3) an evaluation takes about 0.68 us when every
- *     input changes, 0.44 us when only the longitude changes, 0.41 us when only
- *     the time changes and 0.32 us when nothing does (bench/README.md).
- *  6. NaN or infinite inputs give NaN outputs where they are undefined; the next
- *     call with ordinary inputs is exact.
+ *     of an AMD EPYC an evaluation takes about 0.48 us when every input
+ *     changes, 0.40 us when only the longitude changes, 0.33 us when only the
+ *     time changes and 0.30 us when nothing does (bench/README.md).
+ *  6. NaN or infinite inputs give NaN outputs where they are undefined, always
+ *     the quiet NaN 0x7fc00000; the next call with ordinary inputs is exact.
  *  7. Method: the spherical-harmonic expansion of the geomagnetic potential
  *     to degree and order 12 (Schmidt quasi-normalised, reference radius
  *     6371.2 km) at geodetic positions on WGS 84. Results reproduce the binary32

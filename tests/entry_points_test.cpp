@@ -2,7 +2,9 @@
 // repeated and hostile evaluations, reloads.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <set>
@@ -117,6 +119,29 @@ TEST(EntryPoints, HostileInputsNeverPoisonTheNextEvaluation) {
   EXPECT_TRUE(std::isnan(evaluate(0.3f, kNaN, -40.0f, 2022.0f).totalIntensity));
   EXPECT_EQ(evaluate(0.3f, kNaN, -40.0f, 2022.0f).gridVarDeg, NO_GRID_VARIATION);
   EXPECT_TRUE(std::isnan(evaluate(0.3f, 62.0f, -40.0f, kNaN).decDeg));
+}
+
+TEST(EntryPoints, EveryNaNOutputIsTheOneQuietNaN) {
+  // Whatever sign and payload an operation gave it (they follow the operand
+  // order the compiler chose, which differs between the instruction-set
+  // paths), a NaN output is 0x7fc00000.
+  ASSERT_EQ(loadModelText(boussa::test::syntheticModelText(2020.0f)), LOAD_OK);
+  const std::vector<Point> undefined = {
+      {kNaN, 62.0f, -40.0f, 2022.0f}, {0.3f, kNaN, -40.0f, 2022.0f}, {0.3f, 62.0f, kNaN, 2022.0f},
+      {0.3f, 62.0f, -40.0f, kNaN},    {kInf, 62.0f, -40.0f, 2022.0f}, {0.3f, kInf, -40.0f, 2022.0f},
+      {0.3f, 62.0f, -kInf, 2022.0f},  {0.3f, 62.0f, -40.0f, kInf},    {0.3f, 62.0f, -40.0f, -kInf},
+      {kNaN, kNaN, kNaN, kNaN}};
+  int nans = 0;
+  for (const Point &p : undefined) {
+    const Evaluation e = evaluateAt(p);
+    for (const float output : {e.decDeg, e.dipDeg, e.totalIntensity, e.gridVarDeg}) {
+      if (!std::isnan(output)) continue;
+      ++nans;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(output), 0x7fc00000u)
+          << p.altKm << " " << p.latDeg << " " << p.lonDeg << " " << p.timeYears;
+    }
+  }
+  EXPECT_GE(nans, 3 * static_cast<int>(undefined.size()));
 }
 
 TEST(EntryPoints, ReloadingTheSameFileGivesTheSameBits) {

@@ -201,9 +201,10 @@ TEST(HarmonicSynthesis, TimeAdjustmentRoundsOnceAfterTheProduct) {
   };
   for (const Case &c : cases) {
     evaluate(0.0f, 10.0f, 10.0f, c.time);
-    EXPECT_EQ(modelState.rows.time.g[1][0], c.g10) << c.time;
-    EXPECT_EQ(modelState.rows.time.g[1][1], c.g11) << c.time;
-    EXPECT_EQ(modelState.rows.time.h[1][1], c.h11) << c.time;
+    const TimeRow &degree1 = synthesis::rowsOf(modelState.rows, 1).time;
+    EXPECT_EQ(degree1.g[0], c.g10) << c.time;
+    EXPECT_EQ(degree1.g[1], c.g11) << c.time;
+    EXPECT_EQ(degree1.h[1], c.h11) << c.time;
   }
 }
 

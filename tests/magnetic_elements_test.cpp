@@ -9,17 +9,19 @@
 
 #include "boussa.h"
 #include "eval/evaluation.h"
+#include "eval/lanes.h"
 #include "interface/model_state.h"
 #include "test_support.h"
 
 namespace boussa {
 namespace {
 
-// magneticElements' result as a value.
+// magneticElements' result as a value (the path for every processor; the
+// paths agree, InstructionSetPaths).
 MagneticElements elementsOf(const ModelState &state, const SphericalField &field, float latDeg,
                             float lonDeg) {
   MagneticElements elements{};
-  magneticElements(state, field, latDeg, lonDeg, elements);
+  magneticElements<Sse2>(state, field, latDeg, lonDeg, elements);
   return elements;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 
 #include "boussa.h"
@@ -41,6 +42,29 @@ Position storedPosition() {
 template <typename T>
 bool sameBytes(const T &a, const T &b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The cached rows of the synthesis, by what rebuilds them: one group of every
+// degree's rows, with the powers for the position and the widened longitude
+// tables for the longitude.
+template <typename Group>
+bool sameDegreeRows(const ModelState &a, const ModelState &b, Group DegreeRows::*group) {
+  for (std::size_t i = 0; i < std::size(a.rows.degrees); ++i) {
+    if (!sameBytes(a.rows.degrees[i].*group, b.rows.degrees[i].*group)) return false;
+  }
+  return true;
+}
+bool samePositionRows(const ModelState &a, const ModelState &b) {
+  return sameDegreeRows(a, b, &DegreeRows::position) && sameBytes(a.rows.power, b.rows.power);
+}
+bool sameTimeRows(const ModelState &a, const ModelState &b) {
+  return sameDegreeRows(a, b, &DegreeRows::time);
+}
+bool samePartRows(const ModelState &a, const ModelState &b) {
+  return sameDegreeRows(a, b, &DegreeRows::parts);
+}
+bool sameLongitudeRows(const ModelState &a, const ModelState &b) {
+  return sameBytes(a.rows.cosML, b.rows.cosML) && sameBytes(a.rows.sinML, b.rows.sinML);
 }
 
 // The geodetic-to-geocentric conversion written out here on its own: every
@@ -169,27 +193,27 @@ TEST_F(ObserverPosition, EachCacheFollowsOnlyItsOwnInputs) {
   evaluate(1.0f, 50.0f, 35.0f, 2021.0f);  // longitude only
   const ModelState second = state;
   EXPECT_TRUE(sameBytes(storedPosition(), firstPosition));
-  EXPECT_TRUE(sameBytes(state.rows.position, first.rows.position));
-  EXPECT_TRUE(sameBytes(state.rows.time, first.rows.time));
+  EXPECT_TRUE(samePositionRows(state, first));
+  EXPECT_TRUE(sameTimeRows(state, first));
   EXPECT_NE(state.sinML[5], first.sinML[5]);
-  EXPECT_FALSE(sameBytes(state.rows.longitude, first.rows.longitude));
+  EXPECT_FALSE(sameLongitudeRows(state, first));
 
   evaluate(3.0f, 50.0f, 35.0f, 2021.0f);  // altitude only
   const ModelState third = state;
   EXPECT_NE(state.radiusKm, first.radiusKm);
-  EXPECT_FALSE(sameBytes(state.rows.position, second.rows.position));
-  EXPECT_TRUE(sameBytes(state.rows.time, first.rows.time));
+  EXPECT_FALSE(samePositionRows(state, second));
+  EXPECT_TRUE(sameTimeRows(state, first));
   EXPECT_TRUE(sameBytes(state.sinML, second.sinML));
-  EXPECT_TRUE(sameBytes(state.rows.longitude, second.rows.longitude));
-  EXPECT_TRUE(sameBytes(state.rows.parts, second.rows.parts));
+  EXPECT_TRUE(sameLongitudeRows(state, second));
+  EXPECT_TRUE(samePartRows(state, second));
 
   evaluate(3.0f, 50.0f, 35.0f, 2024.0f);  // time only
   EXPECT_TRUE(sameBytes(state.sinML, third.sinML));
   EXPECT_TRUE(sameBytes(state.cosML, third.cosML));
-  EXPECT_TRUE(sameBytes(state.rows.position, third.rows.position));
-  EXPECT_TRUE(sameBytes(state.rows.longitude, third.rows.longitude));
-  EXPECT_FALSE(sameBytes(state.rows.time, third.rows.time));
-  EXPECT_FALSE(sameBytes(state.rows.parts, third.rows.parts));
+  EXPECT_TRUE(samePositionRows(state, third));
+  EXPECT_TRUE(sameLongitudeRows(state, third));
+  EXPECT_FALSE(sameTimeRows(state, third));
+  EXPECT_FALSE(samePartRows(state, third));
 }
 
 TEST_F(ObserverPosition, LongitudeTablesAreMultipleAngles) {

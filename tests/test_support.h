@@ -62,8 +62,9 @@ bool sameBits(float a, float b);
 // in the last place at most (and did so in none of 3e8 random pairs). The
 // other functions give glibc's binary32 results for the arguments the library
 // uses: sin and cos of every float below 875467 (radians) in magnitude round
-// to the same floats (checked for each one), and sqrt, an SSE2 instruction in
-// the optimised build, is correctly rounded on both.
+// to the same floats (checked for each one), and sqrt, a processor
+// instruction (SSE2 or AVX) in the optimised build, is correctly rounded on
+// both.
 #ifdef _WIN32
 inline constexpr int kAtan2Ulps = 1;
 #else

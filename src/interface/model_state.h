@@ -5,13 +5,14 @@
 // coef and svCoef also hold the h coefficient of each pair at [n][m - 1], below
 // the diagonal, so one table carries both members of every (g, h) pair (gEntry
 // and hEntry name the two places). The synthesis rows (SynthesisRows) are the
-// transpose: one row of doubles per degree n, indexed by order m.
+// transpose: rows of doubles per degree n, indexed by order m.
 #ifndef BOUSSA_INTERFACE_MODEL_STATE_H
 #define BOUSSA_INTERFACE_MODEL_STATE_H
 
 #include <cstdint>
 
 #include "boussa.h"
+#include "interface/precision.h"
 
 namespace boussa {
 
@@ -31,66 +32,89 @@ constexpr auto &hEntry(Table &table, int n, int m) {
   return table[n][m - 1];
 }
 
-// Orders 0..12 of one degree, padded to a whole number of order pairs: the
-// synthesis reads and writes its rows two orders (16 aligned bytes) at a time.
+// Orders 0..12 of one degree, padded to whole vectors of four orders: the
+// synthesis reads and writes its rows two or four orders (16 or 32 aligned
+// bytes) at a time. Zero beyond m = n.
 inline constexpr int kRowLength = 16;
-using DegreeRows = double[kTableSize][kRowLength];  // [n][m]; zero beyond m = n
+using Row = double[kRowLength];  // [m]
+// Two values of each order side by side, for the pair of sums that the
+// colatitudinal and radial components take (eval/lanes.h): [2m], [2m + 1].
+using PairRow = double[2 * kRowLength];
 
-// The summation's working rows, grouped by what rebuilds them. Each group is a
-// whole number of 16-byte pairs, so each pair stays aligned. Each entry is a
-// stored float widened to double, or the exact double product of two such
-// values: no entry carries a rounding the stored quantities would not.
+// The summation's working rows of one degree n, grouped by what rebuilds them.
+// Each is a whole number of 32-byte vectors, so each vector stays aligned.
+// Each entry is a stored float widened to double, or the exact double product
+// of two such values, or (the terms) the double product that the sums add: no
+// entry carries a rounding the stored quantities would not.
 
 // Made by a load from the model tables; unchanged until the next load.
-struct ModelRows {
-  DegreeRows g, h;                 // g(n, m), h(n, m) as coef holds them; h(n, 0) = 0
-  DegreeRows gRate, hRate;         // their yearly rates, as svCoef holds them
-  DegreeRows recurK;               // K(n, m) as recurK holds it; +0 for degree 1
-  double orderFactor[kRowLength];  // m
+struct ModelRow {
+  Row g, h;          // g(n, m), h(n, m) as coef holds them; h(n, 0) = 0
+  Row gRate, hRate;  // their yearly rates, as svCoef holds them
+  Row recurK;        // K(n, m) as recurK holds it; +0 for degree 1
 };
 
-// The row of degree n (-1..12) in PositionRows::legendre and legendreDeriv.
-constexpr int legendreRow(int n) {
-  return n + 1;
-}
-
 // Rebuilt when the altitude or the latitude changes.
-struct PositionRows {
+struct PositionRow {
   // Schmidt-normalised associated Legendre values P(n, m) and their colatitude
-  // derivatives dP(n, m), degree n at row legendreRow(n), so that degree -1
-  // (row 0) and the entries beyond each diagonal are the zeros that the
-  // recursion reads there.
-  double legendre[legendreRow(kTableSize)][kRowLength];
-  double legendreDeriv[legendreRow(kTableSize)][kRowLength];
-  double power[kRowLength];  // (refRadiusKm / radiusKm)^(n + 2) as stored, at n (1..12)
-  // Position-only factors of the three summed terms, exact products:
-  // dP(n, m) * power, orderFactor * term and degreeFactor * term, where term
-  // is power * P(n, m) as stored.
-  DegreeRows thetaWeight, phiWeight, radWeight;
+  // derivatives dP(n, m); beyond the diagonal the zeros that the recursion
+  // reads there.
+  Row legendre, legendreDeriv;
+  // Position-only factors of the three summed terms, exact products, where
+  // term is power * P(n, m) as stored: -dP(n, m) * power beside
+  // degreeFactor * term (the colatitudinal sum subtracts, so its factor is
+  // negated and the pair of sums adds), and orderFactor * term.
+  PairRow thetaRadWeight;
+  Row phiWeight;
 };
 
 // Rebuilt when the time changes.
-struct TimeRows {
-  DegreeRows g, h;  // the coefficients at the evaluation time: g + years * gRate, h likewise
-};
-
-// Rebuilt when the longitude changes.
-struct LongitudeRows {
-  double cosML[kRowLength], sinML[kRowLength];  // ModelState::cosML, sinML, widened
+struct TimeRow {
+  Row g, h;  // the coefficients at the evaluation time: g + years * gRate, h likewise
 };
 
 // Rebuilt when the time or the longitude changes.
-struct PartRows {
+struct PartRow {
   // cosML * g + sinML * h and sinML * g - cosML * h of the time-adjusted g, h
-  DegreeRows cosinePart, sinePart;
+  Row cosinePart, sinePart;
 };
 
+// Rebuilt when anything changes: what the three sums add for each order, the
+// longitude part times its position factor. The colatitudinal and radial
+// terms side by side, as the pair of sums adds them.
+struct TermRow {
+  PairRow thetaRad;
+  Row phi;
+};
+
+struct DegreeRows {
+  ModelRow model;
+  PositionRow position;
+  TimeRow time;
+  PartRow parts;
+  TermRow terms;
+};
+
+// The rows of degree n (-1..12) in SynthesisRows::degrees: degree -1 holds
+// only the zeros that the Legendre recursion reads for degree 1.
+BOUSSA_INLINE constexpr int degreeIndex(int n) {
+  return n + 1;
+}
+
 struct SynthesisRows {
-  ModelRows model;
-  PositionRows position;
-  TimeRows time;
-  LongitudeRows longitude;
-  PartRows parts;
+  // All rows of one degree together, so that one address reaches each of
+  // them and those of the two degrees before.
+  DegreeRows degrees[degreeIndex(kTableSize)];
+  Row orderFactor;   // m; made by a load
+  Row power;         // (refRadiusKm / radiusKm)^(n + 2) as stored, at n (1..12); with the position
+  Row cosML, sinML;  // ModelState::cosML, sinML, widened; with the longitude
+};
+
+// The instruction sets the evaluation is compiled for (eval/lanes.h); a load
+// records the one this processor runs.
+enum class InstructionSet : uint8_t {
+  sse2,     // every x86-64 processor
+  avx2Fma,  // AVX2 and FMA, with the operating system saving their registers
 };
 
 struct ModelState {
@@ -122,6 +146,7 @@ struct ModelState {
 
   bool hasModel;     // a load has succeeded
   bool cachesValid;  // false from a load until the next evaluation has rebuilt every cache
+  InstructionSet instructionSet;  // the evaluation's; sse2 until a load finds the processor's
 };
 
 // Zero-filled at process start: no model.

@@ -4,15 +4,20 @@
 #ifndef BOUSSA_INTERFACE_PRECISION_H
 #define BOUSSA_INTERFACE_PRECISION_H
 
+// A function that the evaluation's two instruction-set paths (eval/lanes.h)
+// both use, inlined into every caller: a compiled copy would be shared by the
+// two translation units, and one instruction set's copy would serve the other.
+#define BOUSSA_INLINE [[gnu::always_inline]] inline
+
 namespace boussa {
 
 // A stored value as an operand of a binary64 formula (exact).
-inline constexpr double wide(float value) {
+BOUSSA_INLINE constexpr double wide(float value) {
   return value;
 }
 
 // The result of a formula, rounded to nearest as it is stored.
-inline constexpr float stored(double value) {
+BOUSSA_INLINE constexpr float stored(double value) {
   return static_cast<float>(value);
 }
 
