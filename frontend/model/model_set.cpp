@@ -3,6 +3,7 @@
 #include <sstream>
 #include <utility>
 
+#include "model/model_check.h"
 #include "query/annual_change.h"
 #include "query/query_checks.h"
 #include "text/numbers.h"
@@ -22,6 +23,7 @@ ModelSet::ModelSet(const fs::path &file, std::string_view bytes, ModelFaults fau
   std::istringstream in{std::string(bytes)};
   if (!is_shc_text(in)) {
     sets_.emplace_back(load_model_text(file, bytes, faults));
+    bytes_ = bytes;
     return;
   }
   in.clear();
@@ -74,6 +76,10 @@ LoadedModel &ModelSet::use(std::size_t index) {
     set->info.degree = interval.model_degree;
   }
   return *set;
+}
+
+HarmonicModel ModelSet::harmonic_model(std::size_t index) const {
+  return shc_ ? interval_harmonic_model(*shc_, index) : read_coefficient_model(bytes_, file_);
 }
 
 void ModelSet::use_every_set() {

@@ -80,6 +80,11 @@ class ModelSet {
   // naming the interval, when it cannot be written.
   LoadedModel &use(std::size_t index);
 
+  // harmonic_model - coefficient set `index` in binary64, every degree: an
+  // SHC interval's (interval_harmonic_model), a coefficient file's records
+  // (read_coefficient_model, which throws ToolError for a file with faults).
+  HarmonicModel harmonic_model(std::size_t index) const;
+
   // use_every_set - make every coefficient set, so that an SHC model that
   // cannot serve some interval says so at once, and copies (forked workers
   // included) have each set without making it again.
@@ -89,6 +94,7 @@ class ModelSet {
   std::filesystem::path file_;
   std::shared_ptr<const ShcModel> shc_;
   std::string name_;  // an SHC model's: its intervals' header name
+  std::string bytes_;  // a coefficient file's text
   std::vector<std::optional<LoadedModel>> sets_;
 };
 
