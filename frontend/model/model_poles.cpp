@@ -19,7 +19,9 @@ Dipole dipole_at(const HarmonicModel &model, double year) {
 
 DipPoles model_dip_poles(ModelSet &models, double year, double alt_km) {
   return find_dip_poles([&models](const FieldQuery &at) { return evaluate_field(models, at); },
-                        year, alt_km, kDipPoleToleranceKm);
+                        year, alt_km,
+                        models.engine().engine == Engine::kDouble ? kBinary64DipPoleToleranceKm
+                                                                  : kDipPoleToleranceKm);
 }
 
 GeomagneticPoles model_geomagnetic_poles(ModelSet &models, double year) {
