@@ -37,7 +37,6 @@ struct ModelInfo {
   int degree;                  // an SHC interval's highest degree with a term, past
                                // BOUSSA_MAX_DEGREE included (EpochModel::model_degree);
                                // 0 for a coefficient file, whose degree is not counted
-                               // by the float engine (the double engine counts it)
   Engine engine;               // the engine that evaluates it
   int summed_degree;           // the highest degree summed: for the float engine an SHC
                                // interval's degree up to BOUSSA_MAX_DEGREE, 0 for a

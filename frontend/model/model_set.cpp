@@ -107,7 +107,6 @@ LoadedModel &ModelSet::use(std::size_t index) {
       throw ToolError(file_.string() + ": " + error.what());
     }
     set->info.engine = Engine::kDouble;
-    set->info.degree = harmonic.degree;
     set->info.summed_degree = syntheses_[index]->degree();
   }
   return *set;

@@ -44,6 +44,7 @@ struct PolesArguments {
   SeriesTimeArguments times;
   HeightArguments height;
   ModelArguments model;
+  EngineArguments engine;
   std::string output = "-", format = "csv";
 };
 
@@ -116,7 +117,7 @@ int run_poles(const PolesArguments &args, const char *argv0) {
   const auto now = std::chrono::system_clock::now();
   std::optional<Steps> times;
   if (series) times = series_times(args.times, now);
-  ModelSet models = open_model(args.model, argv0);
+  ModelSet models = open_model(args.model, argv0, engine_options(args.engine));
   const ModelSpan span = models.span();
   unsigned warned = 0;
   std::vector<double> years;
@@ -188,6 +189,7 @@ Command add_poles_command(CLI::App &app, const char *argv0) {
       ->check(CLI::IsMember({"csv", "jsonl"}))
       ->capture_default_str();
   add_model_options(*poles, args->model);
+  add_engine_options(*poles, args->engine);
   return {poles, [args, argv0] { return run_poles(*args, argv0); }};
 }
 
