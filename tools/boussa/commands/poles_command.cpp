@@ -166,7 +166,9 @@ Command add_poles_command(CLI::App &app, const char *argv0) {
       "Columns: " + column_list() +
       ".\n"
       "Dip poles: where the horizontal field vanishes, found by iterating on the model, in\n"
-      "geodetic latitude on the ellipsoid at the height. Geomagnetic poles: where the axis\n"
+      "geodetic latitude on the ellipsoid at the height; to a step under 1e-6 km with\n"
+      "--engine double (the whole model, as published pole tables use it), under 0.005 km\n"
+      "with the float engine (its binary32 results jitter). Geomagnetic poles: where the axis\n"
       "of the model's dipole (g(1,0), g(1,1), h(1,1) at the time) meets the sphere, in\n"
       "geocentric latitude. Degrees to 4 decimals, longitudes -180..180.\n"
       "*_km_per_year: the great-circle distance from the row before's pole over the time\n"
