@@ -1,6 +1,7 @@
 #include "model/model_poles.h"
 
 #include <string>
+#include <vector>
 
 #include "text/numbers.h"
 #include "text/tool_error.h"
