@@ -180,15 +180,7 @@ Command add_poles_command(CLI::App &app, const char *argv0) {
     option->excludes(args->time.date_option)->excludes(args->time.year_option);
   }
   add_height_options(*poles, args->height);
-  poles->add_option("-o,--output", args->output, "Output file, or - for standard output")
-      ->type_name("FILE")
-      ->capture_default_str();
-  poles->add_option("--format", args->format,
-                    "csv (a header line, then one row per time) or jsonl (one JSON object per "
-                    "line, the same keys)")
-      ->type_name("FORMAT")
-      ->check(CLI::IsMember({"csv", "jsonl"}))
-      ->capture_default_str();
+  add_output_file_options(*poles, args->output, args->format, "time");
   add_model_options(*poles, args->model);
   add_engine_options(*poles, args->engine);
   return {poles, [args, argv0] { return run_poles(*args, argv0); }};
