@@ -72,12 +72,15 @@ std::string format_field_table(const FieldQuery &query, const FieldResult &resul
   }
   const bool geocentric_frame = shape.frame == Frame::kGeocentric;
   const GeocentricComponents spherical = geocentric_components(query, result, true);
+  // A geocentric place's geodetic latitude and height are converted, not
+  // typed: shown to about a decimetre, as the inputs are shown as given.
+  const bool converted = shape.geocentric_place != nullptr;
   std::vector<Row> rows = {
       {"model", model_label(model), "", false},
-      {"latitude", shortest_text(query.lat_deg), "deg"},
+      {"latitude", converted ? fixed_text(query.lat_deg, 6) : shortest_text(query.lat_deg), "deg"},
       {"longitude", shortest_text(query.lon_deg), "deg"},
-      {"altitude", shortest_text(query.alt_km), "km"}};
-  if (shape.geocentric_place) {
+      {"altitude", converted ? fixed_text(query.alt_km, 4) : shortest_text(query.alt_km), "km"}};
+  if (converted) {
     rows.push_back({"geocentric latitude", shortest_text(shape.geocentric_place->lat_deg), "deg"});
     rows.push_back({"radius", shortest_text(shape.geocentric_place->alt_km), "km"});
   }
