@@ -18,16 +18,20 @@ bool parse_engine(std::string_view name, Engine &engine) {
   return false;
 }
 
-std::string max_degree_problem(const EngineOptions &options) {
-  if (options.max_degree == kWholeDegree) return {};
-  const std::string degree = std::to_string(options.max_degree);
-  if (options.max_degree < 1) return degree + " is not a degree of 1 or more";
-  if (options.engine == Engine::kFloat && options.max_degree != BOUSSA_MAX_DEGREE) {
+std::string degree_cut_problem(Engine engine, int degree) {
+  const std::string text = std::to_string(degree);
+  if (degree < 1) return text + " is not a degree of 1 or more";
+  if (engine == Engine::kFloat && degree != BOUSSA_MAX_DEGREE) {
     const std::string summed = std::to_string(BOUSSA_MAX_DEGREE);
-    return degree + " is not " + summed + ": the float engine sums degree " + summed +
+    return text + " is not " + summed + ": the float engine sums degree " + summed +
            ", no more and no less";
   }
   return {};
+}
+
+std::string max_degree_problem(const EngineOptions &options) {
+  if (options.max_degree == kWholeDegree) return {};
+  return degree_cut_problem(options.engine, options.max_degree);
 }
 
 }  // namespace boussa_cli

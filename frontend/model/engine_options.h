@@ -33,14 +33,19 @@ std::string_view engine_name(Engine engine);
 // Returned: true and `engine` set, or false for any other name
 bool parse_engine(std::string_view name, Engine &engine);
 
-// max_degree_problem - why a cut of the degree cannot be used, as a phrase.
+// degree_cut_problem - why a degree asked for cannot be summed, as a phrase.
 //
-// Given:   options  the engine and the degree asked for
-// Returned: empty when they can be used; else, for a degree below 1, "0 is
+// Given:   engine  the engine
+//          degree  the highest degree asked for, any number
+// Returned: empty when it can be summed; else, for a degree below 1, "0 is
 //           not a degree of 1 or more", and with the float engine, which sums
 //           every degree to BOUSSA_MAX_DEGREE and no other, "13 is not 12: the
 //           float engine sums degree 12, no more and no less" (the caller
 //           names its option and the double engine)
+std::string degree_cut_problem(Engine engine, int degree);
+
+// max_degree_problem - degree_cut_problem of the options' degree, or empty
+// for kWholeDegree.
 std::string max_degree_problem(const EngineOptions &options);
 
 }  // namespace boussa_cli

@@ -123,7 +123,7 @@ void add_engine_options(CLI::App &command, EngineArguments &args) {
             if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
               return quote_input(text) + " is not a whole number";
             }
-            std::string problem = max_degree_problem({engine_options(args).engine, degree});
+            std::string problem = degree_cut_problem(engine_options(args).engine, degree);
             if (!problem.empty() && args.engine == engine_name(Engine::kFloat) && degree > 0) {
               problem += " (use --engine double)";
             }

@@ -100,7 +100,7 @@ ModelFaults model_faults(const ModelArguments &args);
 // add_engine_options - --engine float|double and --max-degree N, for any
 // command that evaluates through a ModelSet.
 //
-// Notes:   a --max-degree the engine cannot sum (max_degree_problem: with the
+// Notes:   a --max-degree the engine cannot sum (degree_cut_problem: with the
 //          float engine anything but 12) is a usage error of the parse,
 //          naming the option, whichever order the two are given in.
 void add_engine_options(CLI::App &command, EngineArguments &args);

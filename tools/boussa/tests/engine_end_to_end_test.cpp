@@ -172,6 +172,7 @@ TEST_F(EngineCli, OptionsThatCannotGoTogetherAreRefused) {
        "--engine double)"},
       {{"--max-degree", "13", "--engine", "float"}, "--max-degree: 13 is not 12"},
       {{"--max-degree", "0", "--engine", "double"}, "--max-degree: 0 is not a degree of 1 or more"},
+      {{"--max-degree", "-1", "--engine", "double"}, "--max-degree: -1 is not a degree of 1 or more"},
       {{"--max-degree", "x", "--engine", "double"}, "--max-degree: 'x' is not a whole number"},
       {{"--engine", "quad"}, "--engine"},
       {{"--geocentric", "--radius-km", "6771", "--alt-km", "3"}, "--alt-km excludes --geocentric"},
