@@ -38,7 +38,7 @@ BOUSSA_LIBRARY=$checkout/build/release/libboussa.so.1 \
   -w "$work/wheel" "$checkout/python"
 wheel=$(ls "$work"/wheel/boussa-*.whl)
 listing=$("$python" -m zipfile -l "$wheel")
-for member in boussa/py.typed boussa/_boussa.pyi boussa/wmm.dat; do
+for member in boussa/py.typed boussa/_boussa.pyi boussa/IGRF14.shc; do
   if ! grep -q "^$member " <<<"$listing"; then
     echo "test-python: $wheel holds no $member" >&2
     exit 1

@@ -26,11 +26,11 @@ geographic poles the errors grow to 3.2 nT, 0.0028 degrees in inclination and
 """
 
 from ._boussa import ModelError
-from ._field import Field
+from ._field import Field, FieldWithRates
 from ._model import Model
 from ._times import decimal_years
 from ._version import __version__
 
 ModelError.__module__ = __name__
 
-__all__ = ["Field", "Model", "ModelError", "__version__", "decimal_years"]
+__all__ = ["Field", "FieldWithRates", "Model", "ModelError", "__version__", "decimal_years"]

@@ -1,6 +1,6 @@
 # The extension module (python/src/module.cpp): the library and the front end
 # compiled into the package. boussa.Model wraps its Model.
-from typing import List, Sequence, Tuple, Union, overload
+from typing import Any, List, Sequence, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -35,12 +35,9 @@ class Model:
     def stream(self) -> bool: ...
     # Equal-sized flat float64 arrays; returns declination, inclination,
     # total intensity, grid variation (float32), horizontal, north, east,
-    # down (float64), out_of_span (bool) and the warnings' texts.
+    # down (float64), out_of_span (bool), with rates the annual changes of
+    # D, I, F, H, X, Y, Z (float64) after them, and the warnings' texts.
     def field(self, lat: npt.NDArray[np.float64], lon: npt.NDArray[np.float64],
               alt_km: npt.NDArray[np.float64], year: npt.NDArray[np.float64],
               shape: Sequence[int], origin: Sequence[int], guards: bool,
-              threads: int) -> Tuple[npt.NDArray[np.float32], npt.NDArray[np.float32],
-                                     npt.NDArray[np.float32], npt.NDArray[np.float32],
-                                     npt.NDArray[np.float64], npt.NDArray[np.float64],
-                                     npt.NDArray[np.float64], npt.NDArray[np.float64],
-                                     npt.NDArray[np.bool_], List[str]]: ...
+              threads: int, rates: bool) -> Tuple[Tuple[npt.NDArray[Any], ...], List[str]]: ...

@@ -4,13 +4,13 @@ import hashlib as _hashlib
 import os as _os
 import sys as _sys
 import warnings as _warnings
-from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, List, Literal, Optional, Sequence, Tuple, Union, overload
 
 import numpy as _np
 import numpy.typing as _npt
 
 from . import _boussa
-from ._field import Field, Points, is_instance
+from ._field import Field, FieldWithRates, Points, is_instance, make_field
 from ._times import TimeLike, element_name, is_number, plain, utc_times, years_of
 
 # IGRF-14 in SHC form, 1900 to 2030, the tool's default too.
@@ -183,9 +183,24 @@ class Model:
         first, last = self.span
         return f"boussa.Model({self.path!r}) ({self.name}, {first:g} to {last:g})"
 
+    @overload
     def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
-              time: TimeLike = None, *, guards: bool = True,
-              threads: Optional[int] = None) -> Field:
+              time: TimeLike = None, *, guards: bool = True, threads: Optional[int] = None,
+              rates: Literal[False] = False) -> Field: ...
+
+    @overload
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
+              time: TimeLike = None, *, guards: bool = True, threads: Optional[int] = None,
+              rates: Literal[True]) -> FieldWithRates: ...
+
+    @overload
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
+              time: TimeLike = None, *, guards: bool = True, threads: Optional[int] = None,
+              rates: bool) -> Field: ...
+
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
+              time: TimeLike = None, *, guards: bool = True, threads: Optional[int] = None,
+              rates: bool = False) -> Field:
         """The main field at points given by arrays that broadcast together.
 
         Parameters
@@ -208,6 +223,10 @@ class Model:
             How many threads to evaluate the points in; None takes one for
             each 5,000 points, up to one a core the process may run on. The
             results are the same bits in any number of threads.
+        rates : bool, default False
+            True adds the annual change of D, I, F, H, X, Y and Z at each
+            point, as the command-line tool's --rates gives it: a
+            FieldWithRates.
 
         The arguments broadcast as numpy's do, and may be numbers of any
         width (integers, float16 to float64), lists, arrays in any layout, or
@@ -227,6 +246,8 @@ class Model:
             library's own); horizontal, north, east, down (float64, nT, in the
             local geodetic frame: X north, Y east, Z down along the ellipsoid
             normal); out_of_span (bool). Scalar inputs give numpy scalars.
+            With rates=True a FieldWithRates: the same nine, and the seven
+            annual changes (float64, degrees/year and nT/year) as attributes.
 
         Raises
         ------
@@ -274,22 +295,23 @@ class Model:
         """
         _check_flag("guards", guards)
         _check_threads(threads)
+        _check_flag("rates", rates)
         arguments = (lat, lon, alt_km, time)
         if any(is_instance(value, "xarray", "DataArray") for value in arguments):
             from . import _lazy
 
-            return _lazy.xarray_field(self, arguments, guards, threads)
+            return _lazy.xarray_field(self, arguments, guards, threads, bool(rates))
         if any(is_instance(value, "dask.array", "Array") for value in arguments):
             from . import _lazy
 
-            return _lazy.dask_field(self, arguments, guards, threads)
+            return _lazy.dask_field(self, arguments, guards, threads, bool(rates))
         index = _pandas_index(arguments)
         inputs: Dict[str, Any] = {name: numbers(name, value)
                                   for name, value in zip(INPUT_NAMES, arguments[:3])}
         inputs["time"] = utc_times(time)
         arrays = [inputs["lat"], inputs["lon"], inputs["alt_km"], years_of(inputs["time"])]
-        values = self._evaluate(arrays, (), guards, threads, stacklevel=3)
-        result = Field(*values)
+        values = self._evaluate(arrays, (), guards, threads, bool(rates), stacklevel=3)
+        result = make_field(values)
         # The index describes a 1-D result of its length alone.
         if index is not None and _np.shape(values[0]) != (len(index),):
             index = None
@@ -297,10 +319,12 @@ class Model:
         return result
 
     def _evaluate(self, arrays: List[_npt.NDArray[_np.float64]], origin: Sequence[int],
-                  guards: bool, threads: Optional[int], stacklevel: int) -> List[Any]:
-        """The nine outputs at the points of float64 arrays (lat, lon, alt_km,
-        decimal years) broadcast, the block at origin of the whole array
-        (empty for the whole), for Model.field and Dask's chunks."""
+                  guards: bool, threads: Optional[int], rates: bool,
+                  stacklevel: int) -> List[Any]:
+        """The nine outputs (with rates, the seven annual changes after them)
+        at the points of float64 arrays (lat, lon, alt_km, decimal years)
+        broadcast, the block at origin of the whole array (empty for the
+        whole), for Model.field and Dask's chunks."""
         try:
             shape = _np.broadcast_shapes(*(array.shape for array in arrays))
         except ValueError:
@@ -310,9 +334,8 @@ class Model:
                 for array in arrays]
         outputs = self._model.field(flat[0], flat[1], flat[2], flat[3], shape,
                                     tuple(origin) or (0,) * len(shape), guards,
-                                    _thread_count(threads, flat[0].size))
-        results: Tuple[_npt.NDArray[Any], ...] = outputs[:9]
-        warning_texts = outputs[9]
+                                    _thread_count(threads, flat[0].size), rates)
+        results, warning_texts = outputs
         for text in warning_texts:
             _warnings.warn(text, stacklevel=stacklevel)
         if shape == ():

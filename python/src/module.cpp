@@ -74,11 +74,12 @@ T *data_of(py::array_t<T> &array) {
 // Evaluates equal-sized flat arrays in `threads` threads; shape is that of
 // the caller's broadcast arrays and origin its place in the array the caller
 // sees whole, for naming a refused element. Returns the outputs in the order
-// of the Python Field record, then the warning texts.
+// of the Python Field record, with `rates` the seven annual changes after
+// them (in the order of FieldWithRates), and the warning texts.
 py::tuple evaluate(PythonModel &model, const InputArray &lat, const InputArray &lon,
                    const InputArray &alt_km, const InputArray &year,
                    const std::vector<std::size_t> &shape, const std::vector<std::size_t> &origin,
-                   bool guards, std::size_t threads) {
+                   bool guards, std::size_t threads, bool rates) {
   const auto count = static_cast<std::size_t>(lat.size());
   if (static_cast<std::size_t>(lon.size()) != count ||
       static_cast<std::size_t>(alt_km.size()) != count ||
@@ -95,10 +96,20 @@ py::tuple evaluate(PythonModel &model, const InputArray &lat, const InputArray &
   py::array_t<float> declination(length), inclination(length), total(length), grid(length);
   py::array_t<double> horizontal(length), north(length), east(length), down(length);
   py::array_t<bool> out_of_span(length);
+  // dD, dI, dF, dH, dX, dY, dZ, with `rates`.
+  std::vector<py::array_t<double>> changes;
+  for (int k = 0; rates && k < 7; ++k) changes.emplace_back(length);
   const FieldInputs inputs{lat.data(), lon.data(), alt_km.data(), year.data(), count};
-  const FieldOutputs outputs{data_of(declination), data_of(inclination), data_of(total),
-                             data_of(grid),        data_of(horizontal),  data_of(north),
-                             data_of(east),        data_of(down),        data_of(out_of_span)};
+  FieldOutputs outputs{data_of(declination), data_of(inclination), data_of(total),
+                       data_of(grid),        data_of(horizontal),  data_of(north),
+                       data_of(east),        data_of(down),        data_of(out_of_span),
+                       std::nullopt};
+  if (rates) {
+    outputs.change = AnnualChangeOutputs{data_of(changes[0]), data_of(changes[1]),
+                                         data_of(changes[2]), data_of(changes[3]),
+                                         data_of(changes[4]), data_of(changes[5]),
+                                         data_of(changes[6])};
+  }
   const ElementPlaces places{shape, origin};
   PointWarnings warnings;
   try {
@@ -117,8 +128,12 @@ py::tuple evaluate(PythonModel &model, const InputArray &lat, const InputArray &
   };
   add_warning(warnings.height, warnings.heights);
   add_warning(warnings.time, warnings.times);
-  return py::make_tuple(declination, inclination, total, grid, horizontal, north, east, down,
-                        out_of_span, warning_texts);
+  py::list results;
+  for (const py::handle output : {declination, inclination, total, grid}) results.append(output);
+  for (const py::handle output : {horizontal, north, east, down}) results.append(output);
+  results.append(out_of_span);
+  for (const py::array_t<double> &change : changes) results.append(change);
+  return py::make_tuple(py::tuple(results), warning_texts);
 }
 
 }  // namespace
@@ -154,5 +169,6 @@ PYBIND11_MODULE(_boussa, module) {
                              })
       .def_property_readonly("stream", &PythonModel::stream)
       .def("field", &evaluate, py::arg("lat"), py::arg("lon"), py::arg("alt_km"), py::arg("year"),
-           py::arg("shape"), py::arg("origin"), py::arg("guards"), py::arg("threads"));
+           py::arg("shape"), py::arg("origin"), py::arg("guards"), py::arg("threads"),
+           py::arg("rates"));
 }
