@@ -210,11 +210,19 @@ class Model:
         lon : array_like of float
             Longitude, degrees east.
         alt_km : array_like of float, default 0
-            Height above the WGS 84 ellipsoid, km.
+            Height above the WGS 84 ellipsoid (not above the geoid or sea
+            level), km.
         time : array_like, datetime or None, default None
             Decimal years, numpy.datetime64 values, datetime / date objects
             or pandas times (naive ones are UTC, ones with a time zone are
-            converted); None is the current UTC time (see decimal_years).
+            converted); None is the current UTC time. A datetime becomes the
+            year plus the fraction of that year elapsed (of 365 or 366 days:
+            2026-07-02T12:00 is 2026.5), in float64, exact to a fraction of
+            a second (see decimal_years). The library then takes the time as
+            binary32, as it takes every input: from 1024 to 2048 those are
+            1/8192 year (64 minutes) apart, so a time is rounded by up to 32
+            minutes, which moves a component by up to 0.013 nT (the field
+            changes by up to about 220 nT a year at the surface).
         guards : bool, default True
             False turns off the validity guards: an altitude below -100 km or
             above 100,000 km, a longitude outside -360 to 360 and a time more
@@ -242,12 +250,16 @@ class Model:
         -------
         Field
             The nine outputs, each of the broadcast shape: declination,
-            inclination, total_intensity, grid_variation (float32, the
-            library's own); horizontal, north, east, down (float64, nT, in the
-            local geodetic frame: X north, Y east, Z down along the ellipsoid
-            normal); out_of_span (bool). Scalar inputs give numpy scalars.
-            With rates=True a FieldWithRates: the same nine, and the seven
-            annual changes (float64, degrees/year and nT/year) as attributes.
+            inclination (degrees), total_intensity (nT), grid_variation
+            (degrees) as float32, the library's own; horizontal, north, east,
+            down (float64, nT, derived from them in binary64) in the local
+            geodetic frame: X north (along the meridian, towards the north
+            pole), Y east, Z down along the normal to the WGS 84 ellipsoid at
+            the point (not towards the Earth's centre; a geocentric frame
+            differs from it by up to about 0.19 degrees of latitude);
+            out_of_span (bool). Scalar inputs give numpy scalars. With
+            rates=True a FieldWithRates: the same nine, and the seven annual
+            changes (float64, degrees/year and nT/year) as attributes.
 
         Raises
         ------
@@ -270,6 +282,28 @@ class Model:
 
         Notes
         -----
+        Method and accuracy are the library's: the model summed to degree and
+        order 12 in binary32 arithmetic (a model's terms past degree 12, such
+        as IGRF's degree 13 from 2000 on, are left out; against an
+        independent IGRF-13 grid that is up to 21 nT in X, 17 nT in Y and 31
+        nT in Z, RMS 7, 6 and 9 nT). What the binary32 arithmetic costs,
+        measured against a binary64 evaluation of the same model (IGRF-14, 2
+        million random points at 0 to 10 km, 2025 to 2030):
+
+        ==================  ==========  ===========  ===========
+        abs(latitude), deg  F max, nT   I max, deg   D max, deg
+        ==================  ==========  ===========  ===========
+        0 to 60             0.08        4e-5         1e-4
+        60 to 80            0.08        4e-5         0.002
+        80 to 89            0.09        7e-5         0.024
+        89 to 89.5          0.10        7e-5         0.001
+        89.5 to 90          3.2         0.0028       0.034
+        ==================  ==========  ===========  ===========
+
+        Declination is least accurate near the magnetic dip poles, where H is
+        small, and every element within half a degree of the geographic
+        poles. The rates' accuracy is in FieldWithRates.
+
         NaN elements, and NaT times, give NaN outputs. The points are
         evaluated in C order of the broadcast shape, each with the
         coefficient set that holds its time, so runs along a parallel or a
@@ -292,6 +326,13 @@ class Model:
         >>> grid = model.field(np.arange(-60, 61, 30)[:, None], np.arange(0, 360, 90), 0, 2026.5)
         >>> grid.down.shape
         (5, 4)
+
+        The annual change of D (in arc-minutes) and of Z near Ottawa, as the
+        tool's --rates gives it.
+
+        >>> r = model.field(45.4, -75.7, 0.0, 2026.5, rates=True)
+        >>> print(f"{r.declination_per_year * 60:.2f}'/year, {r.down_per_year:.1f} nT/year")
+        4.76'/year, -124.0 nT/year
         """
         _check_flag("guards", guards)
         _check_threads(threads)
