@@ -186,7 +186,7 @@ LoadedModel load_model_text(const fs::path &file, std::string_view bytes, ModelF
                               : warning + "; its field is zero everywhere";
   }
   const ModelSpan span = coefficient_file_span(epoch);
-  return {std::move(*model), {file, epoch, span, name, warning, span, 0}};
+  return {std::move(*model), {file, epoch, span, name, warning, span, 0, Engine::kFloat, 0}};
 }
 
 LoadedModel load_model(const fs::path &file, ModelFaults faults) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/engine_options.h"
 #include "query/query_checks.h"
 
 namespace boussa_cli {
@@ -36,6 +37,10 @@ struct ModelInfo {
   int degree;                  // an SHC interval's highest degree with a term, past
                                // BOUSSA_MAX_DEGREE included (EpochModel::model_degree);
                                // 0 for a coefficient file, whose degree is not counted
+  Engine engine;               // the engine that evaluates it
+  int summed_degree;           // the highest degree summed: for the float engine an SHC
+                               // interval's degree up to BOUSSA_MAX_DEGREE, 0 for a
+                               // coefficient file; for the double engine its synthesis's
 };
 
 // What a load does with the faults of a coefficient file

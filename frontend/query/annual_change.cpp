@@ -7,15 +7,17 @@
 namespace boussa_cli {
 
 AnnualChange annual_change(const MagneticField &now, const MagneticField &later) {
+  return annual_change_from_rates(now, later.north - now.north, later.east - now.east,
+                                  later.down - now.down);
+}
+
+AnnualChange annual_change_from_rates(const MagneticField &now, double dx, double dy, double dz) {
   constexpr double kRadToDeg = 180.0 / std::numbers::pi;
   const double x = now.north;
   const double y = now.east;
   const double z = now.down;
   const double h = now.horizontal;
   const double f = now.total_intensity;
-  const double dx = later.north - now.north;
-  const double dy = later.east - now.east;
-  const double dz = later.down - now.down;
 
   AnnualChange change{};
   change.north = dx;

@@ -48,6 +48,17 @@ struct AnnualChange {
 //     is false, dD and dH are NaN and dI is taken with dH = 0.
 AnnualChange annual_change(const MagneticField &now, const MagneticField &later);
 
+// annual_change_from_rates - the rates of change of every element from the
+// rates of X, Y, Z.
+//
+// Given:   now         the field at time t
+//          dx, dy, dz  the yearly rates of X, Y, Z at t (nT/year)
+// Returned: the rates at t, by the formulas of annual_change note 1, with
+//           its note 3 where H = 0
+// Notes:   annual_change is this with the differences over one year; the
+//          double engine gives it the synthesis's exact rates.
+AnnualChange annual_change_from_rates(const MagneticField &now, double dx, double dy, double dz);
+
 // evaluate_annual_change - evaluate a model at t + 1 and take the rates of
 // annual_change.
 //

@@ -25,6 +25,31 @@ MagneticField derive_components(float declination_deg, float inclination_deg, fl
           total * std::sin(inclination)};
 }
 
+MagneticField field_from_components(double north, double east, double down,
+                                    const FieldQuery &query) {
+  constexpr double kRadToDeg = 180.0 / std::numbers::pi;
+  constexpr double kGridLatitudeDeg = 55.0;
+  const double horizontal = std::sqrt(north * north + east * east);
+  const double declination = std::atan2(east, north) * kRadToDeg;
+  MagneticField field{static_cast<float>(declination),
+                      static_cast<float>(std::atan2(down, horizontal) * kRadToDeg),
+                      static_cast<float>(std::sqrt(north * north + east * east + down * down)),
+                      NO_GRID_VARIATION,
+                      false,
+                      horizontal,
+                      north,
+                      east,
+                      down};
+  if (std::fabs(query.lat_deg) >= kGridLatitudeDeg) {
+    double grid = query.lat_deg > 0 ? declination - query.lon_deg : declination + query.lon_deg;
+    if (grid > 180.0) grid -= 360.0;
+    if (grid < -180.0) grid += 360.0;
+    field.grid_variation_deg = static_cast<float>(grid);
+    field.has_grid_variation = true;
+  }
+  return field;
+}
+
 MagneticField evaluate_field(boussa::Model &model, const FieldQuery &query) {
   float declination = 0;
   float inclination = 0;

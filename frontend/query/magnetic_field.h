@@ -38,6 +38,22 @@ struct MagneticField {
 MagneticField derive_components(float declination_deg, float inclination_deg, float total_intensity,
                                 float grid_variation_deg);
 
+// field_from_components - a MagneticField from binary64 components, as the
+// double engine gives them.
+//
+// Given:   north, east, down  X, Y, Z in the local geodetic frame (nT)
+//          query              the place, for the grid variation
+// Returned: the record with X, Y, Z as given and H = sqrt(X^2 + Y^2), in
+//           binary64; D = atan2(Y, X), I = atan2(Z, H), F = sqrt(X^2 + Y^2 +
+//           Z^2) and the grid variation (where |latitude| >= 55: D - lon in
+//           the north, D + lon in the south, brought into -180..180 as the
+//           library does) formed in binary64 and each rounded once to binary32
+// Notes:   the binary32 D, I, F and grid variation hold their binary64 values
+//          to 6e-8 relative (half an ulp), finer than any digit the tool
+//          prints; X, Y, Z and H keep the engine's binary64.
+MagneticField field_from_components(double north, double east, double down,
+                                    const FieldQuery &query);
+
 // evaluate_field - evaluate a model at one place and time.
 //
 // Given:   model  the model (its caches are rewritten: one thread at a time)

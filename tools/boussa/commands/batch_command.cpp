@@ -27,6 +27,7 @@ struct BatchArguments {
   std::string jobs = "1";
   bool skip_bad = false;
   ModelArguments model;
+  EngineArguments engine;
   OutputArguments output;
 };
 
@@ -59,7 +60,7 @@ int run_batch_command(const BatchArguments &args, const char *argv0) {
     std::error_code ignored;
     total_bytes = std::filesystem::file_size(args.input, ignored);
   }
-  ModelSet models = open_model(args.model, argv0);
+  ModelSet models = open_model(args.model, argv0, engine_options(args.engine));
   if (jobs > 1) models.use_every_set();
   // Standard input that is a file is an input like any other.
   const std::filesystem::path input = args.input == "-" ? "/dev/stdin" : args.input;
@@ -91,6 +92,7 @@ Command add_batch_command(CLI::App &app, const char *argv0) {
                   "Report a malformed row and go on (default: stop at it)");
   add_output_options(*batch, args->output);
   add_model_options(*batch, args->model);
+  add_engine_options(*batch, args->engine);
   add_jobs_option(*batch, args->jobs, "rows");
   return {batch, [args, argv0] { return run_batch_command(*args, argv0); }};
 }

@@ -94,6 +94,46 @@ ModelFaults model_faults(const ModelArguments &args) {
   return args.strict ? ModelFaults::kRefuse : ModelFaults::kWarn;
 }
 
+void add_engine_options(CLI::App &command, EngineArguments &args) {
+  command
+      .add_option("--engine", args.engine,
+                  "float: the library's binary32 arithmetic to degree " +
+                      std::to_string(BOUSSA_MAX_DEGREE) +
+                      "; double: the whole model (or --max-degree) in binary64, its annual "
+                      "change exact")
+      ->type_name("ENGINE")
+      ->check(CLI::IsMember({std::string(engine_name(Engine::kFloat)),
+                             std::string(engine_name(Engine::kDouble))}))
+      ->capture_default_str();
+  // Defined after --engine, so that its value is set when this is checked.
+  command
+      .add_option("--max-degree", args.max_degree,
+                  "Highest degree summed by --engine double (default: the model's own); the "
+                  "float engine sums degree " +
+                      std::to_string(BOUSSA_MAX_DEGREE))
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [&args](const std::string &text) {
+            int degree = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), degree);
+            if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+              return quote_input(text) + " is not a whole number";
+            }
+            std::string problem = max_degree_problem({engine_options(args).engine, degree});
+            if (!problem.empty() && args.engine == engine_name(Engine::kFloat) && degree > 0) {
+              problem += " (use --engine double)";
+            }
+            return problem;
+          },
+          "N"));
+}
+
+EngineOptions engine_options(const EngineArguments &args) {
+  Engine engine = Engine::kFloat;
+  parse_engine(args.engine, engine);
+  return {engine, args.max_degree};
+}
+
 void add_height_options(CLI::App &command, HeightArguments &args) {
   CLI::Option *alt_km =
       command.add_option("--alt-km", args.alt_km, "Height above the WGS 84 ellipsoid, km")
@@ -154,12 +194,17 @@ unsigned worker_count(const std::string &jobs) {
   return count == 0 ? available_cores() : count;
 }
 
-ModelSet open_model(const ModelArguments &args, const char *argv0) {
+ModelSet open_model(const ModelArguments &args, const char *argv0, const EngineOptions &engine) {
   const std::optional<std::string> given =
       args.model_option->count() > 0 ? std::optional<std::string>(args.model) : std::nullopt;
-  ModelSet models(find_model_file(given, std::getenv("BOUSSA_DATA"), executable_directory(argv0)),
-                  model_faults(args));
+  const char *boussa_data = std::getenv("BOUSSA_DATA");
+  ModelSet models(find_model_file(given, boussa_data, executable_directory(argv0)),
+                  model_faults(args), engine);
   print_warning(models.warning());
+  const bool bundled = !given && (boussa_data == nullptr || *boussa_data == '\0');
+  if (const std::string notice = degree_notice(models); !bundled && !notice.empty()) {
+    print_warning(notice + " (use --engine double)");
+  }
   return models;
 }
 

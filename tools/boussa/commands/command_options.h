@@ -44,6 +44,12 @@ struct ModelArguments {
   bool strict = false;
 };
 
+// The engine: --engine and --max-degree.
+struct EngineArguments {
+  std::string engine = "float";
+  int max_degree = kWholeDegree;
+};
+
 // A height: --alt with its unit, or --alt-km.
 struct HeightArguments {
   std::string alt, alt_km = "0";
@@ -85,6 +91,17 @@ void add_model_options(CLI::App &command, ModelArguments &args);
 // refuses them, else they are a warning.
 ModelFaults model_faults(const ModelArguments &args);
 
+// add_engine_options - --engine float|double and --max-degree N, for any
+// command that evaluates through a ModelSet.
+//
+// Notes:   a --max-degree the engine cannot sum (max_degree_problem: with the
+//          float engine anything but 12) is a usage error of the parse,
+//          naming the option, whichever order the two are given in.
+void add_engine_options(CLI::App &command, EngineArguments &args);
+
+// engine_options - the engine and degree the options ask for.
+EngineOptions engine_options(const EngineArguments &args);
+
 // add_height_options - --alt-km, or --alt with its unit.
 void add_height_options(CLI::App &command, HeightArguments &args);
 
@@ -110,8 +127,11 @@ unsigned worker_count(const std::string &jobs);
 
 // open_model - the model a command uses, read from its file (--model, else
 // $BOUSSA_DATA, else the bundled IGRF-14 beside the tool: find_model_file) as
-// --strict asks, with its warning, if any, printed.
-ModelSet open_model(const ModelArguments &args, const char *argv0);
+// --strict asks, for the engine asked for, with its warning, if any, printed,
+// and the degree_notice of what the float engine leaves out, but not for the
+// bundled model taken by default, whose cut field's model line states.
+ModelSet open_model(const ModelArguments &args, const char *argv0,
+                    const EngineOptions &engine = {});
 
 // print_warning - one line "boussa: warning: ..." on stderr; nothing for an
 // empty warning.

@@ -21,11 +21,12 @@ struct FieldArguments {
   HeightArguments height;
   TimeArguments time;
   ModelArguments model;
+  EngineArguments engine;
   bool json = false, csv = false, rates = false;
 };
 
 int run_field(const FieldArguments &args, const char *argv0) {
-  ModelSet models = open_model(args.model, argv0);
+  ModelSet models = open_model(args.model, argv0, engine_options(args.engine));
   const QueryInputs inputs{{"--lat", args.lat},
                            {"--lon", args.lon},
                            height_input(args.height),
@@ -77,6 +78,7 @@ Command add_field_command(CLI::App &app, const char *argv0) {
   field->add_flag("--rates", args->rates, std::string("With --csv, add ") + kRatesHelp)
       ->needs(csv);
   add_model_options(*field, args->model);
+  add_engine_options(*field, args->engine);
   return {field, [args, argv0] { return run_field(*args, argv0); }};
 }
 

@@ -16,17 +16,25 @@ namespace {
 
 // "IGRF14, epoch 2025.0" for a coefficient file; for an SHC interval its
 // epochs and degree, "IGRF14, 1980.0 to 1985.0, degree 10", or where the
-// model has terms past the degree the library sums, "IGRF14, 2025.0 to
-// 2030.0, summed to degree 12 of 13".
+// model has terms past the degree summed, "IGRF14, 2025.0 to 2030.0, summed
+// to degree 12 of 13". With the double engine the degree summed, and the
+// engine, follow: "IGRF14, epoch 2025.0, degree 12, double engine".
 std::string model_label(const ModelInfo &model) {
   std::string label = model.name.empty() ? std::string("model") : model.name;
-  if (model.degree == 0) return label + ", epoch " + fixed_text(model.epoch, 1);
-  label += ", " + model_span_text(model.interval) + ", ";
-  if (model.degree > BOUSSA_MAX_DEGREE) {
-    return label + "summed to degree " + std::to_string(BOUSSA_MAX_DEGREE) + " of " +
-           std::to_string(model.degree);
+  const std::string engine =
+      model.engine == Engine::kDouble ? ", " + std::string(engine_name(model.engine)) + " engine"
+                                      : std::string();
+  if (model.degree == 0) {
+    label += ", epoch " + fixed_text(model.epoch, 1);
+    if (model.engine == Engine::kDouble) label += ", degree " + std::to_string(model.summed_degree);
+    return label + engine;
   }
-  return label + "degree " + std::to_string(model.degree);
+  label += ", " + model_span_text(model.interval) + ", ";
+  if (model.degree > model.summed_degree) {
+    return label + "summed to degree " + std::to_string(model.summed_degree) + " of " +
+           std::to_string(model.degree) + engine;
+  }
+  return label + "degree " + std::to_string(model.degree) + engine;
 }
 
 }  // namespace
@@ -134,13 +142,16 @@ std::string format_field_json(const FieldQuery &query, const FieldResult &result
   member("model_interval_first_year", model.interval.first);
   member("model_interval_last_year", model.interval.last);
   out += "\"model_degree\": ";
-  if (model.degree == 0) {
-    out += "null,\n  \"model_degree_summed\": null";
-  } else {
-    out += std::to_string(model.degree) + ",\n  \"model_degree_summed\": " +
-           std::to_string(std::min(model.degree, BOUSSA_MAX_DEGREE));
-  }
+  out += model.degree == 0 ? std::string("null") : std::to_string(model.degree);
+  out += ",\n  \"model_degree_summed\": ";
+  out += model.summed_degree == 0 ? std::string("null") : std::to_string(model.summed_degree);
   out += ",\n  ";
+  // The float engine's output is as it was before the double engine came.
+  if (model.engine == Engine::kDouble) {
+    out += "\"engine\": \"";
+    out += engine_name(model.engine);
+    out += "\",\n  ";
+  }
   out += "\"outside_model_span\": ";
   out += outside_model_span(query.year, model.span) ? "true" : "false";
   out += ",\n  ";

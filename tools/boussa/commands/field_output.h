@@ -11,7 +11,8 @@
 namespace boussa_cli {
 
 // format_field_table - an aligned table of the model (a coefficient file's
-// epoch, an SHC interval's epochs and degree), inputs, results and their
+// epoch, an SHC interval's epochs and degree, the double engine and its
+// degree), inputs, results and their
 // annual change with units, the declination also in degrees and minutes with
 // E or W, and what the horizontal intensity means for a compass.
 std::string format_field_table(const FieldQuery &query, const FieldResult &result,
@@ -19,7 +20,9 @@ std::string format_field_table(const FieldQuery &query, const FieldResult &resul
 
 // format_field_json - one JSON object with inputs, the model (its name and
 // epoch, the years its coefficients are made for, and for an SHC interval its
-// degree and the degree summed; null for a coefficient file), the results with
+// degree and the degree summed, null for a coefficient file, whose degree
+// summed the double engine gives; with the double engine "engine": "double"
+// after them, the float engine's keys being as they were), the results with
 // their annual change (keys ending in _per_year) and the compass zone; an
 // undefined value is null.
 std::string format_field_json(const FieldQuery &query, const FieldResult &result,

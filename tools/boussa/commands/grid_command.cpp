@@ -24,6 +24,7 @@ struct GridArguments {
   HeightArguments height;
   TimeArguments time;
   ModelArguments model;
+  EngineArguments engine;
   OutputArguments output;
 };
 
@@ -41,7 +42,7 @@ int run_grid(const GridArguments &args, const char *argv0) {
     throw ToolError("the grid has more than " + std::to_string(kMaxSteps) + " points");
   }
   const QueryInput time = time_input(args.time);
-  ModelSet models = open_model(args.model, argv0);
+  ModelSet models = open_model(args.model, argv0, engine_options(args.engine));
   OutputTarget output("--output", args.output.output, {models.file()});
   PointRun run(models, !args.model.no_guards, worker_count(args.jobs), output, row_format(args.output),
                args.output.rates,
@@ -79,6 +80,7 @@ Command add_grid_command(CLI::App &app, const char *argv0) {
   add_time_options(*grid, args->time);
   add_output_options(*grid, args->output);
   add_model_options(*grid, args->model);
+  add_engine_options(*grid, args->engine);
   add_jobs_option(*grid, args->jobs, "points");
   return {grid, [args, argv0] { return run_grid(*args, argv0); }};
 }

@@ -26,6 +26,7 @@ struct SeriesArguments {
   std::string jobs = "1";
   HeightArguments height;
   ModelArguments model;
+  EngineArguments engine;
   OutputArguments output;
 };
 
@@ -47,7 +48,7 @@ int run_series(const SeriesArguments &args, const char *argv0) {
     throw ToolError("--from " + quote_input(args.from) + " --to " + quote_input(args.to) +
                     " --step " + quote_input(args.step) + ": the series " + problem);
   }
-  ModelSet models = open_model(args.model, argv0);
+  ModelSet models = open_model(args.model, argv0, engine_options(args.engine));
   OutputTarget output("--output", args.output.output, {models.file()});
   PointRun run(models, !args.model.no_guards, worker_count(args.jobs), output, row_format(args.output),
                args.output.rates,
@@ -80,6 +81,7 @@ Command add_series_command(CLI::App &app, const char *argv0) {
       ->required();
   add_output_options(*series, args->output);
   add_model_options(*series, args->model);
+  add_engine_options(*series, args->engine);
   add_jobs_option(*series, args->jobs, "points");
   return {series, [args, argv0] { return run_series(*args, argv0); }};
 }
