@@ -32,17 +32,15 @@ ModelSet::ModelSet(const fs::path &file, std::string_view bytes, ModelFaults fau
   if (!is_shc_text(in)) {
     sets_.emplace_back(load_model_text(file, bytes, faults));
     syntheses_.resize(1);
-    if (engine.engine == Engine::kDouble) {
+    // The double engine takes only a file it reads without doubt; the float
+    // engine reads what the library reads, and counts the degrees past its own
+    // (highest_degree) of a file the double engine could read.
+    try {
       file_model_ = read_coefficient_model(bytes, file);
       highest_degree_ = file_model_->degree;
-    } else {
-      // The float engine reads what the library reads; records past its degree
-      // are only counted, from a file the double engine could read.
-      try {
-        highest_degree_ = read_coefficient_model(bytes, file).degree;
-      } catch (const ToolError &) {
-        highest_degree_ = 0;
-      }
+    } catch (const ToolError &error) {
+      if (engine.engine == Engine::kDouble) throw;
+      file_model_problem_ = error.what();
     }
     return;
   }
@@ -112,6 +110,12 @@ LoadedModel &ModelSet::use(std::size_t index) {
     set->info.summed_degree = syntheses_[index]->degree();
   }
   return *set;
+}
+
+HarmonicModel ModelSet::harmonic_model(std::size_t index) const {
+  if (shc_) return interval_harmonic_model(*shc_, index);
+  if (!file_model_) throw ToolError(file_model_problem_);
+  return *file_model_;
 }
 
 HarmonicSynthesis &ModelSet::synthesis(std::size_t index) {

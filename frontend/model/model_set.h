@@ -110,6 +110,13 @@ class ModelSet {
   // when it cannot be written.
   LoadedModel &use(std::size_t index);
 
+  // harmonic_model - coefficient set `index` in binary64, every degree: an
+  // SHC interval's (interval_harmonic_model), a coefficient file's records
+  // (read_coefficient_model). Throws ToolError, with read_coefficient_model's
+  // reason, for a coefficient file with a fault, which only the float engine
+  // takes.
+  HarmonicModel harmonic_model(std::size_t index) const;
+
   // synthesis - the double engine's synthesis of coefficient set `index`
   // (made by use). Only with the double engine.
   HarmonicSynthesis &synthesis(std::size_t index);
@@ -125,7 +132,8 @@ class ModelSet {
   std::string name_;  // an SHC model's: its intervals' header name
   EngineOptions engine_;
   int highest_degree_ = 0;
-  std::optional<HarmonicModel> file_model_;  // a coefficient file's, for the double engine
+  std::optional<HarmonicModel> file_model_;  // a coefficient file's, when the double engine reads it
+  std::string file_model_problem_;           // else why it does not
   std::vector<std::optional<LoadedModel>> sets_;
   std::vector<std::optional<HarmonicSynthesis>> syntheses_;  // the double engine's, per set
 };

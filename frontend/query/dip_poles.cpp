@@ -70,7 +70,8 @@ PolePosition coarse_start(const FieldAtPlace &evaluate, bool north, double year,
 }
 
 // Newton's method on X = Y = 0 from a start, in kilometres north and east.
-DipPole refine(const FieldAtPlace &evaluate, PolePosition at, double year, double alt_km) {
+DipPole refine(const FieldAtPlace &evaluate, PolePosition at, double year, double alt_km,
+               double tolerance_km) {
   DipPole pole{at, INFINITY, INFINITY, false};
   for (int step = 0; step < kMaxSteps; ++step) {
     const DegreesPerKm scale = degrees_per_km(at.lat_deg, alt_km);
@@ -93,7 +94,7 @@ DipPole refine(const FieldAtPlace &evaluate, PolePosition at, double year, doubl
     at = {at.lat_deg + step_north * scale.north,
           wrapped_longitude(at.lon_deg + step_east * scale.east)};
     pole.last_step_km = std::hypot(step_north, step_east);
-    if (pole.last_step_km < kDipPoleToleranceKm) {
+    if (pole.last_step_km < tolerance_km) {
       pole.converged = true;
       break;
     }
@@ -105,11 +106,12 @@ DipPole refine(const FieldAtPlace &evaluate, PolePosition at, double year, doubl
 
 }  // namespace
 
-DipPoles find_dip_poles(const FieldAtPlace &evaluate, double year, double alt_km) {
+DipPoles find_dip_poles(const FieldAtPlace &evaluate, double year, double alt_km,
+                        double tolerance_km) {
   DipPoles poles{};
   for (const bool north : {true, false}) {
     const PolePosition start = coarse_start(evaluate, north, year, alt_km);
-    (north ? poles.north : poles.south) = refine(evaluate, start, year, alt_km);
+    (north ? poles.north : poles.south) = refine(evaluate, start, year, alt_km, tolerance_km);
   }
   return poles;
 }
@@ -125,6 +127,15 @@ GeomagneticPoles geomagnetic_poles(double g10, double g11, double h11) {
   const PolePosition north{std::atan2(z, std::hypot(x, y)) * kRadToDeg,
                            std::atan2(y, x) * kRadToDeg};
   return {north, {-north.lat_deg, wrapped_longitude(north.lon_deg + 180)}};
+}
+
+double great_circle_km(PolePosition a, PolePosition b) {
+  const double half_lat = (b.lat_deg - a.lat_deg) * kDegToRad / 2;
+  const double half_lon = (b.lon_deg - a.lon_deg) * kDegToRad / 2;
+  const double s = std::sin(half_lat) * std::sin(half_lat) +
+                   std::cos(a.lat_deg * kDegToRad) * std::cos(b.lat_deg * kDegToRad) *
+                       std::sin(half_lon) * std::sin(half_lon);
+  return 2 * kMeanEarthRadiusKm * std::asin(std::sqrt(std::fmin(s, 1.0)));
 }
 
 }  // namespace boussa_cli

@@ -20,7 +20,7 @@ struct DipPole {
   PolePosition position;
   double horizontal;  // H there, in the unit of the coefficient file (nT)
   double last_step_km;  // length of the last step of the iteration
-  bool converged;       // the last step was under kDipPoleToleranceKm
+  bool converged;       // the last step was under the tolerance
 };
 
 struct DipPoles {
@@ -31,8 +31,16 @@ struct DipPoles {
 // The field at a place and time: evaluate_field over a model, or a stand-in.
 using FieldAtPlace = std::function<MagneticField(const FieldQuery &)>;
 
-// The step under which the iteration stops.
+// The step under which the iteration stops, for the library's binary32
+// arithmetic (note 2 of find_dip_poles) and for a binary64 synthesis, whose
+// X and Y are smooth to far below a millimetre: Newton's method then ends on
+// a step of the order of the error left.
 inline constexpr double kDipPoleToleranceKm = 0.005;
+inline constexpr double kBinary64DipPoleToleranceKm = 1e-6;
+
+// The radius on which the tool measures how far a pole moves: the mean
+// radius of WGS 84, R1 = (2a + b) / 3.
+inline constexpr double kMeanEarthRadiusKm = 6371.0088;
 
 // find_dip_poles - the places where the horizontal field vanishes.
 //
@@ -40,6 +48,9 @@ inline constexpr double kDipPoleToleranceKm = 0.005;
 //                    the model that holds the year, or a stand-in
 //          year      decimal year
 //          alt_km    height above the WGS 84 ellipsoid
+//          tolerance_km  the step under which the iteration stops:
+//                    kDipPoleToleranceKm for the library's evaluation,
+//                    kBinary64DipPoleToleranceKm for a binary64 synthesis
 // Returned: the north and the south dip pole at that height
 // Notes:
 //  1. The start is the least H on a coarse grid of each hemisphere (every
@@ -48,17 +59,21 @@ inline constexpr double kDipPoleToleranceKm = 0.005;
 //     X = Y = 0 in kilometres north and east on the ellipsoid at the height
 //     (radii of curvature of WGS 84), its Jacobian by central differences
 //     over 0.5 km, five evaluations a step, until a step is under
-//     kDipPoleToleranceKm, at most 40 steps.
+//     tolerance_km, at most 40 steps.
 //  2. Accuracy: the library takes binary32 latitudes (0.85 m apart from 64
 //     to 128 degrees) and returns binary32 D, I and F, so near a pole X and
 //     Y are resolved to about 0.01 nT where they grow by some 10 nT a
 //     kilometre: the steps end in a jitter of about 0.002 km, hence the
 //     tolerance of 0.005 km. A fine grid of evaluations around the poles of
 //     the bundled model finds its least H within 0.01 km of them (the test).
+//     A binary64 synthesis has no such jitter: with kBinary64DipPoleToleranceKm
+//     the poles of IGRF-13 from 1900 to 1985 are within 0.001 km of the least
+//     H on a grid of GeographicLib evaluations every 0.0005 km (the test).
 //  3. A pole within half a degree of a geographic pole is outside the
 //     method's reach (the east direction turns too fast there); none of the
 //     models' epochs has one there.
-DipPoles find_dip_poles(const FieldAtPlace &evaluate, double year, double alt_km);
+DipPoles find_dip_poles(const FieldAtPlace &evaluate, double year, double alt_km,
+                        double tolerance_km = kDipPoleToleranceKm);
 
 struct GeomagneticPoles {
   PolePosition north;  // where the dipole axis leaves the northern hemisphere
@@ -76,6 +91,11 @@ struct GeomagneticPoles {
 // Notes:   closed form, in binary64; the north pole is the one in the
 //          northern hemisphere whatever the sign of g10.
 GeomagneticPoles geomagnetic_poles(double g10, double g11, double h11);
+
+// great_circle_km - how far apart two places are on the sphere of
+// kMeanEarthRadiusKm, their latitudes taken as the sphere's (haversine
+// formula, exact for near places as for far ones).
+double great_circle_km(PolePosition a, PolePosition b);
 
 }  // namespace boussa_cli
 

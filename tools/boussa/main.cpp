@@ -20,6 +20,7 @@
 #include "commands/convert_command.h"
 #include "commands/field_command.h"
 #include "commands/grid_command.h"
+#include "commands/poles_command.h"
 #include "commands/series_command.h"
 #include "output/output_target.h"
 #include "output/whole_writes.h"
@@ -95,8 +96,8 @@ int run_tool(int argc, char **argv) {
   const std::vector<Command> commands{
       add_field_command(app, argv[0]),  add_batch_command(app, argv[0]),
       add_grid_command(app, argv[0]),   add_series_command(app, argv[0]),
-      add_convert_command(app),         add_chart_command(app, argv[0]),
-      add_diagram_command(app, argv[0])};
+      add_poles_command(app, argv[0]),  add_convert_command(app),
+      add_chart_command(app, argv[0]),  add_diagram_command(app, argv[0])};
 
   std::string usage_problem;
   try {

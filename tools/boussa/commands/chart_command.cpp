@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/model_location.h"
+#include "model/model_poles.h"
 #include "model/model_set.h"
 #include "output/output_target.h"
 #include "output/whole_writes.h"
@@ -58,6 +59,8 @@ struct PictureContext {
   ModelSpan span;                    // the model's span, for the checks of the time
   // The coefficient set that holds a time.
   std::function<LoadedModel &(double year)> model_for;
+  // The model's dip poles at a time and height (model_dip_poles).
+  std::function<DipPoles(double year, double alt_km)> dip_poles;
   std::string today;                     // today's date, YYYY-MM-DD
   std::filesystem::path executable_dir;  // where the coastline is looked for
 };
@@ -256,9 +259,7 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
                       fixed_text(kMaxContourLevels, 0));
     }
   }
-  const DipPoles poles = find_dip_poles(
-      [&set](const FieldQuery &at) { return evaluate_field(set.model, at); }, query.year,
-      query.alt_km);
+  const DipPoles poles = context.dip_poles(query.year, query.alt_km);
   write_picture(args.output, render_chart(kind, map, grids, poles, coastline, caption, options),
                 {context.model_file, coastline_file});
   return EXIT_SUCCESS;
@@ -302,6 +303,7 @@ int run_picture(int (*run)(const PictureArguments &, const PictureContext &),
   const PictureContext context{
       models.file(), models.span(),
       [&models](double year) -> LoadedModel & { return models.use(models.set_for(year)); },
+      [&models](double year, double alt_km) { return model_dip_poles(models, year, alt_km); },
       today_text(), executable_directory(argv0)};
   return run(args, context);
 }

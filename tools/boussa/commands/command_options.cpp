@@ -11,6 +11,7 @@
 #include "model/model_location.h"
 #include "run/worker_pool.h"
 #include "text/quoting.h"
+#include "text/time_text.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {
@@ -210,6 +211,45 @@ ModelSet open_model(const ModelArguments &args, const char *argv0, const EngineO
 
 void print_warning(const std::string &warning) {
   if (!warning.empty()) std::cerr << "boussa: warning: " << warning << '\n';
+}
+
+void add_series_time_options(CLI::App &command, SeriesTimeArguments &args, bool required) {
+  args.from_option = command.add_option("--from", args.from, "First time (a decimal year or as --date)")
+                         ->type_name("TIME");
+  args.to_option =
+      command.add_option("--to", args.to, "Last time; kept when within 1e-9 of a step of a point")
+          ->type_name("TIME");
+  args.step_option = command.add_option("--step", args.step, "Years between times, e.g. 0.5")
+                         ->type_name("YEARS");
+  for (CLI::Option *option : {args.from_option, args.to_option, args.step_option}) {
+    if (required) {
+      option->required();
+      continue;
+    }
+    for (CLI::Option *other : {args.from_option, args.to_option, args.step_option}) {
+      if (other != option) option->needs(other);
+    }
+  }
+}
+
+Steps series_times(const SeriesTimeArguments &args, std::chrono::system_clock::time_point now) {
+  const auto time_of = [now](const char *option, const std::string &text) {
+    std::string problem;
+    const std::optional<double> year = parse_time(text, now, problem);
+    if (!year) throw ToolError(std::string(option) + ": " + quote_input(text) + " " + problem);
+    return *year;
+  };
+  const double from = time_of("--from", args.from);
+  const double to = time_of("--to", args.to);
+  std::string problem;
+  const std::optional<double> step = read_input_number({"--step", args.step}, problem);
+  if (!step) throw ToolError(problem);
+  const std::optional<Steps> times = make_steps(from, to, *step, problem);
+  if (!times) {
+    throw ToolError("--from " + quote_input(args.from) + " --to " + quote_input(args.to) +
+                    " --step " + quote_input(args.step) + ": the series " + problem);
+  }
+  return *times;
 }
 
 }  // namespace boussa_cli

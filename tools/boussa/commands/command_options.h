@@ -5,6 +5,7 @@
 #define BOUSSA_CLI_COMMANDS_COMMAND_OPTIONS_H
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "model/model_set.h"
 #include "query/query_checks.h"
 #include "rows/row_writer.h"
+#include "run/grid_series.h"
 
 namespace boussa_cli {
 
@@ -136,6 +138,27 @@ ModelSet open_model(const ModelArguments &args, const char *argv0,
 // print_warning - one line "boussa: warning: ..." on stderr; nothing for an
 // empty warning.
 void print_warning(const std::string &warning);
+
+// --from, --to and --step of a run over times, as given.
+struct SeriesTimeArguments {
+  std::string from, to, step;
+  CLI::Option *from_option = nullptr, *to_option = nullptr, *step_option = nullptr;
+};
+
+// add_series_time_options - --from, --to and --step; `required` makes all
+// three required, else each needs the other two.
+void add_series_time_options(CLI::App &command, SeriesTimeArguments &args, bool required);
+
+// series_times - the times FROM, FROM + STEP, ... up to TO.
+//
+// Given:   args  the three options (FROM and TO in any time form, see
+//                parse_time; STEP a number of years)
+//          now   the time "today" and "now" mean
+// Returned: the times (make_steps)
+// Notes:   throws ToolError naming the option at fault, or all three when
+//          the series they make is refused (a zero step, one that points
+//          away from TO, too many times).
+Steps series_times(const SeriesTimeArguments &args, std::chrono::system_clock::time_point now);
 
 }  // namespace boussa_cli
 
