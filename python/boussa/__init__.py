@@ -29,15 +29,18 @@ up to 0.024 degrees near the magnetic dip poles. Within half a degree of the
 geographic poles the errors grow to 3.2 nT, 0.0028 degrees in inclination and
 0.034 degrees in declination. model.field(..., rates=True) adds the annual
 change of D, I, F, H, X, Y and Z, as the command-line tool's --rates gives it
-(a FieldWithRates; its accuracy there).
+(a FieldWithRates; its accuracy there). Model(engine="double") sums the whole
+model (or max_degree) in binary64 instead, as the tool's --engine double does;
+model.poles(time) gives the dip and geomagnetic poles, as its `boussa poles`.
 """
 
 from ._boussa import ModelError
 from ._field import Field, FieldWithRates
 from ._model import Model
+from ._poles import Poles
 from ._times import decimal_years
 from ._version import __version__
 
 ModelError.__module__ = __name__
 
-__all__ = ["Field", "FieldWithRates", "Model", "ModelError", "__version__", "decimal_years"]
+__all__ = ["Field", "FieldWithRates", "Model", "ModelError", "Poles", "__version__", "decimal_years"]

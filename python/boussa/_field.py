@@ -85,11 +85,12 @@ class Points(NamedTuple):
     """What a Field was evaluated at: its inputs as evaluated and not
     broadcast (lat, lon, alt_km as float64; time as datetime64 in UTC or as
     decimal years; numpy or Dask arrays), the pandas index of a 1-D result of
-    pandas Series (None if none), and the model's name and file."""
+    pandas Series (None if none), and the model's name, file and engine as
+    the Dataset's attributes."""
 
     inputs: Dict[str, Any]
     index: Any
-    model: Tuple[str, str]
+    model: Dict[str, Any]
 
 
 class _FieldValues(NamedTuple):
@@ -165,7 +166,7 @@ class Field(_FieldValues):
         points = getattr(self, "_points", None)
         attrs = {"software": f"boussa {__version__}"}
         if points is not None:
-            attrs["model"], attrs["model_file"] = points.model
+            attrs.update(points.model)
         values = self.outputs()
         if isinstance(self.declination, xarray.DataArray):
             return xarray.Dataset(values, attrs=attrs)

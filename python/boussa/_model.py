@@ -11,6 +11,7 @@ import numpy.typing as _npt
 
 from . import _boussa
 from ._field import Field, FieldWithRates, Points, is_instance, make_field
+from ._poles import Poles
 from ._times import TimeLike, element_name, is_number, plain, utc_times, years_of
 
 # IGRF-14 in SHC form, 1900 to 2030, the tool's default too.
@@ -40,6 +41,16 @@ def _check_threads(threads: object) -> None:
         raise TypeError(f"threads: {threads!r} is not a number of threads, or None")
     if threads < 1:
         raise ValueError(f"threads: {threads} is not 1 or more")
+
+
+def _check_max_degree(max_degree: object) -> None:
+    if max_degree is None:
+        return
+    if isinstance(max_degree, (bool, _np.bool_)) or not isinstance(max_degree,
+                                                                   (int, _np.integer)):
+        raise TypeError(f"max_degree: {max_degree!r} is not a degree, or None")
+    if max_degree < 1:
+        raise ValueError(f"max_degree: {max_degree} is not 1 or more")
 
 
 def _cores() -> int:
@@ -109,12 +120,35 @@ class Model:
         after the closing line of nines) is an error. By default it is a
         UserWarning naming the file, the line and the fault, since the
         library itself skips or ignores it without a word.
+    engine : {"float", "double"}, default "float"
+        The arithmetic: "float" is the library's, binary32 to degree 12,
+        the bits of the C library; "double" sums the whole model (every
+        degree of an SHC model's intervals or of a coefficient file's
+        records), or max_degree, in binary64, as the command-line tool's
+        --engine double does: its X, Y, Z and H are binary64, its D, I, F
+        and grid variation derived from them and rounded once to float32,
+        its annual change the exact time derivative of the linear model.
+        The double engine takes only a coefficient file without faults.
+    max_degree : int or None, default None
+        The highest degree the double engine sums; None for the model's
+        own. The float engine sums degree 12 and no other.
 
     Raises
     ------
     ModelError
         (an OSError) for a file that cannot be read or is not a model, in the
         command-line tool's words.
+    ValueError
+        For an engine other than "float" and "double", and a max_degree
+        below 1 or, with the float engine, other than 12.
+
+    Warns
+    -----
+    UserWarning
+        Once, when the model is made (not when it is unpickled): a
+        coefficient file's faults, and with the float engine terms past
+        degree 12 that it leaves out (not for the bundled model, whose
+        degree-13 terms from 2000 on are a known cut).
 
     Notes
     -----
@@ -140,22 +174,35 @@ class Model:
 
     path: Union[str, bytes]
 
-    def __init__(self, path: Optional[PathLike] = None, *, strict: bool = False) -> None:
+    def __init__(self, path: Optional[PathLike] = None, *, strict: bool = False,
+                 engine: str = "float", max_degree: Optional[int] = None) -> None:
         _check_flag("strict", strict)
+        if not isinstance(engine, str):
+            raise TypeError(f"engine: {engine!r} is not 'float' or 'double'")
+        _check_max_degree(max_degree)
         self.path = _BUNDLED_MODEL if path is None else _os.fspath(path)
-        self._model = _boussa.Model(self.path, bool(strict))
+        self._model = _boussa.Model(self.path, bool(strict), engine,
+                                    None if max_degree is None else int(max_degree))
         if self._model.warning:
             _warnings.warn(self._model.warning, stacklevel=2)
+        if path is not None and self._model.degree_notice:
+            _warnings.warn(f'{self._model.degree_notice} (use engine="double")', stacklevel=2)
 
-    def __reduce__(self) -> Tuple[Any, Tuple[Union[str, bytes], bytes, bool, bool]]:
-        return (_model_from_bytes,
-                (self.path, self._model.content, self._model.strict, self._model.stream))
+    def _options(self) -> Tuple[Union[str, bytes], bytes, bool, bool, str, Optional[int]]:
+        """What the model is made from: path, bytes and options."""
+        model = self._model
+        return (self.path, model.content, model.strict, model.stream, model.engine,
+                model.max_degree)
 
-    def __dask_tokenize__(self) -> Tuple[str, Union[str, bytes], bool, bool, str]:
+    def __reduce__(self) -> Tuple[Any, Tuple[Union[str, bytes], bytes, bool, bool, str,
+                                             Optional[int]]]:
+        return (_model_from_bytes, self._options())
+
+    def __dask_tokenize__(self) -> Tuple[Any, ...]:
         # Dask names a graph after what it holds: two Models of the same bytes
         # and options name it alike.
-        digest = _hashlib.sha256(self._model.content).hexdigest()
-        return ("boussa.Model", self.path, self._model.strict, self._model.stream, digest)
+        path, content, *options = self._options()
+        return ("boussa.Model", path, *options, _hashlib.sha256(content).hexdigest())
 
     @property
     def epoch(self) -> _np.float32:
@@ -175,13 +222,31 @@ class Model:
         return self._model.name
 
     @property
-    def _described(self) -> Tuple[str, str]:
-        """The model's name and file, for the attributes of a result."""
-        return (self.name, _os.fsdecode(self.path))
+    def engine(self) -> str:
+        """The engine that evaluates the model: "float" or "double"."""
+        return self._model.engine
+
+    @property
+    def max_degree(self) -> Optional[int]:
+        """The highest degree the double engine sums, as asked for; None
+        for the model's own."""
+        return self._model.max_degree
+
+    @property
+    def _described(self) -> Dict[str, Any]:
+        """The model's name, file and engine, for the attributes of a result."""
+        described: Dict[str, Any] = {"model": self.name, "model_file": _os.fsdecode(self.path),
+                                     "engine": self.engine}
+        if self.max_degree is not None:
+            described["max_degree"] = self.max_degree
+        return described
 
     def __repr__(self) -> str:
         first, last = self.span
-        return f"boussa.Model({self.path!r}) ({self.name}, {first:g} to {last:g})"
+        engine = "" if self.engine == "float" else f", engine={self.engine!r}"
+        if self.max_degree is not None:
+            engine += f", max_degree={self.max_degree}"
+        return f"boussa.Model({self.path!r}{engine}) ({self.name}, {first:g} to {last:g})"
 
     @overload
     def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
@@ -359,6 +424,69 @@ class Model:
         result._points = Points(inputs, index, self._described)
         return result
 
+    def poles(self, time: TimeLike = None, alt_km: _npt.ArrayLike = 0.0, *,
+              guards: bool = True) -> Poles:
+        """The dip poles and the geomagnetic poles at each time.
+
+        Parameters
+        ----------
+        time : array_like, datetime or None, default None
+            As for field: decimal years, datetimes of any kind, or None for
+            the current UTC time.
+        alt_km : array_like of float, default 0
+            Height of the dip poles above the WGS 84 ellipsoid, km.
+        guards : bool, default True
+            As for field.
+
+        Returns
+        -------
+        Poles
+            The eight positions (float64, degrees) of the broadcast shape of
+            time and alt_km, numpy scalars for scalars: the dip poles in
+            geodetic latitude at the height, the geomagnetic poles in
+            geocentric latitude, by the model's engine, as the command-line
+            tool's `boussa poles` gives them. NaN times give NaN.
+
+        Raises
+        ------
+        ValueError
+            For a time or a height refused, named by its element, in the
+            tool's words (as for field).
+        ModelError
+            Where a dip pole is not found at a time (the iteration does not
+            settle), naming the time; for the geomagnetic poles of a
+            coefficient file the binary64 reader does not take.
+
+        Warns
+        -----
+        UserWarning
+            As for field: heights outside -1 to 850 km, times outside the
+            model's span.
+
+        Examples
+        --------
+        >>> import boussa
+        >>> poles = boussa.Model(engine="double").poles(2026.5)
+        >>> print(f"{poles.north_dip_lat:.2f} N, {poles.north_dip_lon:.2f} E")
+        85.43 N, 133.97 E
+        """
+        _check_flag("guards", guards)
+        years = years_of(utc_times(time))
+        heights = numbers("alt_km", alt_km)
+        try:
+            shape = _np.broadcast_shapes(years.shape, heights.shape)
+        except ValueError:
+            raise ValueError(f"the shapes do not broadcast together: time {years.shape}, "
+                             f"alt_km {heights.shape}") from None
+        flat = [_np.ascontiguousarray(_np.broadcast_to(array, shape)).reshape(-1)
+                for array in (years, heights)]
+        positions, warning_texts = self._model.poles(flat[0], flat[1], shape, bool(guards))
+        for text in warning_texts:
+            _warnings.warn(text, stacklevel=2)
+        if shape == ():
+            return Poles(*(position[0] for position in positions))
+        return Poles(*(position.reshape(shape) for position in positions))
+
     def _evaluate(self, arrays: List[_npt.NDArray[_np.float64]], origin: Sequence[int],
                   guards: bool, threads: Optional[int], rates: bool,
                   stacklevel: int) -> List[Any]:
@@ -384,10 +512,11 @@ class Model:
         return [result.reshape(shape) for result in results]
 
 
-def _model_from_bytes(path: Union[str, bytes], content: bytes, strict: bool,
-                      stream: bool) -> Model:
-    """A pickled Model made again from its file's bytes and options."""
+def _model_from_bytes(path: Union[str, bytes], content: bytes, strict: bool, stream: bool,
+                      engine: str = "float", max_degree: Optional[int] = None) -> Model:
+    """A pickled Model made again from its file's bytes and options (pickles
+    made before the engine was an option are of the float engine)."""
     model = Model.__new__(Model)
     model.path = path
-    model._model = _boussa.Model(path, content, strict, stream)
+    model._model = _boussa.Model(path, content, strict, stream, engine, max_degree)
     return model

@@ -1,10 +1,13 @@
 #include "field_loop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
 
+#include "model/model_poles.h"
 #include "query/magnetic_field.h"
 #include "query/query_checks.h"
 #include "text/numbers.h"
@@ -133,6 +136,24 @@ void evaluate_points(const FieldInputs &inputs, boussa_cli::ModelSet &models,
       outputs.down[i] = field.down;
       outputs.out_of_span[i] = boussa_cli::outside_model_span(inputs.year[i], span);
       if (rates) store_change(results[i - begin].change, i, *outputs.change);
+    }
+  }
+}
+
+void evaluate_poles(const double *year, const double *alt_km, std::size_t count,
+                    boussa_cli::ModelSet &models, const PolesOutputs &outputs) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::isnan(year[i]) || std::isnan(alt_km[i])) {
+      for (double *output : outputs) output[i] = std::numeric_limits<double>::quiet_NaN();
+      continue;
+    }
+    const boussa_cli::ModelPoles poles = boussa_cli::model_poles(models, year[i], alt_km[i]);
+    const boussa_cli::PolePosition positions[] = {
+        poles.dip.north.position, poles.dip.south.position, poles.geomagnetic.north,
+        poles.geomagnetic.south};
+    for (std::size_t k = 0; k < std::size(positions); ++k) {
+      outputs[2 * k][i] = positions[k].lat_deg;
+      outputs[2 * k + 1][i] = positions[k].lon_deg;
     }
   }
 }

@@ -3,6 +3,7 @@
 #ifndef BOUSSA_PYTHON_FIELD_LOOP_H
 #define BOUSSA_PYTHON_FIELD_LOOP_H
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -132,6 +133,25 @@ PointWarnings check_points(const FieldInputs &inputs, std::size_t first,
 //          results do not depend on that order.
 void evaluate_points(const FieldInputs &inputs, boussa_cli::ModelSet &models,
                      const FieldOutputs &outputs);
+
+// The poles at each time, one element of each array a time, in the order of
+// the tool's poles columns: north dip lat, lon, south dip lat, lon, north
+// geomagnetic lat, lon, south geomagnetic lat, lon (degrees); the caller owns
+// them.
+using PolesOutputs = std::array<double *, 8>;
+
+// evaluate_poles - the poles of a model at each time, in order.
+//
+// Given:   year, alt_km  one element each a time: decimal year, and the height
+//                        of the dip poles above the WGS 84 ellipsoid
+//          count         how many
+//          models        the model, used by this call alone
+// Returned: outputs      boussa_cli::model_poles at each (with the model's
+//                        engine); NaN where the year or the height is NaN
+// Notes:   throws boussa_cli::ToolError, naming the time, where a dip pole
+//          is not found.
+void evaluate_poles(const double *year, const double *alt_km, std::size_t count,
+                    boussa_cli::ModelSet &models, const PolesOutputs &outputs);
 
 }  // namespace boussa_python
 

@@ -2,86 +2,23 @@
 any number of threads, for Dask and xarray inputs, in the Dataset and the
 DataFrame, and a result without rates as it was."""
 
-import csv
-import io
 import pickle
-import subprocess
 
-import dask
 import dask.array as da
 import numpy as np
 import pytest
 import xarray as xr
 
 import boussa
-from conftest import CHECKOUT
+from conftest import (CHECKOUT, TOOL_COLUMNS, random_points, same_outputs, same_values,
+                      tool_outputs)
 
-pytestmark = pytest.mark.filterwarnings("ignore:time .* is outside the model's span")
+pytestmark = [pytest.mark.filterwarnings("ignore:time .* is outside the model's span"),
+              pytest.mark.filterwarnings("ignore:IGRF14.shc has terms to degree 13")]
 
 BUNDLED_SHC = CHECKOUT / "data" / "IGRF14.shc"
 SMALL_SHC = CHECKOUT / "frontend" / "tests" / "fixtures" / "small.shc"
 DIPOLE = CHECKOUT / "tests" / "fixtures" / "dipole" / "wmm.dat"
-
-# The tool's columns for each output, in its order.
-TOOL_COLUMNS = {
-    "declination": "declination_deg", "inclination": "inclination_deg",
-    "total_intensity": "total_intensity_nt", "grid_variation": "grid_variation_deg",
-    "horizontal": "horizontal_intensity_nt", "north": "north_nt", "east": "east_nt",
-    "down": "down_nt",
-    "declination_per_year": "declination_deg_per_year",
-    "inclination_per_year": "inclination_deg_per_year",
-    "total_intensity_per_year": "total_intensity_nt_per_year",
-    "horizontal_per_year": "horizontal_intensity_nt_per_year",
-    "north_per_year": "north_nt_per_year", "east_per_year": "east_nt_per_year",
-    "down_per_year": "down_nt_per_year",
-}
-
-
-def random_points(model, count, seed=7):
-    """Places over the globe, the poles among them, at heights the model is
-    made for, at times over its span and a little beyond, the epochs (every
-    five years from the first) among them and times just before them, where
-    t + 1 lies in the next interval or past the span."""
-    first, last = model.span
-    rng = np.random.default_rng(seed)
-    lat = rng.uniform(-90, 90, count)
-    lat[:4] = [90.0, -90.0, 89.999, -89.999]
-    years = rng.uniform(first - 2, last + 2, count)
-    epochs = np.arange(first, last + 1, 5.0)[:max(0, count - 4) // 2]
-    years[4:4 + len(epochs)] = epochs
-    years[4 + len(epochs):4 + 2 * len(epochs)] = epochs - 1e-4
-    return lat, rng.uniform(-180, 180, count), rng.uniform(-1, 850, count), years
-
-
-def tool_outputs(tool, model_path, points):
-    """The tool's batch --rates at the points: each of its columns as the
-    numbers it wrote (shortest round-trip text, so the same bits), NaN where
-    it left one empty."""
-    rows = io.StringIO()
-    writer = csv.writer(rows, lineterminator="\n")
-    writer.writerow(["lat", "lon", "alt_km", "year"])
-    writer.writerows(zip(*(map(repr, map(float, values)) for values in points)))
-    done = subprocess.run([tool, "batch", "--rates", "--model", str(model_path), "-"],
-                          input=rows.getvalue(), capture_output=True, text=True, check=True)
-    table = list(csv.DictReader(io.StringIO(done.stdout)))
-    return {column: np.array([float(row[column]) if row[column] else np.nan for row in table])
-            for column in TOOL_COLUMNS.values()}
-
-
-def same_bits(a, b):
-    return np.shape(a) == np.shape(b) and np.asarray(a).tobytes() == np.asarray(b).tobytes()
-
-
-def same_outputs(a, b):
-    """Whether two results hold the same outputs, by name, with the same bits
-    (Dask values computed, DataArrays by their values)."""
-    if list(a.outputs()) != list(b.outputs()):
-        return False
-    a, b = (dask.compute(*(getattr(value, "data", value) for value in field.outputs().values()))
-            for field in (a, b))
-    return all(np.asarray(x).dtype == np.asarray(y).dtype and same_bits(x, y)
-               for x, y in zip(a, b))
-
 
 @pytest.mark.parametrize("path", [BUNDLED_SHC, SMALL_SHC, DIPOLE])
 def test_the_rates_are_the_tool_s_numbers_at_the_same_points(boussa_tool, path):
@@ -92,7 +29,7 @@ def test_the_rates_are_the_tool_s_numbers_at_the_same_points(boussa_tool, path):
     for name, column in TOOL_COLUMNS.items():
         values = getattr(field, name)
         tool = expected[column].astype(values.dtype)
-        assert same_bits(values, tool), (name, np.flatnonzero(values != tool)[:5])
+        assert same_values(values, tool), (name, np.flatnonzero(values != tool)[:5])
     assert field.down_per_year.dtype == np.float64
 
 
@@ -105,7 +42,7 @@ def test_without_rates_the_result_is_the_field_it_was():
     assert list(plain.outputs()) == list(boussa.Field._fields)
     with_rates = model.field(*points, rates=True)
     assert isinstance(with_rates, boussa.FieldWithRates) and isinstance(with_rates, boussa.Field)
-    assert len(with_rates) == 9 and all(same_bits(a, b) for a, b in zip(with_rates, plain))
+    assert len(with_rates) == 9 and all(same_values(a, b) for a, b in zip(with_rates, plain))
     assert list(with_rates.outputs()) == [*boussa.Field._fields, *(
         name for name in TOOL_COLUMNS if name.endswith("_per_year"))]
     assert "down_per_year=" in repr(model.field(45.0, 0.0, 0.0, 2026.5, rates=True))
