@@ -235,7 +235,10 @@ class FieldWithRates(Field):
     0.041 nT/year (dX, dY, dZ, dH, dF) and 3.4e-5 degrees/year (dD, dI); dD
     within 2.5e-4 degrees/year where H < 2000 nT, its error growing as 1/H.
     Near the end of an interval t + 1 lies in the next one, or beyond the
-    model's span: the rates are still those of the set that holds t.
+    model's span: the rates are still those of the set that holds t. With
+    Model(engine="double") dX, dY and dZ are the synthesis of the
+    coefficients' rates, the exact time derivative, and the other four
+    follow from them by the same formulas.
     """
 
     declination_per_year: _npt.NDArray[_np.float64]

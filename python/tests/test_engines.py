@@ -11,8 +11,8 @@ import numpy as np
 import pytest
 
 import boussa
-from conftest import (CHECKOUT, TOOL_COLUMNS, random_points, same_outputs, same_values,
-                      tool_outputs)
+from conftest import (CHECKOUT, TOOL_COLUMNS, at_once, random_points, same_outputs,
+                      same_values, tool_outputs)
 
 pytestmark = pytest.mark.filterwarnings("ignore:time .* is outside the model's span")
 
@@ -36,6 +36,17 @@ def test_the_double_engine_gives_the_tool_s_numbers(boussa_tool, path, max_degre
     for name, column in TOOL_COLUMNS.items():
         values = getattr(field, name)
         assert same_values(values, expected[column].astype(values.dtype)), name
+
+
+@pytest.mark.parametrize("threads", [3, 8])
+def test_the_double_engine_in_threads_gives_the_bits_of_one_thread(threads):
+    model = boussa.Model(engine="double")
+    points = random_points(model, 60_001, seed=9)
+    one = model.field(*points, threads=1, rates=True)
+    assert same_outputs(model.field(*points, threads=threads, rates=True), one)
+    # Two calls at once on one model: one on its own sets, one on a copy.
+    both = at_once(2, lambda k: model.field(*points, threads=2, rates=True))
+    assert all(same_outputs(result, one) for result in both)
 
 
 def test_the_double_engine_sums_what_the_float_engine_leaves_out():
