@@ -5,9 +5,11 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
+#include "engine/earth_frames.h"
 #include "query/limits.h"
 #include "text/angle_text.h"
 #include "text/height_text.h"
@@ -91,6 +93,12 @@ std::optional<double> read_time(const QueryInput &input, bool is_date, std::stri
                     });
 }
 
+// For a geocentric place, the height its radius comes to, for the guards'
+// words: "(a height of -378.141 km) ".
+std::string height_there(const QueryInputs &inputs, const FieldQuery &query) {
+  return inputs.geocentric ? "(a height of " + fixed_text(query.alt_km, 3) + " km) " : "";
+}
+
 // The guards; empty when the query passes them.
 std::string guard_problem(const QueryInputs &inputs, const FieldQuery &query,
                           const ModelSpan &span) {
@@ -98,10 +106,10 @@ std::string guard_problem(const QueryInputs &inputs, const FieldQuery &query,
     case Guard::none:
       return {};
     case Guard::lowest_altitude:
-      return about(inputs.alt_km) + "is below " + limit_text(kLowestAltitudeKm) +
+      return about(inputs.alt_km) + height_there(inputs, query) + "is below " + limit_text(kLowestAltitudeKm) +
              " km, where the model has no physical meaning" + kNoGuardsHint;
     case Guard::highest_altitude:
-      return about(inputs.alt_km) + "is above " + limit_text(kHighestAltitudeKm) +
+      return about(inputs.alt_km) + height_there(inputs, query) + "is above " + limit_text(kHighestAltitudeKm) +
              " km, where the model has no physical meaning" + kNoGuardsHint;
     case Guard::years_beyond_span:
       return about(inputs.time) + "is more than " + limit_text(kYearsBeyondSpan) +
@@ -156,6 +164,11 @@ std::optional<double> read_input_angle(const QueryInput &input, AngleAxis axis,
   return lat;
 }
 
+FieldQuery to_geodetic(double lat_gc_deg, double lon_deg, double radius_km, double year) {
+  const GeodeticPoint point = geodetic_point({radius_km, 90.0 - lat_gc_deg, lon_deg});
+  return {point.latitude_deg, lon_deg, point.altitude_km, year};
+}
+
 CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool guards) {
   CheckedQuery checked;
   std::string &problem = checked.problem;
@@ -168,11 +181,24 @@ CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool 
   const std::optional<double> year = read_time(inputs.time, inputs.time_is_date, problem);
   if (!year) return checked;
   checked.query = {*lat, *lon, *alt_km, *year};
+  checked.as_given = checked.query;
+  if (inputs.geocentric) {
+    if (!(*alt_km > 0)) {
+      problem = about(inputs.alt_km) + "is not above 0 km from the Earth's centre";
+      return checked;
+    }
+    checked.query = to_geodetic(*lat, *lon, *alt_km, *year);
+    if (std::isnan(checked.query.lat_deg) || std::isnan(checked.query.alt_km)) {
+      problem = about(inputs.alt_km) +
+                "is too near the Earth's centre for a geodetic latitude and height";
+      return checked;
+    }
+  }
   if (guards) {
     problem = guard_problem(inputs, checked.query, span);
     if (!problem.empty()) return checked;
   }
-  if (outside_model_heights(*alt_km)) checked.warnings |= kHeightOutsideModelRange;
+  if (outside_model_heights(checked.query.alt_km)) checked.warnings |= kHeightOutsideModelRange;
   if (outside_model_span(*year, span)) checked.warnings |= kTimeOutsideSpan;
   return checked;
 }

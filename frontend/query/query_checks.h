@@ -40,6 +40,8 @@ struct QueryInputs {
   QueryInput time;            // a decimal year, or any time form when time_is_date
   bool time_is_date;          // time is a date, month, UTC date-time, today or now (see parse_time)
   bool alt_has_unit = false;  // alt_km is a height with its unit (see parse_height)
+  bool geocentric = false;    // lat is a geocentric latitude and alt_km the distance from
+                              // the Earth's centre in km (a plain number, never with a unit)
 };
 
 // Warnings a query may carry, as bits of CheckedQuery::warnings.
@@ -49,7 +51,10 @@ enum QueryWarning : unsigned {
 };
 
 struct CheckedQuery {
-  FieldQuery query{};     // the inputs as numbers, when problem is empty
+  FieldQuery query{};     // the inputs as numbers, when problem is empty; a geocentric
+                          // place turned into geodetic latitude and height (to_geodetic)
+  FieldQuery as_given{};  // the inputs as numbers as given: for a geocentric place its
+                          // geocentric latitude and radius stand as lat_deg and alt_km
   std::string problem;    // empty, or why the query cannot be evaluated
   unsigned warnings = 0;  // QueryWarning bits
 };
@@ -95,6 +100,21 @@ enum class Guard {
 //          only where a guard or the latitude refuses.
 Guard broken_guard(const FieldQuery &query, const ModelSpan &span);
 
+// to_geodetic - a geocentric place as a FieldQuery's geodetic one.
+//
+// Given:   lat_gc_deg  geocentric latitude, -90..90
+//          lon_deg     longitude
+//          radius_km   distance from the Earth's centre
+//          year        decimal year
+// Returned: the geodetic latitude and the height above WGS 84 of the place
+//           (geodetic_point, in binary64), the same longitude and year
+// Notes:   within 5e-14 degrees and 3e-11 km of GeographicLib's Geocentric
+//          (geodetic_point note 3). The float engine then rounds the latitude
+//          and height to binary32 as it does any (1e-7 relative: up to 0.85
+//          m of latitude, 1 mm of a height of 10 km). Within about 43 km of
+//          the centre the latitude and height are NaN.
+FieldQuery to_geodetic(double lat_gc_deg, double lon_deg, double radius_km, double year);
+
 // check_query - read and check the inputs of one query.
 //
 // Given:   inputs  the four inputs as text
@@ -110,6 +130,11 @@ Guard broken_guard(const FieldQuery &query, const ModelSpan &span);
 //             after span.last, and a longitude outside -360..360.
 //          3. A height outside -1..850 km and a time outside the span (the time
 //             as the library receives it, a binary32) are warnings.
+//          4. A geocentric place (inputs.geocentric) is read as latitude and a
+//             radius in km, then turned into a geodetic one (to_geodetic),
+//             whose height the guards and warnings then take; a radius that
+//             is not above 0, or too near the centre for a geodetic height,
+//             is always a problem.
 CheckedQuery check_query(const QueryInputs &inputs, const ModelSpan &span, bool guards);
 
 // query_warning_text - the sentence for one warning of a checked query, e.g.

@@ -31,7 +31,9 @@ bool names_an_option(const CLI::App &command, const std::string &argument) {
 
 void add_place_options(CLI::App &command, std::string &lat, std::string &lon) {
   command
-      .add_option("--lat", lat, "Geodetic latitude: -45.3, 45°18'S, 45:18:00S or 45 18 S (-90..90)")
+      .add_option("--lat", lat,
+                  "Latitude, geodetic (geocentric with --geocentric): -45.3, 45°18'S, 45:18:00S or "
+                  "45 18 S (-90..90)")
       ->type_name("ANGLE")
       ->required();
   command.add_option("--lon", lon, "Longitude, east positive: -75.7, 75°42'W, 75 42 W")
@@ -148,9 +150,43 @@ void add_height_options(CLI::App &command, HeightArguments &args) {
                         ->excludes(alt_km);
 }
 
+void add_geocentric_options(CLI::App &command, HeightArguments &args) {
+  CLI::Option *radius =
+      command
+          .add_option("--radius-km", args.radius_km,
+                      "With --geocentric, the distance from the Earth's centre, km (e.g. 6771.2)")
+          ->type_name("KM");
+  command
+      .add_flag("--geocentric", args.geocentric,
+                "Take --lat as geocentric latitude and --radius-km in place of --alt/--alt-km; "
+                "turned into geodetic latitude and height in binary64 (within 5e-14 degrees and "
+                "3e-11 km of GeographicLib; the float engine then rounds them to binary32)")
+      ->needs(radius)
+      ->excludes("--alt-km")
+      ->excludes("--alt");
+  radius->needs("--geocentric");
+}
+
 QueryInput height_input(const HeightArguments &args) {
+  if (args.geocentric) return {"--radius-km", args.radius_km};
   return args.alt_option->count() > 0 ? QueryInput{"--alt", args.alt}
                                       : QueryInput{"--alt-km", args.alt_km};
+}
+
+void add_frame_option(CLI::App &command, std::string &frame) {
+  command
+      .add_option("--frame", frame,
+                  "Frame of the components: geodetic, X north, Y east, Z down along the "
+                  "ellipsoid normal; or geocentric, B_r outward (up from the centre), B_theta "
+                  "southward (towards increasing colatitude), B_phi east, in nT (columns b_r, "
+                  "b_theta, b_phi)")
+      ->type_name("FRAME")
+      ->check(CLI::IsMember({"geodetic", "geocentric"}))
+      ->capture_default_str();
+}
+
+Frame frame_of(const std::string &frame) {
+  return frame == "geocentric" ? Frame::kGeocentric : Frame::kGeodetic;
 }
 
 void add_output_options(CLI::App &command, OutputArguments &args) {
@@ -165,6 +201,7 @@ void add_output_options(CLI::App &command, OutputArguments &args) {
       ->check(CLI::IsMember({"csv", "jsonl"}))
       ->capture_default_str();
   command.add_flag("--rates", args.rates, std::string("Add ") + kRatesHelp);
+  add_frame_option(command, args.frame);
 }
 
 RowFormat row_format(const OutputArguments &output) {
@@ -172,7 +209,7 @@ RowFormat row_format(const OutputArguments &output) {
 }
 
 RunOptions run_options(const OutputArguments &output, bool skip_bad, const ModelSpan &span) {
-  return {skip_bad, span, row_format(output), output.rates};
+  return {skip_bad, span, row_format(output), output.rates, "line", frame_of(output.frame)};
 }
 
 void add_jobs_option(CLI::App &command, std::string &jobs, const std::string &items) {

@@ -12,6 +12,7 @@
 
 #include "model/model_location.h"
 #include "model/model_set.h"
+#include "query/field_frames.h"
 #include "query/query_checks.h"
 #include "rows/row_writer.h"
 #include "run/grid_series.h"
@@ -30,7 +31,8 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
 inline constexpr const char *kRatesHelp =
-    "the annual change of D, I, F, H, X, Y, Z (columns ending in _per_year)";
+    "the annual change of D, I, F, H, X, Y, Z (B_r, B_theta, B_phi with --frame geocentric; "
+    "columns ending in _per_year)";
 
 // --date and --year as given.
 struct TimeArguments {
@@ -52,15 +54,17 @@ struct EngineArguments {
   int max_degree = kWholeDegree;
 };
 
-// A height: --alt with its unit, or --alt-km.
+// A height: --alt with its unit, or --alt-km; or with --geocentric the
+// distance from the Earth's centre, --radius-km.
 struct HeightArguments {
-  std::string alt, alt_km = "0";
+  std::string alt, alt_km = "0", radius_km;
   const CLI::Option *alt_option = nullptr;
+  bool geocentric = false;
 };
 
 // How a command that writes rows writes them.
 struct OutputArguments {
-  std::string output = "-", format = "csv";
+  std::string output = "-", format = "csv", frame = "geodetic";
   bool rates = false;
 };
 
@@ -107,10 +111,23 @@ EngineOptions engine_options(const EngineArguments &args);
 // add_height_options - --alt-km, or --alt with its unit.
 void add_height_options(CLI::App &command, HeightArguments &args);
 
-// height_input - the height to check: --alt when given, else --alt-km.
+// add_geocentric_options - --geocentric with --radius-km, which take the place
+// of --alt and --alt-km (the latitudes are then geocentric: see
+// add_place_options); after add_height_options.
+void add_geocentric_options(CLI::App &command, HeightArguments &args);
+
+// height_input - the height to check: --radius-km with --geocentric, else
+// --alt when given, else --alt-km.
 QueryInput height_input(const HeightArguments &args);
 
-// add_output_options - -o/--output, --format and --rates of the row commands.
+// add_frame_option - --frame geodetic|geocentric, the frame of the components.
+void add_frame_option(CLI::App &command, std::string &frame);
+
+// frame_of - the frame --frame names.
+Frame frame_of(const std::string &frame);
+
+// add_output_options - -o/--output, --format, --rates and --frame of the row
+// commands.
 void add_output_options(CLI::App &command, OutputArguments &args);
 
 // row_format - the layout --format names.

@@ -22,6 +22,7 @@ struct FieldArguments {
   TimeArguments time;
   ModelArguments model;
   EngineArguments engine;
+  std::string frame = "geodetic";
   bool json = false, csv = false, rates = false;
 };
 
@@ -32,7 +33,8 @@ int run_field(const FieldArguments &args, const char *argv0) {
                            height_input(args.height),
                            time_input(args.time),
                            args.time.year_option->count() == 0,
-                           args.height.alt_option->count() > 0};
+                           args.height.alt_option->count() > 0,
+                           args.height.geocentric};
   const CheckedQuery checked = check_query(inputs, models.span(), !args.model.no_guards);
   if (!checked.problem.empty()) throw ToolError(checked.problem);
   const ModelInfo &model = models.use(models.set_for(checked.query.year)).info;
@@ -50,12 +52,14 @@ int run_field(const FieldArguments &args, const char *argv0) {
       print_warning(query_warning_text(warning, checked.query, model.span));
     }
   }
+  const FieldShape shape{frame_of(args.frame),
+                         args.height.geocentric ? &checked.as_given : nullptr};
   if (args.json) {
-    std::cout << format_field_json(checked.query, result, model);
+    std::cout << format_field_json(checked.query, result, model, shape);
   } else if (args.csv) {
-    std::cout << format_field_csv(checked.query, result, args.rates);
+    std::cout << format_field_csv(checked.query, result, args.rates, shape);
   } else {
-    std::cout << format_field_table(checked.query, result, model);
+    std::cout << format_field_table(checked.query, result, model, shape);
   }
   check_standard_output();
   return EXIT_SUCCESS;
@@ -71,12 +75,14 @@ Command add_field_command(CLI::App &app, const char *argv0) {
       "compass");
   add_place_options(*field, args->lat, args->lon);
   add_height_options(*field, args->height);
+  add_geocentric_options(*field, args->height);
   add_time_options(*field, args->time);
   CLI::Option *json = field->add_flag("--json", args->json, "Write a JSON object");
   CLI::Option *csv =
       field->add_flag("--csv", args->csv, "Write a CSV header and row")->excludes(json);
   field->add_flag("--rates", args->rates, std::string("With --csv, add ") + kRatesHelp)
       ->needs(csv);
+  add_frame_option(*field, args->frame);
   add_model_options(*field, args->model);
   add_engine_options(*field, args->engine);
   return {field, [args, argv0] { return run_field(*args, argv0); }};

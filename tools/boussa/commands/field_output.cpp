@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "query/compass.h"
 #include "query/model_span.h"
@@ -40,7 +41,7 @@ std::string model_label(const ModelInfo &model) {
 }  // namespace
 
 std::string format_field_table(const FieldQuery &query, const FieldResult &result,
-                               const ModelInfo &model) {
+                               const ModelInfo &model, const FieldShape &shape) {
   constexpr double kArcMinutesPerDegree = 60.0;
   const MagneticField &field = result.field;
   const AnnualChange &change = result.change;
@@ -69,11 +70,18 @@ std::string format_field_table(const FieldQuery &query, const FieldResult &resul
                 " nT (blackout zone)";
       break;
   }
-  const Row rows[] = {
+  const bool geocentric_frame = shape.frame == Frame::kGeocentric;
+  const GeocentricComponents spherical = geocentric_components(query, result, true);
+  std::vector<Row> rows = {
       {"model", model_label(model), "", false},
       {"latitude", shortest_text(query.lat_deg), "deg"},
       {"longitude", shortest_text(query.lon_deg), "deg"},
-      {"altitude", shortest_text(query.alt_km), "km"},
+      {"altitude", shortest_text(query.alt_km), "km"}};
+  if (shape.geocentric_place) {
+    rows.push_back({"geocentric latitude", shortest_text(shape.geocentric_place->lat_deg), "deg"});
+    rows.push_back({"radius", shortest_text(shape.geocentric_place->alt_km), "km"});
+  }
+  const std::vector<Row> results = {
       {"time", fixed_text(query.year, 4), "decimal year"},
       {"declination", fixed_text(field.declination_deg, 2),
        "deg (" + format_degrees_minutes(field.declination_deg, 'E', 'W') + ")"},
@@ -82,9 +90,26 @@ std::string format_field_table(const FieldQuery &query, const FieldResult &resul
       {"grid variation", defined(field.has_grid_variation, fixed_text(field.grid_variation_deg, 2)),
        unit_if(field.has_grid_variation, "deg")},
       {"horizontal intensity H", fixed_text(field.horizontal, 1), "nT"},
-      {"north component X", fixed_text(field.north, 1), "nT"},
-      {"east component Y", fixed_text(field.east, 1), "nT"},
-      {"down component Z", fixed_text(field.down, 1), "nT"},
+  };
+  rows.insert(rows.end(), results.begin(), results.end());
+  // The three components, or their rates, in the frame asked for.
+  using Labels = const char *const[3];
+  const auto add_three = [&rows](Labels &labels, const char *unit, double first, double second,
+                                 double third) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      rows.push_back({labels[k], fixed_text(k == 0 ? first : k == 1 ? second : third, 1), unit});
+    }
+  };
+  if (geocentric_frame) {
+    static constexpr Labels kLabels = {"radial component B_r", "southward component B_theta",
+                                       "east component B_phi"};
+    add_three(kLabels, "nT", spherical.field.radial, spherical.field.theta, spherical.field.phi);
+  } else {
+    static constexpr Labels kLabels = {"north component X", "east component Y",
+                                       "down component Z"};
+    add_three(kLabels, "nT", field.north, field.east, field.down);
+  }
+  const std::vector<Row> changes = {
       {"compass", compass, "", false},
       {"annual change of D",
        defined(change.has_declination,
@@ -95,10 +120,18 @@ std::string format_field_table(const FieldQuery &query, const FieldResult &resul
       {"annual change of F", fixed_text(change.total, 1), "nT/year"},
       {"annual change of H", defined(change.has_declination, fixed_text(change.horizontal, 1)),
        unit_if(change.has_declination, "nT/year")},
-      {"annual change of X", fixed_text(change.north, 1), "nT/year"},
-      {"annual change of Y", fixed_text(change.east, 1), "nT/year"},
-      {"annual change of Z", fixed_text(change.down, 1), "nT/year"},
   };
+  rows.insert(rows.end(), changes.begin(), changes.end());
+  if (geocentric_frame) {
+    static constexpr Labels kLabels = {"annual change of B_r", "annual change of B_theta",
+                                       "annual change of B_phi"};
+    add_three(kLabels, "nT/year", spherical.change.radial, spherical.change.theta,
+              spherical.change.phi);
+  } else {
+    static constexpr Labels kLabels = {"annual change of X", "annual change of Y",
+                                       "annual change of Z"};
+    add_three(kLabels, "nT/year", change.north, change.east, change.down);
+  }
   std::size_t label_width = 0;
   std::size_t value_width = 0;
   // Text (the model, the compass) is left out of the value column's width.
@@ -122,7 +155,7 @@ std::string format_field_table(const FieldQuery &query, const FieldResult &resul
 }
 
 std::string format_field_json(const FieldQuery &query, const FieldResult &result,
-                              const ModelInfo &model) {
+                              const ModelInfo &model, const FieldShape &shape) {
   std::string out = "{\n  ";
   const auto member = [&out](const char *key, const auto &value) {
     out += '"';
@@ -135,6 +168,10 @@ std::string format_field_json(const FieldQuery &query, const FieldResult &result
   member("longitude_deg", query.lon_deg);
   member("altitude_km", query.alt_km);
   member("year", query.year);
+  if (shape.geocentric_place) {
+    member("geocentric_latitude_deg", shape.geocentric_place->lat_deg);
+    member("radius_km", shape.geocentric_place->alt_km);
+  }
   out += "\"model_name\": ";
   append_json_string(out, model.name);
   out += ",\n  ";
@@ -155,19 +192,21 @@ std::string format_field_json(const FieldQuery &query, const FieldResult &result
   out += "\"outside_model_span\": ";
   out += outside_model_span(query.year, model.span) ? "true" : "false";
   out += ",\n  ";
-  append_result_json(out, result, true, "\n  ");
+  append_result_json(out, result, true, "\n  ", shape.frame, &query);
   return out + "\n}\n";
 }
 
-std::string format_field_csv(const FieldQuery &query, const FieldResult &result, bool rates) {
-  std::string out = "lat,lon,alt_km,year,";
-  append_result_names(out, rates);
+std::string format_field_csv(const FieldQuery &query, const FieldResult &result, bool rates,
+                             const FieldShape &shape) {
+  const FieldQuery &given = shape.geocentric_place ? *shape.geocentric_place : query;
+  std::string out = shape.geocentric_place ? "lat_gc,lon,r_km,year," : "lat,lon,alt_km,year,";
+  append_result_names(out, rates, shape.frame);
   out += '\n';
-  for (const double input : {query.lat_deg, query.lon_deg, query.alt_km, query.year}) {
+  for (const double input : {given.lat_deg, given.lon_deg, given.alt_km, given.year}) {
     append_shortest(out, input);
     out += ',';
   }
-  append_result_csv(out, result, rates);
+  append_result_csv(out, result, rates, shape.frame, &query);
   return out + '\n';
 }
 

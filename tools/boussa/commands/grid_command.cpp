@@ -45,9 +45,9 @@ int run_grid(const GridArguments &args, const char *argv0) {
   ModelSet models = open_model(args.model, argv0, engine_options(args.engine));
   OutputTarget output("--output", args.output.output, {models.file()});
   PointRun run(models, !args.model.no_guards, worker_count(args.jobs), output, row_format(args.output),
-               args.output.rates,
+               args.output.rates, frame_of(args.output.frame),
                {height_input(args.height), args.height.alt_option->count() > 0, time.name,
-                args.time.year_option->count() == 0});
+                args.time.year_option->count() == 0, args.height.geocentric});
   // A parallel of latitude after another: the library then recomputes only
   // the longitude terms from one point to the next.
   PointTexts point{"", "", std::string(time.text)};
@@ -77,6 +77,7 @@ Command add_grid_command(CLI::App &app, const char *argv0) {
       ->type_name("RANGE")
       ->required();
   add_height_options(*grid, args->height);
+  add_geocentric_options(*grid, args->height);
   add_time_options(*grid, args->time);
   add_output_options(*grid, args->output);
   add_model_options(*grid, args->model);

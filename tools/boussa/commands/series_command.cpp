@@ -36,8 +36,9 @@ int run_series(const SeriesArguments &args, const char *argv0) {
   ModelSet models = open_model(args.model, argv0, engine_options(args.engine));
   OutputTarget output("--output", args.output.output, {models.file()});
   PointRun run(models, !args.model.no_guards, worker_count(args.jobs), output, row_format(args.output),
-               args.output.rates,
-               {height_input(args.height), args.height.alt_option->count() > 0, "time", false});
+               args.output.rates, frame_of(args.output.frame),
+               {height_input(args.height), args.height.alt_option->count() > 0, "time", false,
+                args.height.geocentric});
   // One place at all times: the library then recomputes only the time terms.
   PointTexts point{args.lat, args.lon, ""};
   const RunSummary summary = run.run(times.count, 1, [&](std::uint64_t i) -> const PointTexts & {
@@ -55,6 +56,7 @@ Command add_series_command(CLI::App &app, const char *argv0) {
       "series", "The field at one place over time: FROM, FROM + STEP, ... up to TO");
   add_place_options(*series, args->lat, args->lon);
   add_height_options(*series, args->height);
+  add_geocentric_options(*series, args->height);
   add_series_time_options(*series, args->times, true);
   add_output_options(*series, args->output);
   add_model_options(*series, args->model);

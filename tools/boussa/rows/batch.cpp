@@ -64,10 +64,10 @@ BatchColumns map_batch_header(std::string_view header) {
   std::vector<std::string_view> names;
   if (!split_csv_fields(header, names)) throw ToolError("header line: a quote is left open");
   std::size_t lat = kNoColumn, lon = kNoColumn, alt_km = kNoColumn, alt = kNoColumn,
-              year = kNoColumn, date = kNoColumn;
+              year = kNoColumn, date = kNoColumn, lat_gc = kNoColumn, r_km = kNoColumn;
   const std::pair<std::string_view, std::size_t *> wanted[] = {
-      {"lat", &lat}, {"lon", &lon},   {"alt_km", &alt_km},
-      {"alt", &alt}, {"year", &year}, {"date", &date}};
+      {"lat", &lat},   {"lon", &lon},   {"alt_km", &alt_km},  {"alt", &alt},
+      {"year", &year}, {"date", &date}, {"lat_gc", &lat_gc}, {"r_km", &r_km}};
   for (std::size_t i = 0; i < names.size(); ++i) {
     for (const auto &[name, index] : wanted) {
       if (!same_name_ignoring_case(unquote(names[i]), name)) continue;
@@ -76,6 +76,23 @@ BatchColumns map_batch_header(std::string_view header) {
       }
       *index = i;
     }
+  }
+  const bool geocentric = lat_gc != kNoColumn || r_km != kNoColumn;
+  if (geocentric) {
+    for (const auto &[name, index] : {wanted[0], wanted[2], wanted[3]}) {
+      if (*index != kNoColumn) {
+        throw ToolError("header line: has '" + std::string(name) +
+                        "' beside the geocentric columns lat_gc and r_km; keep one kind");
+      }
+    }
+    for (const auto &[name, index] : {wanted[6], wanted[7]}) {
+      if (*index == kNoColumn) {
+        throw ToolError("header line: no '" + std::string(name) +
+                        "' column (geocentric places need lat_gc and r_km)");
+      }
+    }
+    lat = lat_gc;
+    alt_km = r_km;
   }
   for (const auto &[name, index] : {wanted[0], wanted[1]}) {
     if (*index == kNoColumn) {
@@ -97,18 +114,21 @@ BatchColumns map_batch_header(std::string_view header) {
   }
   const bool time_is_date = date != kNoColumn;
   const bool alt_has_unit = alt != kNoColumn;
-  return {names.size(), lat,         lon, alt_has_unit ? alt : alt_km, time_is_date ? date : year,
-          time_is_date, alt_has_unit};
+  return {names.size(), lat,          lon,         alt_has_unit ? alt : alt_km,
+          time_is_date ? date : year,   time_is_date, alt_has_unit, geocentric};
 }
 
 QueryInputs batch_query_inputs(const std::vector<std::string_view> &fields,
                                const BatchColumns &columns) {
-  return {{"lat", unquote(fields[columns.lat])},
+  const char *const height_name =
+      columns.geocentric ? "r_km" : columns.alt_has_unit ? "alt" : "alt_km";
+  return {{columns.geocentric ? "lat_gc" : "lat", unquote(fields[columns.lat])},
           {"lon", unquote(fields[columns.lon])},
-          {columns.alt_has_unit ? "alt" : "alt_km", unquote(fields[columns.alt_km])},
+          {height_name, unquote(fields[columns.alt_km])},
           {columns.time_is_date ? "date" : "year", unquote(fields[columns.time])},
           columns.time_is_date,
-          columns.alt_has_unit};
+          columns.alt_has_unit,
+          columns.geocentric};
 }
 
 BatchHeader read_batch_header(std::string_view line) {

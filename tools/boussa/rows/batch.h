@@ -25,6 +25,8 @@ struct BatchColumns {
   std::size_t time;    // the year or date column
   bool time_is_date;   // date (any form of parse_time) rather than decimal year
   bool alt_has_unit;   // alt (a height with its unit) rather than alt_km
+  bool geocentric;     // lat_gc and r_km (geocentric latitude, radius in km) in place of
+                       // lat and alt_km or alt
 };
 
 // header_layout_problem - why a header cannot be read for the way its file is
@@ -39,10 +41,13 @@ std::string header_layout_problem(std::string_view header, const std::string &in
 // map_batch_header - find the input columns in the header line.
 //
 // Given:   header  the first record: lat, lon, alt_km and one of year or date,
-//                  in any order and any case, among any other columns
+//                  in any order and any case, among any other columns; or for
+//                  geocentric places lat_gc and r_km in place of lat and
+//                  alt_km (or alt)
 // Returned: their positions
 // Notes:   throws ToolError when one is missing, doubled, or both year and
-//          date are there; when the header holds no comma but semicolons or
+//          date are there, or a geocentric column beside lat, alt_km or alt
+//          or without the other one; when the header holds no comma but semicolons or
 //          tabs, the message says that columns are separated by commas.
 BatchColumns map_batch_header(std::string_view header);
 

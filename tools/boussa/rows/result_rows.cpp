@@ -17,8 +17,11 @@ namespace {
 // Calls visit(name, value) for each result in output order. A value is a
 // float (the library's), a double (derived), an optional one of those (not
 // always defined) or a word.
+// In the geocentric frame (`geocentric` not null) B_r, B_theta, B_phi stand
+// in place of X, Y, Z.
 template <typename Visitor>
-void visit_results(const FieldResult &result, bool rates, Visitor &&visit) {
+void visit_results(const FieldResult &result, bool rates, const GeocentricComponents *geocentric,
+                   Visitor &&visit) {
   const MagneticField &field = result.field;
   visit("declination_deg", field.declination_deg);
   visit("inclination_deg", field.inclination_deg);
@@ -26,9 +29,19 @@ void visit_results(const FieldResult &result, bool rates, Visitor &&visit) {
   visit("grid_variation_deg",
         field.has_grid_variation ? std::optional<float>(field.grid_variation_deg) : std::nullopt);
   visit("horizontal_intensity_nt", field.horizontal);
-  visit("north_nt", field.north);
-  visit("east_nt", field.east);
-  visit("down_nt", field.down);
+  using Names = const char *const[3];
+  const auto visit_three = [&visit](Names &names, double first, double second, double third) {
+    visit(names[0], first);
+    visit(names[1], second);
+    visit(names[2], third);
+  };
+  if (geocentric) {
+    static constexpr Names kNames = {"b_r", "b_theta", "b_phi"};
+    visit_three(kNames, geocentric->field.radial, geocentric->field.theta, geocentric->field.phi);
+  } else {
+    static constexpr Names kNames = {"north_nt", "east_nt", "down_nt"};
+    visit_three(kNames, field.north, field.east, field.down);
+  }
   visit("compass", compass_zone_name(compass_zone(field.horizontal)));
   if (!rates) return;
   const AnnualChange &change = result.change;
@@ -39,9 +52,21 @@ void visit_results(const FieldResult &result, bool rates, Visitor &&visit) {
   visit("inclination_deg_per_year", change.inclination_deg);
   visit("total_intensity_nt_per_year", change.total);
   visit("horizontal_intensity_nt_per_year", where_horizontal(change.horizontal));
-  visit("north_nt_per_year", change.north);
-  visit("east_nt_per_year", change.east);
-  visit("down_nt_per_year", change.down);
+  if (geocentric) {
+    static constexpr Names kNames = {"b_r_per_year", "b_theta_per_year", "b_phi_per_year"};
+    visit_three(kNames, geocentric->change.radial, geocentric->change.theta,
+                geocentric->change.phi);
+  } else {
+    static constexpr Names kNames = {"north_nt_per_year", "east_nt_per_year", "down_nt_per_year"};
+    visit_three(kNames, change.north, change.east, change.down);
+  }
+}
+
+// The geocentric components of a result, in the geocentric frame.
+std::optional<GeocentricComponents> components_in(Frame frame, const FieldResult &result,
+                                                  bool rates, const FieldQuery *place) {
+  if (frame != Frame::kGeocentric) return std::nullopt;
+  return geocentric_components(*place, result, rates);
 }
 
 // Text made in place and appended a few hundred bytes at a time: a row's
@@ -111,20 +136,25 @@ struct ValueWriter {
 
 }  // namespace
 
-void append_result_names(std::string &out, bool rates) {
+void append_result_names(std::string &out, bool rates, Frame frame) {
   bool first = true;
-  visit_results(FieldResult{}, rates, [&](const char *name, const auto &) {
+  const GeocentricComponents none{};
+  visit_results(FieldResult{}, rates, frame == Frame::kGeocentric ? &none : nullptr,
+                [&](const char *name, const auto &) {
     if (!first) out += ',';
     first = false;
     out += name;
   });
 }
 
-void append_result_csv(std::string &out, const FieldResult &result, bool rates) {
+void append_result_csv(std::string &out, const FieldResult &result, bool rates, Frame frame,
+                       const FieldQuery *place) {
   bool first = true;
   PieceText text(out);
   const ValueWriter write{text, false};
-  visit_results(result, rates, [&](const char *, const auto &value) {
+  const std::optional<GeocentricComponents> geocentric = components_in(frame, result, rates, place);
+  visit_results(result, rates, geocentric ? &*geocentric : nullptr,
+                [&](const char *, const auto &value) {
     if (!first) text.add(',');
     first = false;
     write(value);
@@ -133,11 +163,13 @@ void append_result_csv(std::string &out, const FieldResult &result, bool rates) 
 }
 
 void append_result_json(std::string &out, const FieldResult &result, bool rates,
-                        const char *separator) {
+                        const char *separator, Frame frame, const FieldQuery *place) {
   bool first = true;
   PieceText text(out);
   const ValueWriter write{text, true};
-  visit_results(result, rates, [&](const char *name, const auto &value) {
+  const std::optional<GeocentricComponents> geocentric = components_in(frame, result, rates, place);
+  visit_results(result, rates, geocentric ? &*geocentric : nullptr,
+                [&](const char *name, const auto &value) {
     if (!first) {
       text.add(',');
       text.add(separator);

@@ -19,7 +19,7 @@ void append_row_header(std::string &out, std::string_view input_names, const Run
   if (options.format != RowFormat::csv) return;
   out += input_names;
   out += ',';
-  append_result_names(out, options.rates);
+  append_result_names(out, options.rates, options.frame);
   out += '\n';
 }
 
@@ -125,12 +125,12 @@ bool RowWriter::flush() {
     if (options_.format == RowFormat::csv) {
       *output_ += texts.substr(0, row.input_size);
       *output_ += ',';
-      append_result_csv(*output_, results_[i], options_.rates);
+      append_result_csv(*output_, results_[i], options_.rates, options_.frame, &query);
     } else {
       *output_ += '{';
       *output_ += texts.substr(0, row.input_size);
       *output_ += ", ";
-      append_result_json(*output_, results_[i], options_.rates, " ");
+      append_result_json(*output_, results_[i], options_.rates, " ", options_.frame, &query);
       *output_ += '}';
     }
     *output_ += '\n';

@@ -33,6 +33,7 @@ struct RunOptions {
   RowFormat format = RowFormat::csv;
   bool rates = false;             // add the annual change
   const char *row_name = "line";  // how messages name a row: "line 3", "point 3"
+  Frame frame = Frame::kGeodetic;  // the frame of the components
 };
 
 struct RunSummary {

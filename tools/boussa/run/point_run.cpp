@@ -15,13 +15,13 @@
 namespace boussa_cli {
 
 PointRun::PointRun(ModelSet &models, bool guards, unsigned jobs, OutputTarget &output,
-                   RowFormat format, bool rates, const PointInputs &inputs)
+                   RowFormat format, bool rates, Frame frame, const PointInputs &inputs)
     : models_(models),
       guards_(guards),
       jobs_(jobs),
       output_(output),
       // Points stop the run at the first the checks refuse, named by number.
-      options_{false, models.span(), format, rates, "point"},
+      options_{false, models.span(), format, rates, "point", frame},
       inputs_(inputs) {
   if (jobs_ > 1) models_.use_every_set();
 }
@@ -31,7 +31,8 @@ RunSummary PointRun::run(std::uint64_t points, std::uint64_t row_length,
   ProgressBar progress(isatty(STDERR_FILENO) ? stderr : nullptr, points);
   const QueryEvaluator evaluate = model_set_evaluator(models_);
   std::string header_row;
-  append_row_header(header_row, "lat,lon,alt_km,year", options_);
+  append_row_header(header_row, inputs_.geocentric ? "lat_gc,lon,r_km,year" : "lat,lon,alt_km,year",
+                    options_);
   write_whole(output_.stream(), header_row);
   RowWriter writer(options_, evaluate);  // in each process that runs chunks
   const auto run_chunk = [&](const PointChunk &chunk, ChunkReport &report) {
@@ -60,9 +61,11 @@ bool PointRun::add(RowWriter &writer, std::uint64_t number, const PointTexts &po
   const QueryInputs inputs = inputs_of(point.lat, point.lon, point.time);
   const CheckedQuery checked = check_query(inputs, span(), guards_);
   if (!checked.problem.empty()) return writer.bad_row(number, checked.problem);
-  const FieldQuery &query = checked.query;
-  const double values[] = {query.lat_deg, query.lon_deg, query.alt_km, query.year};
-  const char *const names[] = {"lat", "lon", "alt_km", "year"};
+  const FieldQuery &given = checked.as_given;
+  const double values[] = {given.lat_deg, given.lon_deg, given.alt_km, given.year};
+  const char *const geodetic_names[] = {"lat", "lon", "alt_km", "year"};
+  const char *const geocentric_names[] = {"lat_gc", "lon", "r_km", "year"};
+  const char *const *names = inputs_.geocentric ? geocentric_names : geodetic_names;
   input_.clear();
   for (std::size_t i = 0; i < 4; ++i) {
     if (options_.format == RowFormat::jsonl) {
@@ -84,7 +87,8 @@ QueryInputs PointRun::inputs_of(std::string_view lat, std::string_view lon,
           inputs_.height,
           {inputs_.time_name, time},
           inputs_.time_is_date,
-          inputs_.alt_has_unit};
+          inputs_.alt_has_unit,
+          inputs_.geocentric};
 }
 
 }  // namespace boussa_cli

@@ -26,10 +26,12 @@ struct PointInputs {
   bool alt_has_unit;           // whether it is --alt (with a unit)
   std::string_view time_name;  // how messages name the time ("--date", "time")
   bool time_is_date;           // whether the time's text is a date form
+  bool geocentric = false;     // the latitudes are geocentric and the height a radius (km)
 };
 
 // Writes the points of a grid or a series, each a query whose inputs are the
-// numbers of the point, as the other commands would read them.
+// numbers of the point, as the other commands would read them: the columns
+// lat,lon,alt_km,year, or for geocentric points lat_gc,lon,r_km,year.
 class PointRun {
  public:
   // Given: models   the model; with jobs above 1 every coefficient set is made
@@ -37,10 +39,10 @@ class PointRun {
   //        guards   whether the validity guards refuse points
   //        jobs     worker processes (1: none)
   //        output   where the rows go
-  //        format, rates  how rows are written
+  //        format, rates, frame  how rows are written
   //        inputs   what every point shares
   PointRun(ModelSet &models, bool guards, unsigned jobs, OutputTarget &output, RowFormat format,
-           bool rates, const PointInputs &inputs);
+           bool rates, Frame frame, const PointInputs &inputs);
 
   const ModelSpan &span() const { return options_.span; }
 

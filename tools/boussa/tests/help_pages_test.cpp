@@ -206,7 +206,7 @@ TEST(HelpPages, CompletionOffersTheOptionsOfTheCommandBeingTyped) {
                      std::to_string(current) + "; _boussa; printf \"%s \" \"${COMPREPLY[@]}\"'");
   };
   EXPECT_EQ(complete("boussa se", 1), "series ");
-  EXPECT_EQ(complete("boussa series --f", 2), "--from --format ");
+  EXPECT_EQ(complete("boussa series --f", 2), "--frame --from --format ");
   EXPECT_EQ(complete("boussa grid --format j", 3), "jsonl ");
   EXPECT_EQ(complete("boussa field --date t", 3), "today ");
 }
