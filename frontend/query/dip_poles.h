@@ -66,9 +66,12 @@ inline constexpr double kMeanEarthRadiusKm = 6371.0088;
 //     kilometre: the steps end in a jitter of about 0.002 km, hence the
 //     tolerance of 0.005 km. A fine grid of evaluations around the poles of
 //     the bundled model finds its least H within 0.01 km of them (the test).
-//     A binary64 synthesis has no such jitter: with kBinary64DipPoleToleranceKm
-//     the poles of IGRF-13 from 1900 to 1985 are within 0.001 km of the least
-//     H on a grid of GeographicLib evaluations every 0.0005 km (the test).
+//     A binary64 synthesis has no such jitter, and Newton's method converges
+//     quadratically: with kBinary64DipPoleToleranceKm the last step is under
+//     1e-6 km, and the poles of IGRF-13 (1900 to 2017, at 0 and 400 km) are
+//     within 0.001 km of the least H that grids of GeographicLib evaluations
+//     down to every 0.0005 km find (the test: 0.0005 km at most, the grid's
+//     resolution).
 //  3. A pole within half a degree of a geographic pole is outside the
 //     method's reach (the east direction turns too fast there); none of the
 //     models' epochs has one there.

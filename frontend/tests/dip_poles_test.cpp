@@ -10,43 +10,14 @@
 #include <numbers>
 
 #include "model/model_location.h"
+#include "pole_search.h"
 
 namespace {
 
 using boussa_cli::PolePosition;
-
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-
-// Kilometres between two nearby places, on a sphere of the mean radius
-// (plenty for distances of a few hundred metres).
-double distance_km(PolePosition a, PolePosition b) {
-  const double north = (a.lat_deg - b.lat_deg) * kDegToRad * 6371.0;
-  const double east = std::remainder(a.lon_deg - b.lon_deg, 360.0) * kDegToRad * 6371.0 *
-                      std::cos(a.lat_deg * kDegToRad);
-  return std::hypot(north, east);
-}
-
-// The node of least H on a square grid of (2 half + 1)^2 nodes every
-// spacing_km around a centre: a search that knows nothing of the method.
-PolePosition least_horizontal_near(boussa::Model &model, PolePosition centre, double year,
-                                   double alt_km, int half, double spacing_km) {
-  const double north_deg = spacing_km / 6371.0 / kDegToRad;
-  const double east_deg = north_deg / std::cos(centre.lat_deg * kDegToRad);
-  PolePosition best = centre;
-  double least = INFINITY;
-  for (int i = -half; i <= half; ++i) {
-    for (int j = -half; j <= half; ++j) {
-      const PolePosition at{centre.lat_deg + i * north_deg, centre.lon_deg + j * east_deg};
-      const double h =
-          boussa_cli::evaluate_field(model, {at.lat_deg, at.lon_deg, alt_km, year}).horizontal;
-      if (h < least) {
-        least = h;
-        best = at;
-      }
-    }
-  }
-  return best;
-}
+using boussa_cli::test::distance_km;
+using boussa_cli::test::kDegToRad;
+using boussa_cli::test::least_horizontal_near;
 
 TEST(DipPoles, WhereAFineGridOfTheModelFindsTheLeastHorizontalField) {
   boussa_cli::LoadedModel bundled =
@@ -77,9 +48,11 @@ TEST(DipPoles, WhereAFineGridOfTheModelFindsTheLeastHorizontalField) {
       EXPECT_GT(north ? inclination : -inclination, 89.999);
       // Two searches on grids, 2 km across every 0.1 km, then 0.2 km across
       // every 0.005 km around the first one's least H.
-      const PolePosition coarse =
-          least_horizontal_near(model, pole.position, c.year, c.alt_km, 10, 0.1);
-      const PolePosition fine = least_horizontal_near(model, coarse, c.year, c.alt_km, 20, 0.005);
+      const boussa_cli::test::HorizontalAt horizontal = [&](PolePosition at) {
+        return evaluate({at.lat_deg, at.lon_deg, c.alt_km, c.year}).horizontal;
+      };
+      const PolePosition coarse = least_horizontal_near(horizontal, pole.position, 10, 0.1);
+      const PolePosition fine = least_horizontal_near(horizontal, coarse, 20, 0.005);
       EXPECT_LT(distance_km(fine, pole.position), 0.01);
     }
   }

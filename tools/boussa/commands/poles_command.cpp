@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "model/model_poles.h"
 #include "model/model_set.h"
@@ -44,6 +43,7 @@ struct PolesArguments {
   SeriesTimeArguments times;
   HeightArguments height;
   ModelArguments model;
+  EngineArguments engine;
   std::string output = "-", format = "csv";
 };
 
@@ -113,31 +113,30 @@ FieldQuery checked_time(const PolesArguments &args, const QueryInput &time, bool
 
 int run_poles(const PolesArguments &args, const char *argv0) {
   const bool series = args.times.from_option->count() > 0;
-  const auto now = std::chrono::system_clock::now();
   std::optional<Steps> times;
-  if (series) times = series_times(args.times, now);
-  ModelSet models = open_model(args.model, argv0);
+  if (series) times = series_times(args.times, std::chrono::system_clock::now());
+  ModelSet models = open_model(args.model, argv0, engine_options(args.engine));
   const ModelSpan span = models.span();
   unsigned warned = 0;
-  std::vector<double> years;
   double alt_km = 0;
   if (series) {
     // The guards and warnings hold between the ends when they hold at them.
     checked_time(args, {"--from", args.times.from}, true, span, warned);
     alt_km = checked_time(args, {"--to", args.times.to}, true, span, warned).alt_km;
-    for (std::uint64_t i = 0; i < times->count; ++i) years.push_back((*times)[i]);
   } else {
     const bool by_year = args.time.year_option->count() > 0;
     const FieldQuery query = checked_time(args, time_input(args.time), !by_year, span, warned);
-    years.push_back(query.year);
+    times = Steps{query.year, 0, 1};
     alt_km = query.alt_km;
   }
   OutputTarget output("--output", args.output, {models.file()});
   const bool jsonl = args.format == "jsonl";
-  std::string text;
-  if (!jsonl) text += column_list() + "\n";
+  if (!jsonl) write_whole(output.stream(), column_list() + "\n");
   std::optional<PolesRow> previous;
-  for (const double year : years) {
+  // Row by row, so that a long series shows its progress; a failed write
+  // (a closed pipe) ends it, and commit says why.
+  for (std::uint64_t i = 0; i < times->count && output.stream(); ++i) {
+    const double year = (*times)[i];
     PolesRow row{year, model_poles(models, year, alt_km), std::nullopt, std::nullopt};
     if (previous) {
       const double years_between = std::fabs(year - previous->year);
@@ -146,10 +145,11 @@ int run_poles(const PolesArguments &args, const char *argv0) {
       row.south_speed = great_circle_km(previous->poles.dip.south.position,
                                         row.poles.dip.south.position) / years_between;
     }
-    append_row(text, row, jsonl);
+    std::string line;
+    append_row(line, row, jsonl);
+    write_whole(output.stream(), line);
     previous = row;
   }
-  write_whole(output.stream(), text);
   output.commit();
   return EXIT_SUCCESS;
 }
@@ -166,7 +166,9 @@ Command add_poles_command(CLI::App &app, const char *argv0) {
       "Columns: " + column_list() +
       ".\n"
       "Dip poles: where the horizontal field vanishes, found by iterating on the model, in\n"
-      "geodetic latitude on the ellipsoid at the height. Geomagnetic poles: where the axis\n"
+      "geodetic latitude on the ellipsoid at the height; to a step under 1e-6 km with\n"
+      "--engine double (the whole model, as published pole tables use it), under 0.005 km\n"
+      "with the float engine (its binary32 results jitter). Geomagnetic poles: where the axis\n"
       "of the model's dipole (g(1,0), g(1,1), h(1,1) at the time) meets the sphere, in\n"
       "geocentric latitude. Degrees to 4 decimals, longitudes -180..180.\n"
       "*_km_per_year: the great-circle distance from the row before's pole over the time\n"
@@ -188,6 +190,7 @@ Command add_poles_command(CLI::App &app, const char *argv0) {
       ->check(CLI::IsMember({"csv", "jsonl"}))
       ->capture_default_str();
   add_model_options(*poles, args->model);
+  add_engine_options(*poles, args->engine);
   return {poles, [args, argv0] { return run_poles(*args, argv0); }};
 }
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "model/model_set.h"
@@ -13,9 +12,6 @@
 #include "run/grid_series.h"
 #include "run/point_run.h"
 #include "text/numbers.h"
-#include "text/quoting.h"
-#include "text/time_text.h"
-#include "text/tool_error.h"
 
 namespace boussa_cli {
 
