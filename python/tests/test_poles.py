@@ -27,13 +27,14 @@ def tool_poles(tool, *options):
     return list(csv.DictReader(io.StringIO(done.stdout)))
 
 
+@pytest.mark.parametrize("engine", ["float", "double"])
 @pytest.mark.parametrize("options, years, alt_km", [
     (["--from", "1900", "--to", "2030", "--step", "10"], np.arange(1900.0, 2031.0, 10.0), 0.0),
     (["--year", "2026.5", "--alt-km", "350"], 2026.5, 350.0),
 ])
-def test_the_poles_are_the_tool_s(boussa_tool, options, years, alt_km):
-    rows = tool_poles(boussa_tool, *options)
-    poles = boussa.Model().poles(years, alt_km)
+def test_the_poles_are_the_tool_s(boussa_tool, engine, options, years, alt_km):
+    rows = tool_poles(boussa_tool, "--engine", engine, *options)
+    poles = boussa.Model(engine=engine).poles(years, alt_km)
     assert len(rows) == np.size(years)
     for name in COLUMNS:
         ours = [f"{value:.4f}" for value in np.atleast_1d(getattr(poles, name))]
