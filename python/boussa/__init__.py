@@ -20,7 +20,8 @@ arithmetic. The components are in the local geodetic frame: X north, Y east
 and Z down along the normal to the WGS 84 ellipsoid (not towards the Earth's
 centre), in nT; angles in degrees; times in decimal years (the year plus the
 fraction of that year elapsed; datetimes are converted), which the library
-takes as binary32: 64 minutes apart from 1024 to 2048, up to 0.013 nT.
+takes as binary32: 64 minutes apart from 1024 to 2048, up to 0.013 nT (the
+double engine below takes them in binary64).
 Against a binary64 evaluation of the same model (measured on IGRF-14; the
 table in Model.field and the project's README) the results differ, up to 89.5
 degrees of latitude, by at most 0.1 nT in total intensity and 7e-5 degrees in

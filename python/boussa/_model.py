@@ -283,11 +283,12 @@ class Model:
             converted); None is the current UTC time. A datetime becomes the
             year plus the fraction of that year elapsed (of 365 or 366 days:
             2026-07-02T12:00 is 2026.5), in float64, exact to a fraction of
-            a second (see decimal_years). The library then takes the time as
-            binary32, as it takes every input: from 1024 to 2048 those are
-            1/8192 year (64 minutes) apart, so a time is rounded by up to 32
-            minutes, which moves a component by up to 0.013 nT (the field
-            changes by up to about 220 nT a year at the surface).
+            a second (see decimal_years). The float engine (the library) then
+            takes the time as binary32, as it takes every input: from 1024 to
+            2048 those are 1/8192 year (64 minutes) apart, so a time is
+            rounded by up to 32 minutes, which moves a component by up to
+            0.013 nT (the field changes by up to about 220 nT a year at the
+            surface). The double engine takes every input as float64.
         guards : bool, default True
             False turns off the validity guards: an altitude below -100 km or
             above 100,000 km, a longitude outside -360 to 360 and a time more
@@ -347,8 +348,9 @@ class Model:
 
         Notes
         -----
-        Method and accuracy are the library's: the model summed to degree and
-        order 12 in binary32 arithmetic (a model's terms past degree 12, such
+        With the float engine (the default) method and accuracy are the
+        library's: the model summed to degree and order 12 in binary32
+        arithmetic (a model's terms past degree 12, such
         as IGRF's degree 13 from 2000 on, are left out; against an
         independent IGRF-13 grid that is up to 21 nT in X, 17 nT in Y and 31
         nT in Z, RMS 7, 6 and 9 nT). What the binary32 arithmetic costs,
@@ -367,7 +369,9 @@ class Model:
 
         Declination is least accurate near the magnetic dip poles, where H is
         small, and every element within half a degree of the geographic
-        poles. The rates' accuracy is in FieldWithRates.
+        poles. The rates' accuracy is in FieldWithRates. The double engine
+        sums the whole model in binary64 (see Model); its D, I, F and grid
+        variation are rounded once to float32.
 
         NaN elements, and NaT times, give NaN outputs. The points are
         evaluated in C order of the broadcast shape, each with the
