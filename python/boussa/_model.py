@@ -128,7 +128,10 @@ class Model:
         --engine double does: its X, Y, Z and H are binary64, its D, I, F
         and grid variation derived from them and rounded once to float32,
         its annual change the exact time derivative of the linear model.
-        The double engine takes only a coefficient file without faults.
+        Its components agree with an independent binary64 synthesis
+        (GeographicLib's SphericalHarmonic) within 1e-14 of |B| at degree
+        13 (the project's README). It takes only a coefficient file without
+        faults (ModelError for one with a fault, even with strict=False).
     max_degree : int or None, default None
         The highest degree the double engine sums; None for the model's
         own. The float engine sums degree 12 and no other.

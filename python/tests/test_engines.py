@@ -126,3 +126,14 @@ def test_the_float_engine_says_once_which_degrees_it_leaves_out():
 def test_engine_options_are_refused_in_the_tool_s_words(options, error, message):
     with pytest.raises(error, match="^" + re.escape(message) + "$"):
         boussa.Model(**options)
+
+
+def test_the_double_engine_refuses_a_coefficient_file_with_a_fault(tmp_path):
+    lines = (CHECKOUT / "tests" / "fixtures" / "dipole" / "wmm.dat").read_text().splitlines()
+    faulty = tmp_path / "faulty.dat"
+    faulty.write_text("\n".join(lines[:2] + [" 2 0 abc 0.0 0.0 0.0"] + lines[2:]) + "\n")
+    with pytest.warns(UserWarning, match="line 3: 'abc' is not a number"):
+        boussa.Model(faulty)  # the float engine: the library skips the record
+    with pytest.raises(boussa.ModelError, match="line 3: 'abc' is not a number"):
+        boussa.Model(faulty, engine="double")
+
