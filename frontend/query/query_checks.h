@@ -110,8 +110,8 @@ Guard broken_guard(const FieldQuery &query, const ModelSpan &span);
 //           (geodetic_point, in binary64), the same longitude and year
 // Notes:   within 5e-14 degrees and 3e-11 km of GeographicLib's Geocentric
 //          (geodetic_point note 3). The float engine then rounds the latitude
-//          and height to binary32 as it does any (1e-7 relative: up to 0.85
-//          m of latitude, 1 mm of a height of 10 km). Within about 43 km of
+//          and height to binary32 as it does any (6e-8 relative: within 0.43
+//          m of latitude, 0.6 mm of a height of 10 km). Within about 43 km of
 //          the centre the latitude and height are NaN.
 FieldQuery to_geodetic(double lat_gc_deg, double lon_deg, double radius_km, double year);
 

@@ -54,6 +54,9 @@ std::string methods_text() {
          "dX = X(t+1) - X(t) (likewise Y, Z) with the set that holds t; then\n"
          "dD = (X dY - Y dX)/H^2, dI = (H dZ - Z dH)/F^2, dH = (X dX + Y dY)/H,\n"
          "dF = (X dX + Y dY + Z dZ)/F; dD and dH are undefined where H = 0.\n"
+         "With --engine double dX, dY, dZ are the synthesis of the rates, exact.\n"
+         "Frames: X north, Y east, Z down along the WGS 84 normal; with --frame\n"
+         "geocentric B_r outward, B_theta southward, B_phi east (nT).\n"
          "Compass: unreliable where H < " +
          unreliable + " nT, caution where " + unreliable + " <= H < " + caution +
          " nT, otherwise ok.\n"

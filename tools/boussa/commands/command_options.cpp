@@ -119,6 +119,7 @@ void add_engine_options(CLI::App &command, EngineArguments &args) {
           [&args](const std::string &text) {
             int degree = 0;
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), degree);
+            if (error == std::errc::result_out_of_range) return quote_input(text) + " is too large";
             if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
               return quote_input(text) + " is not a whole number";
             }
@@ -128,7 +129,7 @@ void add_engine_options(CLI::App &command, EngineArguments &args) {
             }
             return problem;
           },
-          "N"));
+          ""));
 }
 
 EngineOptions engine_options(const EngineArguments &args) {
