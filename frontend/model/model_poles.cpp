@@ -1,6 +1,7 @@
 #include "model/model_poles.h"
 
 #include <string>
+#include <vector>
 
 #include "text/numbers.h"
 #include "text/tool_error.h"
@@ -13,8 +14,7 @@ Dipole dipole_at(const HarmonicModel &model, double year) {
     const std::size_t k = coefficient_index(1, m);
     return value[k] + rate[k] * years;
   };
-  return {at(model.g, model.g_rate, 0), at(model.g, model.g_rate, 1),
-          at(model.h, model.h_rate, 1)};
+  return {at(model.g, model.g_rate, 0), at(model.g, model.g_rate, 1), at(model.h, model.h_rate, 1)};
 }
 
 DipPoles model_dip_poles(ModelSet &models, double year, double alt_km) {

@@ -3,8 +3,6 @@
 #ifndef BOUSSA_FRONTEND_MODEL_MODEL_POLES_H
 #define BOUSSA_FRONTEND_MODEL_MODEL_POLES_H
 
-#include <optional>
-
 #include "engine/harmonic_model.h"
 #include "model/model_set.h"
 #include "query/dip_poles.h"

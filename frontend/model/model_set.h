@@ -132,7 +132,7 @@ class ModelSet {
   std::string name_;  // an SHC model's: its intervals' header name
   EngineOptions engine_;
   int highest_degree_ = 0;
-  std::optional<HarmonicModel> file_model_;  // a coefficient file's, when the double engine reads it
+  std::optional<HarmonicModel> file_model_;  // a coefficient file's, when it reads in binary64
   std::string file_model_problem_;           // else why it does not
   std::vector<std::optional<LoadedModel>> sets_;
   std::vector<std::optional<HarmonicSynthesis>> syntheses_;  // the double engine's, per set

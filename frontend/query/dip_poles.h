@@ -96,8 +96,8 @@ struct GeomagneticPoles {
 GeomagneticPoles geomagnetic_poles(double g10, double g11, double h11);
 
 // great_circle_km - how far apart two places are on the sphere of
-// kMeanEarthRadiusKm, their latitudes taken as the sphere's (haversine
-// formula, exact for near places as for far ones).
+// kMeanEarthRadiusKm, their latitudes taken as the sphere's (the haversine
+// formula, which keeps its precision for near places, a pole's yearly move).
 double great_circle_km(PolePosition a, PolePosition b);
 
 }  // namespace boussa_cli

@@ -5,10 +5,10 @@
 // times between and beyond the epochs.
 #include "model/model_poles.h"
 
-#include <GeographicLib/Geocentric.hpp>
-#include <GeographicLib/SphericalHarmonic.hpp>
 #include <gtest/gtest.h>
 
+#include <GeographicLib/Geocentric.hpp>
+#include <GeographicLib/SphericalHarmonic.hpp>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -38,11 +38,11 @@ class ReferenceHorizontal {
  public:
   ReferenceHorizontal(const HarmonicModel &model, double year)
       : c_(static_cast<std::size_t>(
-                 GeographicLib::SphericalEngine::coeff::Csize(model.degree, model.degree)),
-             0.0),
+               GeographicLib::SphericalEngine::coeff::Csize(model.degree, model.degree)),
+           0.0),
         s_(static_cast<std::size_t>(
-                 GeographicLib::SphericalEngine::coeff::Ssize(model.degree, model.degree)),
-             0.0) {
+               GeographicLib::SphericalEngine::coeff::Ssize(model.degree, model.degree)),
+           0.0) {
     const int degree = model.degree;
     const GeographicLib::SphericalEngine::coeff layout(c_, s_, degree);
     for (int m = 0; m <= degree; ++m) {
@@ -116,15 +116,15 @@ TEST(ModelPoles, TheDoubleEnginesDipPolesAreWhereAnIndependentSearchFindsTheLeas
     double year, alt_km;
   };
   for (const Case c : {Case{1900, 0}, Case{1942.5, 0}, Case{1985, 0}, Case{2017.3, 400}}) {
-    const ReferenceHorizontal horizontal(interval_harmonic_model(model, find_interval(model, c.year)),
-                                         c.year);
+    const ReferenceHorizontal horizontal(
+        interval_harmonic_model(model, find_interval(model, c.year)), c.year);
     const DipPoles poles = model_dip_poles(models, c.year, c.alt_km);
     for (const bool north : {true, false}) {
       const DipPole &pole = north ? poles.north : poles.south;
-      SCOPED_TRACE(testing::Message() << c.year << " " << c.alt_km << " km "
-                                      << (north ? "north" : "south") << " at "
-                                      << pole.position.lat_deg << ", " << pole.position.lon_deg
-                                      << ", last step " << pole.last_step_km << " km");
+      SCOPED_TRACE(testing::Message()
+                   << c.year << " " << c.alt_km << " km " << (north ? "north" : "south") << " at "
+                   << pole.position.lat_deg << ", " << pole.position.lon_deg << ", last step "
+                   << pole.last_step_km << " km");
       EXPECT_TRUE(pole.converged);
       EXPECT_LT(pole.last_step_km, kBinary64DipPoleToleranceKm);
       EXPECT_LT(horizontal(pole.position.lat_deg, pole.position.lon_deg, c.alt_km), 1e-3);
@@ -221,8 +221,8 @@ TEST(ModelPoles, TheGeomagneticPolesAreTheClosedFormOfTheDipoleAtTheTime) {
   }
   for (const Engine engine : {Engine::kFloat, Engine::kDouble}) {
     for (const Case &c : cases) {
-      SCOPED_TRACE(testing::Message() << c.file.filename().string() << " " << c.year << " "
-                                      << engine_name(engine));
+      SCOPED_TRACE(testing::Message()
+                   << c.file.filename().string() << " " << c.year << " " << engine_name(engine));
       ModelSet models(c.file, ModelFaults::kWarn, {engine, kWholeDegree});
       const GeomagneticPoles poles = model_geomagnetic_poles(models, c.year);
       const PolePosition expected = closed_form_north(c.read(c.file, c.year));

@@ -97,10 +97,10 @@ int run_tool(int argc, char **argv) {
   app.footer(methods_text());
 
   const std::vector<Command> commands{
-      add_field_command(app, argv[0]),  add_batch_command(app, argv[0]),
-      add_grid_command(app, argv[0]),   add_series_command(app, argv[0]),
-      add_poles_command(app, argv[0]),  add_convert_command(app),
-      add_chart_command(app, argv[0]),  add_diagram_command(app, argv[0])};
+      add_field_command(app, argv[0]), add_batch_command(app, argv[0]),
+      add_grid_command(app, argv[0]),  add_series_command(app, argv[0]),
+      add_poles_command(app, argv[0]), add_convert_command(app),
+      add_chart_command(app, argv[0]), add_diagram_command(app, argv[0])};
 
   std::string usage_problem;
   try {

@@ -190,17 +190,22 @@ Frame frame_of(const std::string &frame) {
   return frame == "geocentric" ? Frame::kGeocentric : Frame::kGeodetic;
 }
 
-void add_output_options(CLI::App &command, OutputArguments &args) {
-  command.add_option("-o,--output", args.output, "Output file, or - for standard output")
+void add_output_file_options(CLI::App &command, std::string &output, std::string &format,
+                             const std::string &row) {
+  command.add_option("-o,--output", output, "Output file, or - for standard output")
       ->type_name("FILE")
       ->capture_default_str();
   command
-      .add_option("--format", args.format,
-                  "csv (a header line, then one row per point) or jsonl (one JSON object "
-                  "per line)")
+      .add_option(
+          "--format", format,
+          "csv (a header line, then one row per " + row + ") or jsonl (one JSON object per line)")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"csv", "jsonl"}))
       ->capture_default_str();
+}
+
+void add_output_options(CLI::App &command, OutputArguments &args) {
+  add_output_file_options(command, args.output, args.format, "point");
   command.add_flag("--rates", args.rates, std::string("Add ") + kRatesHelp);
   add_frame_option(command, args.frame);
 }
@@ -252,13 +257,14 @@ void print_warning(const std::string &warning) {
 }
 
 void add_series_time_options(CLI::App &command, SeriesTimeArguments &args, bool required) {
-  args.from_option = command.add_option("--from", args.from, "First time (a decimal year or as --date)")
-                         ->type_name("TIME");
+  args.from_option =
+      command.add_option("--from", args.from, "First time (a decimal year or as --date)")
+          ->type_name("TIME");
   args.to_option =
       command.add_option("--to", args.to, "Last time; kept when within 1e-9 of a step of a point")
           ->type_name("TIME");
-  args.step_option = command.add_option("--step", args.step, "Years between times, e.g. 0.5")
-                         ->type_name("YEARS");
+  args.step_option =
+      command.add_option("--step", args.step, "Years between times, e.g. 0.5")->type_name("YEARS");
   for (CLI::Option *option : {args.from_option, args.to_option, args.step_option}) {
     if (required) {
       option->required();

@@ -126,6 +126,11 @@ void add_frame_option(CLI::App &command, std::string &frame);
 // frame_of - the frame --frame names.
 Frame frame_of(const std::string &frame);
 
+// add_output_file_options - -o/--output and --format (csv or jsonl) of a
+// command that writes rows, each the result for one `row` ("point").
+void add_output_file_options(CLI::App &command, std::string &output, std::string &format,
+                             const std::string &row);
+
 // add_output_options - -o/--output, --format, --rates and --frame of the row
 // commands.
 void add_output_options(CLI::App &command, OutputArguments &args);

@@ -25,18 +25,17 @@ namespace {
 constexpr int kDegreeDecimals = 4;
 constexpr int kSpeedDecimals = 2;
 
-constexpr std::string_view kColumns[] = {
-    "year",
-    "north_dip_lat",
-    "north_dip_lon",
-    "south_dip_lat",
-    "south_dip_lon",
-    "north_geomagnetic_lat",
-    "north_geomagnetic_lon",
-    "south_geomagnetic_lat",
-    "south_geomagnetic_lon",
-    "north_dip_km_per_year",
-    "south_dip_km_per_year"};
+constexpr std::string_view kColumns[] = {"year",
+                                         "north_dip_lat",
+                                         "north_dip_lon",
+                                         "south_dip_lat",
+                                         "south_dip_lon",
+                                         "north_geomagnetic_lat",
+                                         "north_geomagnetic_lon",
+                                         "south_geomagnetic_lat",
+                                         "south_geomagnetic_lon",
+                                         "north_dip_km_per_year",
+                                         "south_dip_km_per_year"};
 
 struct PolesArguments {
   TimeArguments time;
@@ -95,11 +94,11 @@ void append_row(std::string &out, const PolesRow &row, bool jsonl) {
 // Checks a time and the height as the field command does: the guards refuse,
 // and each warning is printed the first time it is due.
 FieldQuery checked_time(const PolesArguments &args, const QueryInput &time, bool time_is_date,
-                    const ModelSpan &span, unsigned &warned) {
+                        const ModelSpan &span, unsigned &warned) {
   const QueryInput height = height_input(args.height);
   // The poles are found everywhere: the place checked is one that passes.
-  const QueryInputs inputs{{"--lat", "0"}, {"--lon", "0"}, height, time, time_is_date,
-                           height.name == "--alt"};
+  const QueryInputs inputs{{"--lat", "0"}, {"--lon", "0"}, height,
+                           time,           time_is_date,   height.name == "--alt"};
   const CheckedQuery checked = check_query(inputs, span, !args.model.no_guards);
   if (!checked.problem.empty()) throw ToolError(checked.problem);
   for (const QueryWarning warning : {kHeightOutsideModelRange, kTimeOutsideSpan}) {
@@ -140,10 +139,12 @@ int run_poles(const PolesArguments &args, const char *argv0) {
     PolesRow row{year, model_poles(models, year, alt_km), std::nullopt, std::nullopt};
     if (previous) {
       const double years_between = std::fabs(year - previous->year);
-      row.north_speed = great_circle_km(previous->poles.dip.north.position,
-                                        row.poles.dip.north.position) / years_between;
-      row.south_speed = great_circle_km(previous->poles.dip.south.position,
-                                        row.poles.dip.south.position) / years_between;
+      row.north_speed =
+          great_circle_km(previous->poles.dip.north.position, row.poles.dip.north.position) /
+          years_between;
+      row.south_speed =
+          great_circle_km(previous->poles.dip.south.position, row.poles.dip.south.position) /
+          years_between;
     }
     std::string line;
     append_row(line, row, jsonl);
@@ -176,19 +177,12 @@ Command add_poles_command(CLI::App &app, const char *argv0) {
       "2 decimals; empty (null in JSON Lines) in the first row.");
   add_time_options(*poles, args->time);
   add_series_time_options(*poles, args->times, false);
-  for (CLI::Option *option : {args->times.from_option, args->times.to_option, args->times.step_option}) {
+  for (CLI::Option *option :
+       {args->times.from_option, args->times.to_option, args->times.step_option}) {
     option->excludes(args->time.date_option)->excludes(args->time.year_option);
   }
   add_height_options(*poles, args->height);
-  poles->add_option("-o,--output", args->output, "Output file, or - for standard output")
-      ->type_name("FILE")
-      ->capture_default_str();
-  poles->add_option("--format", args->format,
-                    "csv (a header line, then one row per time) or jsonl (one JSON object per "
-                    "line, the same keys)")
-      ->type_name("FORMAT")
-      ->check(CLI::IsMember({"csv", "jsonl"}))
-      ->capture_default_str();
+  add_output_file_options(*poles, args->output, args->format, "time");
   add_model_options(*poles, args->model);
   add_engine_options(*poles, args->engine);
   return {poles, [args, argv0] { return run_poles(*args, argv0); }};

@@ -38,13 +38,13 @@ class PolesCommand : public ::testing::Test {
  protected:
   // `boussa poles ARGS` in the test's directory, BOUSSA_DATA unset.
   PolesRun poles(const std::vector<std::string> &args) const {
-    std::string command = "cd '" + dir_.string() + "' && env -u BOUSSA_DATA '" +
-                          BOUSSA_CLI_EXECUTABLE + "' poles";
+    std::string command =
+        "cd '" + dir_.string() + "' && env -u BOUSSA_DATA '" + BOUSSA_CLI_EXECUTABLE + "' poles";
     for (const std::string &arg : args) command += " '" + arg + "'";
     command += " > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
-    PolesRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, {},
-                 boussa::test::readFile(dir_ / "err.txt")};
+    PolesRun run{
+        WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}, boussa::test::readFile(dir_ / "err.txt")};
     std::istringstream out(boussa::test::readFile(dir_ / "out.txt"));
     for (std::string line; std::getline(out, line);) run.lines.push_back(line);
     return run;
@@ -158,8 +158,8 @@ TEST_F(PolesCommand, ASeriesGivesTheFrontEndsPolesAndTheirSpeeds) {
 // JSON Lines: the CSV's keys in its order, the same texts, null where the CSV
 // is empty; and -o writes the file.
 TEST_F(PolesCommand, JsonLinesHaveTheCsvsKeysAndNullForTheFirstSpeeds) {
-  const std::vector<std::string> args{"--model", kBundledModel.string(), "--from", "1990",
-                                      "--to", "2000", "--step", "5"};
+  const std::vector<std::string> args{
+      "--model", kBundledModel.string(), "--from", "1990", "--to", "2000", "--step", "5"};
   const PolesRun csv = poles(args);
   std::vector<std::string> jsonl_args = args;
   for (const char *arg : {"--format", "jsonl", "-o", "poles.jsonl"}) jsonl_args.emplace_back(arg);
@@ -210,18 +210,22 @@ TEST_F(PolesCommand, RefusalsNameTheInputAtFault) {
     const char *message;
   };
   const Case cases[] = {
-      {{"--from", "1990", "--to", "2000", "--step", "0"}, 1,
+      {{"--from", "1990", "--to", "2000", "--step", "0"},
+       1,
        "--from '1990' --to '2000' --step '0': the series has a step of zero"},
-      {{"--from", "1990", "--to", "1980", "--step", "5"}, 1,
+      {{"--from", "1990", "--to", "1980", "--step", "5"},
+       1,
        "the series has a step that leads away from its end"},
       {{"--from", "1990", "--to", "2000", "--step", "five"}, 1, "--step: 'five' is not a number"},
       {{"--from", "1990-13-01", "--to", "2000", "--step", "1"}, 1, "--from: '1990-13-01'"},
-      {{"--from", "1800", "--to", "1900", "--step", "10"}, 1,
+      {{"--from", "1800", "--to", "1900", "--step", "10"},
+       1,
        "--from: '1800' is more than 50 years outside the model's span 1900.0 to 2030.0"},
       {{"--from", "2000", "--to", "2090", "--step", "10"}, 1, "--to: '2090' is more than 50 years"},
       {{"--year", "2000", "--alt-km", "-200"}, 1, "--alt-km: '-200' is below -100 km"},
       {{"--from", "1990"}, 2, "--from requires --to"},
-      {{"--year", "2000", "--from", "1990", "--to", "2000", "--step", "1"}, 2,
+      {{"--year", "2000", "--from", "1990", "--to", "2000", "--step", "1"},
+       2,
        "--year excludes --from"},
       {{"--date", "2000-01-01", "--step", "1"}, 2, "excludes"},
       {{"--year", "2000", "--max-degree", "13"}, 2, "--max-degree: 13 is not 12"},
