@@ -51,6 +51,8 @@ def _check_max_degree(max_degree: object) -> None:
         raise TypeError(f"max_degree: {max_degree!r} is not a degree, or None")
     if max_degree < 1:
         raise ValueError(f"max_degree: {max_degree} is not 1 or more")
+    if max_degree > _np.iinfo(_np.intc).max:  # the front end's int, as the tool's option
+        raise ValueError(f"max_degree: {max_degree} is too large")
 
 
 def _cores() -> int:

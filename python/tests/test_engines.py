@@ -120,6 +120,7 @@ def test_the_float_engine_says_once_which_degrees_it_leaves_out():
                                      'no more and no less (use engine="double")'),
     ({"engine": "double", "max_degree": 0}, ValueError, "max_degree: 0 is not 1 or more"),
     ({"engine": "double", "max_degree": -1}, ValueError, "max_degree: -1 is not 1 or more"),
+    ({"engine": "double", "max_degree": 2**31}, ValueError, "max_degree: 2147483648 is too large"),
     ({"engine": "double", "max_degree": 2.5}, TypeError,
      "max_degree: 2.5 is not a degree, or None"),
 ])
