@@ -16,21 +16,32 @@ same arithmetic), so it needs no installed libboussa.
 
 Method and accuracy are the library's: the spherical-harmonic expansion of the
 main field to degree and order 12 at geodetic positions on WGS 84, in binary32
-arithmetic. Against a binary64 evaluation of the same model (measured on
-IGRF-14; the table in the project's README) the results differ, up to 89.5
+arithmetic. The components are in the local geodetic frame: X north, Y east
+and Z down along the normal to the WGS 84 ellipsoid (not towards the Earth's
+centre), in nT; angles in degrees; times in decimal years (the year plus the
+fraction of that year elapsed; datetimes are converted), which the library
+takes as binary32: 64 minutes apart from 1024 to 2048, up to 0.013 nT (the
+double engine below takes them in binary64).
+Against a binary64 evaluation of the same model (measured on IGRF-14; the
+table in Model.field and the project's README) the results differ, up to 89.5
 degrees of latitude, by at most 0.1 nT in total intensity and 7e-5 degrees in
 inclination; declination by 1e-4 degrees within 60 degrees of the equator and
 up to 0.024 degrees near the magnetic dip poles. Within half a degree of the
 geographic poles the errors grow to 3.2 nT, 0.0028 degrees in inclination and
-0.034 degrees in declination.
+0.034 degrees in declination. model.field(..., rates=True) adds the annual
+change of D, I, F, H, X, Y and Z, as the command-line tool's --rates gives it
+(a FieldWithRates; its accuracy there). Model(engine="double") sums the whole
+model (or max_degree) in binary64 instead, as the tool's --engine double does;
+model.poles(time) gives the dip and geomagnetic poles, as its `boussa poles`.
 """
 
 from ._boussa import ModelError
-from ._field import Field
+from ._field import Field, FieldWithRates
 from ._model import Model
+from ._poles import Poles
 from ._times import decimal_years
 from ._version import __version__
 
 ModelError.__module__ = __name__
 
-__all__ = ["Field", "Model", "ModelError", "__version__", "decimal_years"]
+__all__ = ["Field", "FieldWithRates", "Model", "ModelError", "Poles", "__version__", "decimal_years"]

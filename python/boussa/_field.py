@@ -2,7 +2,7 @@
 DataFrame."""
 
 import sys as _sys
-from typing import Any, Dict, List, NamedTuple, Optional, Tuple
+from typing import Any, Dict, List, NamedTuple, Optional, Sequence, Tuple
 
 import numpy as _np
 import numpy.typing as _npt
@@ -48,6 +48,28 @@ ATTRIBUTES: Dict[str, Dict[str, str]] = {
                        "is extrapolated"},
 }
 
+# The annual changes of FieldWithRates, in its order: each named after the
+# output it is the rate of, and described as the tool's --rates describes it.
+_RATE_OF = {
+    "declination_per_year": ("declination", "degree/year", "dD",
+                             "(X dY - Y dX) / H^2; NaN where H = 0"),
+    "inclination_per_year": ("inclination", "degree/year", "dI", "(H dZ - Z dH) / F^2"),
+    "total_intensity_per_year": ("total_intensity", "nT/year", "dF",
+                                 "(X dX + Y dY + Z dZ) / F"),
+    "horizontal_per_year": ("horizontal", "nT/year", "dH", "(X dX + Y dY) / H; NaN where H = 0"),
+    "north_per_year": ("north", "nT/year", "dX", "X(t + 1) - X(t)"),
+    "east_per_year": ("east", "nT/year", "dY", "Y(t + 1) - Y(t)"),
+    "down_per_year": ("down", "nT/year", "dZ", "Z(t + 1) - Z(t)"),
+}
+RATE_NAMES = tuple(_RATE_OF)
+for _name, (_of, _units, _symbol, _formula) in _RATE_OF.items():
+    ATTRIBUTES[_name] = {
+        "units": _units,
+        "long_name": f"annual change {_symbol} of the {ATTRIBUTES[_of]['long_name']}",
+        "description": f"{_symbol} = {_formula}, at the time t, with X, Y, Z of the "
+                       "coefficient set that holds t (linear in time within it, so their "
+                       "differences over a year are their rates)"}
+
 # The same for the inputs, as coordinates.
 COORDINATE_ATTRIBUTES: Dict[str, Dict[str, str]] = {
     "lat": {"units": "degree_north", "long_name": "geodetic latitude (WGS 84)"},
@@ -63,11 +85,12 @@ class Points(NamedTuple):
     """What a Field was evaluated at: its inputs as evaluated and not
     broadcast (lat, lon, alt_km as float64; time as datetime64 in UTC or as
     decimal years; numpy or Dask arrays), the pandas index of a 1-D result of
-    pandas Series (None if none), and the model's name and file."""
+    pandas Series (None if none), and the model's name, file and engine as
+    the Dataset's attributes."""
 
     inputs: Dict[str, Any]
     index: Any
-    model: Tuple[str, str]
+    model: Dict[str, Any]
 
 
 class _FieldValues(NamedTuple):
@@ -120,9 +143,15 @@ class Field(_FieldValues):
 
     _points: Optional[Points]
 
+    def outputs(self) -> Dict[str, Any]:
+        """Every output by name, in order: the nine of the tuple (and for a
+        FieldWithRates the seven annual changes after them)."""
+        return dict(self._asdict())
+
     def to_xarray(self) -> Any:
-        """The field as an xarray Dataset of nine variables, each with its
-        units, long name and description in its attributes.
+        """The field as an xarray Dataset of its outputs (nine variables, or
+        sixteen with the annual changes), each with its units, long name and
+        description in its attributes.
 
         For DataArray inputs the variables keep the inputs' dimensions and
         coordinates. Otherwise the inputs are coordinates (lat, lon, alt_km,
@@ -137,8 +166,8 @@ class Field(_FieldValues):
         points = getattr(self, "_points", None)
         attrs = {"software": f"boussa {__version__}"}
         if points is not None:
-            attrs["model"], attrs["model_file"] = points.model
-        values = self._asdict()
+            attrs.update(points.model)
+        values = self.outputs()
         if isinstance(self.declination, xarray.DataArray):
             return xarray.Dataset(values, attrs=attrs)
         shape = tuple(_np.shape(self.declination))
@@ -151,7 +180,8 @@ class Field(_FieldValues):
 
         The columns are the inputs broadcast (lat, lon, alt_km, time: times
         given as datetimes are datetime64 in UTC, others decimal years), then
-        the nine outputs; results of two dimensions and more are flattened.
+        the outputs (the nine, and the seven annual changes of a
+        FieldWithRates); results of two dimensions and more are flattened.
         A 1-D result of pandas Series inputs keeps their index, others have a
         RangeIndex. For DataArray inputs it is to_xarray().to_dataframe():
         indexed by the dimensions. Dask values are computed, together. Needs
@@ -163,12 +193,82 @@ class Field(_FieldValues):
             return self.to_xarray().to_dataframe()
         points = getattr(self, "_points", None)
         inputs = points.inputs if points is not None else {}
-        names = list(inputs) + list(self._fields)
-        values = _computed(list(inputs.values()) + list(self))
+        outputs = self.outputs()
+        names = list(inputs) + list(outputs)
+        values = _computed(list(inputs.values()) + list(outputs.values()))
         shape = _np.shape(values[len(inputs)])
         columns = {name: _np.broadcast_to(value, shape).ravel()
                    for name, value in zip(names, values)}
         return pandas.DataFrame(columns, index=None if points is None else points.index)
+
+
+class FieldWithRates(Field):
+    """A Field with the annual change of seven of its outputs, as
+    Model.field(..., rates=True) gives it.
+
+    The nine outputs of Field are its tuple, so that code written for a Field
+    works on it unchanged; the seven rates are attributes besides them (and
+    variables or columns of to_xarray and to_dataframe, after the nine).
+
+    Attributes
+    ----------
+    declination_per_year, inclination_per_year : float64, degrees per year
+        dD = (X dY - Y dX) / H^2 and dI = (H dZ - Z dH) / F^2; dD is NaN
+        where H = 0.
+    total_intensity_per_year, horizontal_per_year : float64, nT per year
+        dF = (X dX + Y dY + Z dZ) / F and dH = (X dX + Y dY) / H; dH is NaN
+        where H = 0.
+    north_per_year, east_per_year, down_per_year : float64, nT per year
+        dX, dY, dZ: the change of X, Y and Z over the year from the time
+        given, in the same local geodetic frame.
+
+    Notes
+    -----
+    The rates are the command-line tool's (boussa field --rates), computed
+    by the same code: within the coefficient set that holds the time t (for
+    an SHC model its epoch interval) X, Y and Z are linear in time, so
+    X(t + 1) - X(t) with that set is the exact rate of X, and likewise Y and
+    Z; the rates of D, I, F and H are the derivatives at t of those elements
+    as functions of X, Y, Z, in binary64 from the library's binary32 results.
+    Against a binary64 finite difference of the same model, at 414 places
+    across the globe at 0 and 350 km and three times, they agree within
+    0.041 nT/year (dX, dY, dZ, dH, dF) and 3.4e-5 degrees/year (dD, dI); dD
+    within 2.5e-4 degrees/year where H < 2000 nT, its error growing as 1/H.
+    Near the end of an interval t + 1 lies in the next one, or beyond the
+    model's span: the rates are still those of the set that holds t. With
+    Model(engine="double") dX, dY and dZ are the synthesis of the
+    coefficients' rates, the exact time derivative, and the other four
+    follow from them by the same formulas.
+    """
+
+    declination_per_year: _npt.NDArray[_np.float64]
+    inclination_per_year: _npt.NDArray[_np.float64]
+    total_intensity_per_year: _npt.NDArray[_np.float64]
+    horizontal_per_year: _npt.NDArray[_np.float64]
+    north_per_year: _npt.NDArray[_np.float64]
+    east_per_year: _npt.NDArray[_np.float64]
+    down_per_year: _npt.NDArray[_np.float64]
+
+    def outputs(self) -> Dict[str, Any]:
+        values = dict(self._asdict())
+        for name in RATE_NAMES:
+            values[name] = getattr(self, name)
+        return values
+
+    def __repr__(self) -> str:
+        rates = ", ".join(f"{name}={getattr(self, name)!r}" for name in RATE_NAMES)
+        return f"{super().__repr__()[:-1]}, {rates})"
+
+
+def make_field(values: Sequence[Any]) -> Field:
+    """A Field of the nine outputs, or a FieldWithRates of the nine and the
+    seven rates in their order."""
+    if len(values) == len(Field._fields):
+        return Field(*values)
+    result = FieldWithRates(*values[:len(Field._fields)])
+    for name, value in zip(RATE_NAMES, values[len(Field._fields):]):
+        setattr(result, name, value)
+    return result
 
 
 def is_instance(value: object, module: str, name: str) -> bool:

@@ -7,14 +7,15 @@ from typing import Any, List, Optional, Sequence, Tuple
 import numpy as _np
 import numpy.typing as _npt
 
-from ._field import ATTRIBUTES, Field, Points, is_instance
+from ._field import ATTRIBUTES, RATE_NAMES, Field, Points, is_instance, make_field
 from ._model import INPUT_NAMES, Model, numbers
 from ._times import utc_times, years_of
 
 # The nine outputs of a chunk in one block, so that Dask evaluates each chunk
-# once for all of them.
+# once for all of them; with the rates, the seven annual changes after them.
 _OUTPUTS = _np.dtype([(name, kind) for name, kind in
                       zip(Field._fields, ("f4",) * 4 + ("f8",) * 4 + ("?",))])
+_OUTPUTS_WITH_RATES = _np.dtype(_OUTPUTS.descr + [(name, "f8") for name in RATE_NAMES])
 
 
 def _origin(block_info: Any) -> List[int]:
@@ -34,13 +35,14 @@ def _years_chunk(chunk: Any, block_info: Any = None) -> _npt.NDArray[_np.float64
 
 
 def _field_chunk(lat: Any, lon: Any, alt_km: Any, years: Any, model: Model, guards: bool,
-                 threads: int, block_info: Any = None) -> _npt.NDArray[Any]:
-    """The nine outputs at a chunk's points, in one record array; a point
-    refused is named by its index in the whole array."""
+                 threads: int, rates: bool, block_info: Any = None) -> _npt.NDArray[Any]:
+    """The outputs at a chunk's points (_OUTPUTS, or _OUTPUTS_WITH_RATES with
+    rates) in one record array; a point refused is named by its index in the
+    whole array."""
     values = model._evaluate([lat, lon, alt_km, years], _origin(block_info), guards, threads,
-                             stacklevel=2)
-    outputs = _np.empty(_np.shape(values[0]), dtype=_OUTPUTS)
-    for name, value in zip(Field._fields, values):
+                             rates, stacklevel=2)
+    outputs = _np.empty(_np.shape(values[0]), dtype=_OUTPUTS_WITH_RATES if rates else _OUTPUTS)
+    for name, value in zip(outputs.dtype.names or (), values):
         outputs[name] = value
     return outputs
 
@@ -65,7 +67,7 @@ def _as_float64(name: str, value: Any) -> Tuple[Any, Any]:
 
 
 def dask_field(model: Model, arguments: Sequence[Any], guards: bool,
-               threads: Optional[int]) -> Field:
+               threads: Optional[int], rates: bool) -> Field:
     """Model.field with Dask arrays among the arguments: a Field of lazy Dask
     arrays, of the broadcast shape and the arguments' chunks."""
     import dask.array
@@ -82,11 +84,12 @@ def dask_field(model: Model, arguments: Sequence[Any], guards: bool,
         shapes = ", ".join(f"{name} {_np.shape(array)}" for name, array in zip(INPUT_NAMES, arrays))
         raise ValueError(f"the shapes do not broadcast together: {shapes}") from None
     broadcast = dask.array.broadcast_arrays(*arrays)
+    kinds = _OUTPUTS_WITH_RATES if rates else _OUTPUTS
     outputs = dask.array.map_blocks(
         _field_chunk, *broadcast, model=model, guards=guards,
-        threads=1 if threads is None else threads, dtype=_OUTPUTS,
-        meta=_np.empty((0,) * len(shape), _OUTPUTS))
-    result = Field._make(outputs[name] for name in Field._fields)
+        threads=1 if threads is None else threads, rates=rates, dtype=kinds,
+        meta=_np.empty((0,) * len(shape), kinds))
+    result = make_field([outputs[name] for name in kinds.names or ()])
     inputs = {name: array for name, (array, _) in zip(INPUT_NAMES[:3], converted)}
     inputs["time"] = converted[3][1]
     result._points = Points(inputs, None, model._described)
@@ -94,7 +97,7 @@ def dask_field(model: Model, arguments: Sequence[Any], guards: bool,
 
 
 def xarray_field(model: Model, arguments: Sequence[Any], guards: bool,
-                 threads: Optional[int]) -> Field:
+                 threads: Optional[int], rates: bool) -> Field:
     """Model.field with xarray DataArrays among the arguments: they broadcast
     by dimension name, and the Field is of DataArrays with their dimensions
     and coordinates (lazy where they hold Dask arrays)."""
@@ -116,11 +119,12 @@ def xarray_field(model: Model, arguments: Sequence[Any], guards: bool,
     except ValueError as error:
         raise ValueError(f"the DataArrays' indexes differ: {error}") from None
     broadcast = xarray.broadcast(*aligned)
-    inner = model.field(*(array.data for array in broadcast), guards=guards, threads=threads)
+    inner = model.field(*(array.data for array in broadcast), guards=guards, threads=threads,
+                        rates=rates)
     template = broadcast[0]
-    result = Field._make(xarray.DataArray(value, dims=template.dims, coords=template.coords,
+    result = make_field([xarray.DataArray(value, dims=template.dims, coords=template.coords,
                                           name=name, attrs=ATTRIBUTES[name])
-                         for name, value in inner._asdict().items())
+                         for name, value in inner.outputs().items()])
     result._points = Points({}, None, model._described)
     return result
 

@@ -4,13 +4,14 @@ import hashlib as _hashlib
 import os as _os
 import sys as _sys
 import warnings as _warnings
-from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, List, Literal, Optional, Sequence, Tuple, Union, overload
 
 import numpy as _np
 import numpy.typing as _npt
 
 from . import _boussa
-from ._field import Field, Points, is_instance
+from ._field import Field, FieldWithRates, Points, is_instance, make_field
+from ._poles import Poles
 from ._times import TimeLike, element_name, is_number, plain, utc_times, years_of
 
 # IGRF-14 in SHC form, 1900 to 2030, the tool's default too.
@@ -40,6 +41,18 @@ def _check_threads(threads: object) -> None:
         raise TypeError(f"threads: {threads!r} is not a number of threads, or None")
     if threads < 1:
         raise ValueError(f"threads: {threads} is not 1 or more")
+
+
+def _check_max_degree(max_degree: object) -> None:
+    if max_degree is None:
+        return
+    if isinstance(max_degree, (bool, _np.bool_)) or not isinstance(max_degree,
+                                                                   (int, _np.integer)):
+        raise TypeError(f"max_degree: {max_degree!r} is not a degree, or None")
+    if max_degree < 1:
+        raise ValueError(f"max_degree: {max_degree} is not 1 or more")
+    if max_degree > _np.iinfo(_np.intc).max:  # the front end's int, as the tool's option
+        raise ValueError(f"max_degree: {max_degree} is too large")
 
 
 def _cores() -> int:
@@ -109,12 +122,38 @@ class Model:
         after the closing line of nines) is an error. By default it is a
         UserWarning naming the file, the line and the fault, since the
         library itself skips or ignores it without a word.
+    engine : {"float", "double"}, default "float"
+        The arithmetic: "float" is the library's, binary32 to degree 12,
+        the bits of the C library; "double" sums the whole model (every
+        degree of an SHC model's intervals or of a coefficient file's
+        records), or max_degree, in binary64, as the command-line tool's
+        --engine double does: its X, Y, Z and H are binary64, its D, I, F
+        and grid variation derived from them and rounded once to float32,
+        its annual change the exact time derivative of the linear model.
+        Its components agree with an independent binary64 synthesis
+        (GeographicLib's SphericalHarmonic) within 1e-14 of |B| at degree
+        13 (the project's README). It takes only a coefficient file without
+        faults (ModelError for one with a fault, even with strict=False).
+    max_degree : int or None, default None
+        The highest degree the double engine sums; None for the model's
+        own. The float engine sums degree 12 and no other.
 
     Raises
     ------
     ModelError
         (an OSError) for a file that cannot be read or is not a model, in the
         command-line tool's words.
+    ValueError
+        For an engine other than "float" and "double", and a max_degree
+        below 1 or, with the float engine, other than 12.
+
+    Warns
+    -----
+    UserWarning
+        Once, when the model is made (not when it is unpickled): a
+        coefficient file's faults, and with the float engine terms past
+        degree 12 that it leaves out (not for the bundled model, whose
+        degree-13 terms from 2000 on are a known cut).
 
     Notes
     -----
@@ -140,22 +179,35 @@ class Model:
 
     path: Union[str, bytes]
 
-    def __init__(self, path: Optional[PathLike] = None, *, strict: bool = False) -> None:
+    def __init__(self, path: Optional[PathLike] = None, *, strict: bool = False,
+                 engine: str = "float", max_degree: Optional[int] = None) -> None:
         _check_flag("strict", strict)
+        if not isinstance(engine, str):
+            raise TypeError(f"engine: {engine!r} is not 'float' or 'double'")
+        _check_max_degree(max_degree)
         self.path = _BUNDLED_MODEL if path is None else _os.fspath(path)
-        self._model = _boussa.Model(self.path, bool(strict))
+        self._model = _boussa.Model(self.path, bool(strict), engine,
+                                    None if max_degree is None else int(max_degree))
         if self._model.warning:
             _warnings.warn(self._model.warning, stacklevel=2)
+        if path is not None and self._model.degree_notice:
+            _warnings.warn(f'{self._model.degree_notice} (use engine="double")', stacklevel=2)
 
-    def __reduce__(self) -> Tuple[Any, Tuple[Union[str, bytes], bytes, bool, bool]]:
-        return (_model_from_bytes,
-                (self.path, self._model.content, self._model.strict, self._model.stream))
+    def _options(self) -> Tuple[Union[str, bytes], bytes, bool, bool, str, Optional[int]]:
+        """What the model is made from: path, bytes and options."""
+        model = self._model
+        return (self.path, model.content, model.strict, model.stream, model.engine,
+                model.max_degree)
 
-    def __dask_tokenize__(self) -> Tuple[str, Union[str, bytes], bool, bool, str]:
+    def __reduce__(self) -> Tuple[Any, Tuple[Union[str, bytes], bytes, bool, bool, str,
+                                             Optional[int]]]:
+        return (_model_from_bytes, self._options())
+
+    def __dask_tokenize__(self) -> Tuple[Any, ...]:
         # Dask names a graph after what it holds: two Models of the same bytes
         # and options name it alike.
-        digest = _hashlib.sha256(self._model.content).hexdigest()
-        return ("boussa.Model", self.path, self._model.strict, self._model.stream, digest)
+        path, content, *options = self._options()
+        return ("boussa.Model", path, *options, _hashlib.sha256(content).hexdigest())
 
     @property
     def epoch(self) -> _np.float32:
@@ -175,17 +227,50 @@ class Model:
         return self._model.name
 
     @property
-    def _described(self) -> Tuple[str, str]:
-        """The model's name and file, for the attributes of a result."""
-        return (self.name, _os.fsdecode(self.path))
+    def engine(self) -> str:
+        """The engine that evaluates the model: "float" or "double"."""
+        return self._model.engine
+
+    @property
+    def max_degree(self) -> Optional[int]:
+        """The highest degree the double engine sums, as asked for; None
+        for the model's own."""
+        return self._model.max_degree
+
+    @property
+    def _described(self) -> Dict[str, Any]:
+        """The model's name, file and engine, for the attributes of a result."""
+        described: Dict[str, Any] = {"model": self.name, "model_file": _os.fsdecode(self.path),
+                                     "engine": self.engine}
+        if self.max_degree is not None:
+            described["max_degree"] = self.max_degree
+        return described
 
     def __repr__(self) -> str:
         first, last = self.span
-        return f"boussa.Model({self.path!r}) ({self.name}, {first:g} to {last:g})"
+        engine = "" if self.engine == "float" else f", engine={self.engine!r}"
+        if self.max_degree is not None:
+            engine += f", max_degree={self.max_degree}"
+        return f"boussa.Model({self.path!r}{engine}) ({self.name}, {first:g} to {last:g})"
+
+    @overload
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
+              time: TimeLike = None, *, guards: bool = True, threads: Optional[int] = None,
+              rates: Literal[False] = False) -> Field: ...
+
+    @overload
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
+              time: TimeLike = None, *, guards: bool = True, threads: Optional[int] = None,
+              rates: Literal[True]) -> FieldWithRates: ...
+
+    @overload
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
+              time: TimeLike = None, *, guards: bool = True, threads: Optional[int] = None,
+              rates: bool) -> Field: ...
 
     def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
-              time: TimeLike = None, *, guards: bool = True,
-              threads: Optional[int] = None) -> Field:
+              time: TimeLike = None, *, guards: bool = True, threads: Optional[int] = None,
+              rates: bool = False) -> Field:
         """The main field at points given by arrays that broadcast together.
 
         Parameters
@@ -195,11 +280,20 @@ class Model:
         lon : array_like of float
             Longitude, degrees east.
         alt_km : array_like of float, default 0
-            Height above the WGS 84 ellipsoid, km.
+            Height above the WGS 84 ellipsoid (not above the geoid or sea
+            level), km.
         time : array_like, datetime or None, default None
             Decimal years, numpy.datetime64 values, datetime / date objects
             or pandas times (naive ones are UTC, ones with a time zone are
-            converted); None is the current UTC time (see decimal_years).
+            converted); None is the current UTC time. A datetime becomes the
+            year plus the fraction of that year elapsed (of 365 or 366 days:
+            2026-07-02T12:00 is 2026.5), in float64, exact to a fraction of
+            a second (see decimal_years). The float engine (the library) then
+            takes the time as binary32, as it takes every input: from 1024 to
+            2048 those are 1/8192 year (64 minutes) apart, so a time is
+            rounded by up to 32 minutes, which moves a component by up to
+            0.013 nT (the field changes by up to about 220 nT a year at the
+            surface). The double engine takes every input as float64.
         guards : bool, default True
             False turns off the validity guards: an altitude below -100 km or
             above 100,000 km, a longitude outside -360 to 360 and a time more
@@ -208,6 +302,10 @@ class Model:
             How many threads to evaluate the points in; None takes one for
             each 5,000 points, up to one a core the process may run on. The
             results are the same bits in any number of threads.
+        rates : bool, default False
+            True adds the annual change of D, I, F, H, X, Y and Z at each
+            point, as the command-line tool's --rates gives it: a
+            FieldWithRates.
 
         The arguments broadcast as numpy's do, and may be numbers of any
         width (integers, float16 to float64), lists, arrays in any layout, or
@@ -223,10 +321,16 @@ class Model:
         -------
         Field
             The nine outputs, each of the broadcast shape: declination,
-            inclination, total_intensity, grid_variation (float32, the
-            library's own); horizontal, north, east, down (float64, nT, in the
-            local geodetic frame: X north, Y east, Z down along the ellipsoid
-            normal); out_of_span (bool). Scalar inputs give numpy scalars.
+            inclination (degrees), total_intensity (nT), grid_variation
+            (degrees) as float32, the library's own; horizontal, north, east,
+            down (float64, nT, derived from them in binary64) in the local
+            geodetic frame: X north (along the meridian, towards the north
+            pole), Y east, Z down along the normal to the WGS 84 ellipsoid at
+            the point (not towards the Earth's centre; a geocentric frame
+            differs from it by up to about 0.19 degrees of latitude);
+            out_of_span (bool). Scalar inputs give numpy scalars. With
+            rates=True a FieldWithRates: the same nine, and the seven annual
+            changes (float64, degrees/year and nT/year) as attributes.
 
         Raises
         ------
@@ -249,6 +353,31 @@ class Model:
 
         Notes
         -----
+        With the float engine (the default) method and accuracy are the
+        library's: the model summed to degree and order 12 in binary32
+        arithmetic (a model's terms past degree 12, such
+        as IGRF's degree 13 from 2000 on, are left out; against an
+        independent IGRF-13 grid that is up to 21 nT in X, 17 nT in Y and 31
+        nT in Z, RMS 7, 6 and 9 nT). What the binary32 arithmetic costs,
+        measured against a binary64 evaluation of the same model (IGRF-14, 2
+        million random points at 0 to 10 km, 2025 to 2030):
+
+        ==================  ==========  ===========  ===========
+        abs(latitude), deg  F max, nT   I max, deg   D max, deg
+        ==================  ==========  ===========  ===========
+        0 to 60             0.08        4e-5         1e-4
+        60 to 80            0.08        4e-5         0.002
+        80 to 89            0.09        7e-5         0.024
+        89 to 89.5          0.10        7e-5         0.001
+        89.5 to 90          3.2         0.0028       0.034
+        ==================  ==========  ===========  ===========
+
+        Declination is least accurate near the magnetic dip poles, where H is
+        small, and every element within half a degree of the geographic
+        poles. The rates' accuracy is in FieldWithRates. The double engine
+        sums the whole model in binary64 (see Model); its D, I, F and grid
+        variation are rounded once to float32.
+
         NaN elements, and NaT times, give NaN outputs. The points are
         evaluated in C order of the broadcast shape, each with the
         coefficient set that holds its time, so runs along a parallel or a
@@ -271,36 +400,109 @@ class Model:
         >>> grid = model.field(np.arange(-60, 61, 30)[:, None], np.arange(0, 360, 90), 0, 2026.5)
         >>> grid.down.shape
         (5, 4)
+
+        The annual change of D (in arc-minutes) and of Z near Ottawa, as the
+        tool's --rates gives it.
+
+        >>> r = model.field(45.4, -75.7, 0.0, 2026.5, rates=True)
+        >>> print(f"{r.declination_per_year * 60:.2f}'/year, {r.down_per_year:.1f} nT/year")
+        4.76'/year, -124.0 nT/year
         """
         _check_flag("guards", guards)
         _check_threads(threads)
+        _check_flag("rates", rates)
         arguments = (lat, lon, alt_km, time)
         if any(is_instance(value, "xarray", "DataArray") for value in arguments):
             from . import _lazy
 
-            return _lazy.xarray_field(self, arguments, guards, threads)
+            return _lazy.xarray_field(self, arguments, guards, threads, bool(rates))
         if any(is_instance(value, "dask.array", "Array") for value in arguments):
             from . import _lazy
 
-            return _lazy.dask_field(self, arguments, guards, threads)
+            return _lazy.dask_field(self, arguments, guards, threads, bool(rates))
         index = _pandas_index(arguments)
         inputs: Dict[str, Any] = {name: numbers(name, value)
                                   for name, value in zip(INPUT_NAMES, arguments[:3])}
         inputs["time"] = utc_times(time)
         arrays = [inputs["lat"], inputs["lon"], inputs["alt_km"], years_of(inputs["time"])]
-        values = self._evaluate(arrays, (), guards, threads, stacklevel=3)
-        result = Field(*values)
+        values = self._evaluate(arrays, (), guards, threads, bool(rates), stacklevel=3)
+        result = make_field(values)
         # The index describes a 1-D result of its length alone.
         if index is not None and _np.shape(values[0]) != (len(index),):
             index = None
         result._points = Points(inputs, index, self._described)
         return result
 
+    def poles(self, time: TimeLike = None, alt_km: _npt.ArrayLike = 0.0, *,
+              guards: bool = True) -> Poles:
+        """The dip poles and the geomagnetic poles at each time.
+
+        Parameters
+        ----------
+        time : array_like, datetime or None, default None
+            As for field: decimal years, datetimes of any kind, or None for
+            the current UTC time.
+        alt_km : array_like of float, default 0
+            Height of the dip poles above the WGS 84 ellipsoid, km.
+        guards : bool, default True
+            As for field.
+
+        Returns
+        -------
+        Poles
+            The eight positions (float64, degrees) of the broadcast shape of
+            time and alt_km, numpy scalars for scalars: the dip poles in
+            geodetic latitude at the height, the geomagnetic poles in
+            geocentric latitude, by the model's engine, as the command-line
+            tool's `boussa poles` gives them. NaN times give NaN.
+
+        Raises
+        ------
+        ValueError
+            For a time or a height refused, named by its element, in the
+            tool's words (as for field).
+        ModelError
+            Where a dip pole is not found at a time (the iteration does not
+            settle), naming the time; for the geomagnetic poles of a
+            coefficient file the binary64 reader does not take.
+
+        Warns
+        -----
+        UserWarning
+            As for field: heights outside -1 to 850 km, times outside the
+            model's span.
+
+        Examples
+        --------
+        >>> import boussa
+        >>> poles = boussa.Model(engine="double").poles(2026.5)
+        >>> print(f"{poles.north_dip_lat:.2f} N, {poles.north_dip_lon:.2f} E")
+        85.43 N, 133.97 E
+        """
+        _check_flag("guards", guards)
+        years = years_of(utc_times(time))
+        heights = numbers("alt_km", alt_km)
+        try:
+            shape = _np.broadcast_shapes(years.shape, heights.shape)
+        except ValueError:
+            raise ValueError(f"the shapes do not broadcast together: time {years.shape}, "
+                             f"alt_km {heights.shape}") from None
+        flat = [_np.ascontiguousarray(_np.broadcast_to(array, shape)).reshape(-1)
+                for array in (years, heights)]
+        positions, warning_texts = self._model.poles(flat[0], flat[1], shape, bool(guards))
+        for text in warning_texts:
+            _warnings.warn(text, stacklevel=2)
+        if shape == ():
+            return Poles(*(position[0] for position in positions))
+        return Poles(*(position.reshape(shape) for position in positions))
+
     def _evaluate(self, arrays: List[_npt.NDArray[_np.float64]], origin: Sequence[int],
-                  guards: bool, threads: Optional[int], stacklevel: int) -> List[Any]:
-        """The nine outputs at the points of float64 arrays (lat, lon, alt_km,
-        decimal years) broadcast, the block at origin of the whole array
-        (empty for the whole), for Model.field and Dask's chunks."""
+                  guards: bool, threads: Optional[int], rates: bool,
+                  stacklevel: int) -> List[Any]:
+        """The nine outputs (with rates, the seven annual changes after them)
+        at the points of float64 arrays (lat, lon, alt_km, decimal years)
+        broadcast, the block at origin of the whole array (empty for the
+        whole), for Model.field and Dask's chunks."""
         try:
             shape = _np.broadcast_shapes(*(array.shape for array in arrays))
         except ValueError:
@@ -310,9 +512,8 @@ class Model:
                 for array in arrays]
         outputs = self._model.field(flat[0], flat[1], flat[2], flat[3], shape,
                                     tuple(origin) or (0,) * len(shape), guards,
-                                    _thread_count(threads, flat[0].size))
-        results: Tuple[_npt.NDArray[Any], ...] = outputs[:9]
-        warning_texts = outputs[9]
+                                    _thread_count(threads, flat[0].size), rates)
+        results, warning_texts = outputs
         for text in warning_texts:
             _warnings.warn(text, stacklevel=stacklevel)
         if shape == ():
@@ -320,10 +521,11 @@ class Model:
         return [result.reshape(shape) for result in results]
 
 
-def _model_from_bytes(path: Union[str, bytes], content: bytes, strict: bool,
-                      stream: bool) -> Model:
-    """A pickled Model made again from its file's bytes and options."""
+def _model_from_bytes(path: Union[str, bytes], content: bytes, strict: bool, stream: bool,
+                      engine: str = "float", max_degree: Optional[int] = None) -> Model:
+    """A pickled Model made again from its file's bytes and options (pickles
+    made before the engine was an option are of the float engine)."""
     model = Model.__new__(Model)
     model.path = path
-    model._model = _boussa.Model(path, content, strict, stream)
+    model._model = _boussa.Model(path, content, strict, stream, engine, max_degree)
     return model

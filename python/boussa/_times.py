@@ -152,6 +152,16 @@ def decimal_years(time: TimeLike = None) -> _npt.NDArray[_np.float64]:
         float64, of the shape of `time` (0-d for one time): the year plus the fraction of it
         elapsed, so that the start of 1 January (UTC) is the whole year.
 
+    Notes
+    -----
+    The fraction is of that year's own length, 365 or 366 days (2026-07-02
+    12:00 is 2026.5), taken in float64 from microseconds: exact to well under
+    a second. Model.field with the float engine hands the library these
+    times as binary32, as it hands it every input: from 1024 to 2048 those
+    are 1/8192 year (64 minutes) apart, so a time is rounded by up to 32
+    minutes there, which moves a component of the field by up to 0.013 nT
+    (the double engine takes them as they are).
+
     Raises
     ------
     TypeError

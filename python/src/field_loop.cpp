@@ -1,9 +1,13 @@
 #include "field_loop.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 #include <vector>
 
+#include "model/model_poles.h"
 #include "query/magnetic_field.h"
 #include "query/query_checks.h"
 #include "text/numbers.h"
@@ -63,6 +67,24 @@ bool may_be_refused(const FieldInputs &inputs, std::size_t i, const boussa_cli::
                       span) != Guard::none;
 }
 
+// How many points evaluate_points hands to the front end at a time: enough
+// that a block costs nothing beside its evaluations, few enough that its
+// queries and results stay in the cache.
+constexpr std::size_t kPointsABlock = 256;
+
+// The rates of point i (dD and dH NaN where H = 0, as the front end gives
+// them).
+void store_change(const boussa_cli::AnnualChange &change, std::size_t i,
+                  const AnnualChangeOutputs &outputs) {
+  outputs.declination[i] = change.declination_deg;
+  outputs.inclination[i] = change.inclination_deg;
+  outputs.total_intensity[i] = change.total;
+  outputs.horizontal[i] = change.horizontal;
+  outputs.north[i] = change.north;
+  outputs.east[i] = change.east;
+  outputs.down[i] = change.down;
+}
+
 }  // namespace
 
 PointWarnings check_points(const FieldInputs &inputs, std::size_t first,
@@ -89,20 +111,50 @@ PointWarnings check_points(const FieldInputs &inputs, std::size_t first,
 void evaluate_points(const FieldInputs &inputs, boussa_cli::ModelSet &models,
                      const FieldOutputs &outputs) {
   const boussa_cli::ModelSpan span = models.span();
-  for (std::size_t i = 0; i < inputs.count; ++i) {
-    const double year = inputs.year[i];
-    const boussa_cli::MagneticField field = boussa_cli::evaluate_field(
-        models, {inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], year});
-    outputs.declination[i] = field.declination_deg;
-    outputs.inclination[i] = field.inclination_deg;
-    outputs.total_intensity[i] = field.total_intensity;
-    outputs.grid_variation[i] = field.has_grid_variation ? field.grid_variation_deg
-                                                         : std::numeric_limits<float>::quiet_NaN();
-    outputs.horizontal[i] = field.horizontal;
-    outputs.north[i] = field.north;
-    outputs.east[i] = field.east;
-    outputs.down[i] = field.down;
-    outputs.out_of_span[i] = boussa_cli::outside_model_span(year, span);
+  const bool rates = outputs.change.has_value();
+  std::vector<boussa_cli::FieldQuery> queries;
+  std::vector<boussa_cli::FieldResult> results;
+  queries.reserve(std::min(inputs.count, kPointsABlock));
+  for (std::size_t begin = 0; begin < inputs.count; begin += kPointsABlock) {
+    const std::size_t end = std::min(inputs.count, begin + kPointsABlock);
+    queries.clear();
+    for (std::size_t i = begin; i < end; ++i) {
+      queries.push_back({inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], inputs.year[i]});
+    }
+    boussa_cli::evaluate_queries(models, queries, rates, results);
+    for (std::size_t i = begin; i < end; ++i) {
+      const boussa_cli::MagneticField &field = results[i - begin].field;
+      outputs.declination[i] = field.declination_deg;
+      outputs.inclination[i] = field.inclination_deg;
+      outputs.total_intensity[i] = field.total_intensity;
+      outputs.grid_variation[i] = field.has_grid_variation
+                                      ? field.grid_variation_deg
+                                      : std::numeric_limits<float>::quiet_NaN();
+      outputs.horizontal[i] = field.horizontal;
+      outputs.north[i] = field.north;
+      outputs.east[i] = field.east;
+      outputs.down[i] = field.down;
+      outputs.out_of_span[i] = boussa_cli::outside_model_span(inputs.year[i], span);
+      if (rates) store_change(results[i - begin].change, i, *outputs.change);
+    }
+  }
+}
+
+void evaluate_poles(const double *year, const double *alt_km, std::size_t count,
+                    boussa_cli::ModelSet &models, const PolesOutputs &outputs) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::isnan(year[i]) || std::isnan(alt_km[i])) {
+      for (double *output : outputs) output[i] = std::numeric_limits<double>::quiet_NaN();
+      continue;
+    }
+    const boussa_cli::ModelPoles poles = boussa_cli::model_poles(models, year[i], alt_km[i]);
+    const boussa_cli::PolePosition positions[] = {
+        poles.dip.north.position, poles.dip.south.position, poles.geomagnetic.north,
+        poles.geomagnetic.south};
+    for (std::size_t k = 0; k < std::size(positions); ++k) {
+      outputs[2 * k][i] = positions[k].lat_deg;
+      outputs[2 * k + 1][i] = positions[k].lon_deg;
+    }
   }
 }
 

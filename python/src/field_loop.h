@@ -3,7 +3,9 @@
 #ifndef BOUSSA_PYTHON_FIELD_LOOP_H
 #define BOUSSA_PYTHON_FIELD_LOOP_H
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,6 +29,24 @@ struct FieldInputs {
   }
 };
 
+// The annual changes (boussa_cli::AnnualChange), one element of each array a
+// point; dD and dH are NaN where H = 0, as the front end gives them.
+struct AnnualChangeOutputs {
+  double *declination;  // degrees per year
+  double *inclination;  // degrees per year
+  double *total_intensity;  // nT per year, as the rest
+  double *horizontal;
+  double *north;
+  double *east;
+  double *down;
+
+  AnnualChangeOutputs part(std::size_t begin) const {
+    return {declination + begin, inclination + begin, total_intensity + begin,
+            horizontal + begin,  north + begin,       east + begin,
+            down + begin};
+  }
+};
+
 // One element of each array a point; the caller owns them.
 struct FieldOutputs {
   float *declination;
@@ -38,12 +58,14 @@ struct FieldOutputs {
   double *east;
   double *down;
   bool *out_of_span;
+  std::optional<AnnualChangeOutputs> change;  // empty where the rates are not asked for
 
   // The outputs of the points from `begin` on.
   FieldOutputs part(std::size_t begin) const {
     return {declination + begin, inclination + begin, total_intensity + begin,
             grid_variation + begin, horizontal + begin, north + begin,
-            east + begin, down + begin, out_of_span + begin};
+            east + begin, down + begin, out_of_span + begin,
+            change ? std::optional(change->part(begin)) : std::nullopt};
   }
 };
 
@@ -101,14 +123,35 @@ PointWarnings check_points(const FieldInputs &inputs, std::size_t first,
 //          models   the model, used by this call alone
 // Returned: outputs  the library's floats and the components derived from them
 //                    (see boussa_cli::derive_components); out_of_span is decided
-//                    for each point against the model's span
+//                    for each point against the model's span; where
+//                    outputs.change is given, the annual change as the tool
+//                    gives it (boussa_cli::evaluate_annual_change)
 // Notes:   points follow each other in the given order, each with the
-//          coefficient set that holds its time (boussa_cli::evaluate_field),
-//          so each set's caches serve its runs of equal altitude and
-//          latitude, longitude or time. The library's results do not depend
-//          on that order.
+//          coefficient set that holds its time (boussa_cli::evaluate_queries,
+//          a block of points at a time), so each set's caches serve its runs
+//          of equal altitude and latitude, longitude or time. The library's
+//          results do not depend on that order.
 void evaluate_points(const FieldInputs &inputs, boussa_cli::ModelSet &models,
                      const FieldOutputs &outputs);
+
+// The poles at each time, one element of each array a time, in the order of
+// the tool's poles columns: north dip lat, lon, south dip lat, lon, north
+// geomagnetic lat, lon, south geomagnetic lat, lon (degrees); the caller owns
+// them.
+using PolesOutputs = std::array<double *, 8>;
+
+// evaluate_poles - the poles of a model at each time, in order.
+//
+// Given:   year, alt_km  one element each a time: decimal year, and the height
+//                        of the dip poles above the WGS 84 ellipsoid
+//          count         how many
+//          models        the model, used by this call alone
+// Returned: outputs      boussa_cli::model_poles at each (with the model's
+//                        engine); NaN where the year or the height is NaN
+// Notes:   throws boussa_cli::ToolError, naming the time, where a dip pole
+//          is not found.
+void evaluate_poles(const double *year, const double *alt_km, std::size_t count,
+                    boussa_cli::ModelSet &models, const PolesOutputs &outputs);
 
 }  // namespace boussa_python
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "model/engine_options.h"
 #include "model/model_set.h"
 
 namespace boussa_python {
@@ -24,14 +25,16 @@ class PythonModel {
   //          faults  what to do with a coefficient file's faults
   //          stream  whether the file was a pipe or a device
   //                  (boussa_cli::is_stream_file)
+  //          engine  the engine that evaluates it and the degree summed
   // Notes:   made as boussa_cli::ModelSet makes it from the file, and kept
-  //          with the bytes, so that the same four rebuild the same model
+  //          with the bytes, so that the same five rebuild the same model
   //          elsewhere (a pickled Model). Every coefficient set is made here
   //          (ModelSet::use_every_set), so that a model that cannot serve one
   //          of its intervals is refused at once, and copies need make none.
   //          Throws boussa_cli::ToolError in the tool's words.
   PythonModel(const std::filesystem::path &file, std::string bytes,
-              boussa_cli::ModelFaults faults, bool stream);
+              boussa_cli::ModelFaults faults, bool stream,
+              const boussa_cli::EngineOptions &engine);
   PythonModel(const PythonModel &) = delete;
   PythonModel &operator=(const PythonModel &) = delete;
 
@@ -44,6 +47,7 @@ class PythonModel {
   const std::string &bytes() const { return bytes_; }
   boussa_cli::ModelFaults faults() const { return faults_; }
   bool stream() const { return stream_; }
+  const boussa_cli::EngineOptions &engine() const { return pristine_.engine(); }
 
   // with_models - call evaluate(models) with a ModelSet of this model that
   // no other call is using.

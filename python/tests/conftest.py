@@ -7,11 +7,15 @@ need them, or ../shared, skip where they are absent, except in CI (CI=true),
 where their absence is a failure.
 """
 
+import csv
 import ctypes
+import io
 import os
+import subprocess
 import threading
 from pathlib import Path
 
+import dask
 import numpy as np
 import pytest
 
@@ -70,7 +74,8 @@ def c_library():
 
 @pytest.fixture(scope="session")
 def boussa_tool():
-    """The command-line tool (BOUSSA_TOOL), for converting SHC models."""
+    """The command-line tool (BOUSSA_TOOL), for converting SHC models and for
+    its results at the same points."""
     path = os.environ.get("BOUSSA_TOOL")
     if not path or not Path(path).is_file():
         _missing("the boussa tool (BOUSSA_TOOL)")
@@ -89,6 +94,68 @@ def same_bits(a, b):
     a = np.asarray(a, dtype=np.float32)
     b = np.asarray(b, dtype=np.float32)
     return a.shape == b.shape and np.array_equal(a.view(np.uint32), b.view(np.uint32))
+
+
+# The tool's columns for each output, in its order.
+TOOL_COLUMNS = {
+    "declination": "declination_deg", "inclination": "inclination_deg",
+    "total_intensity": "total_intensity_nt", "grid_variation": "grid_variation_deg",
+    "horizontal": "horizontal_intensity_nt", "north": "north_nt", "east": "east_nt",
+    "down": "down_nt",
+    "declination_per_year": "declination_deg_per_year",
+    "inclination_per_year": "inclination_deg_per_year",
+    "total_intensity_per_year": "total_intensity_nt_per_year",
+    "horizontal_per_year": "horizontal_intensity_nt_per_year",
+    "north_per_year": "north_nt_per_year", "east_per_year": "east_nt_per_year",
+    "down_per_year": "down_nt_per_year",
+}
+
+
+def random_points(model, count, seed=7):
+    """Places over the globe, the poles among them, at heights the model is
+    made for, at times over its span and a little beyond, the epochs (every
+    five years from the first) among them and times just before them, where
+    t + 1 lies in the next interval or past the span."""
+    first, last = model.span
+    rng = np.random.default_rng(seed)
+    lat = rng.uniform(-90, 90, count)
+    lat[:4] = [90.0, -90.0, 89.999, -89.999]
+    years = rng.uniform(first - 2, last + 2, count)
+    epochs = np.arange(first, last + 1, 5.0)[:max(0, count - 4) // 2]
+    years[4:4 + len(epochs)] = epochs
+    years[4 + len(epochs):4 + 2 * len(epochs)] = epochs - 1e-4
+    return lat, rng.uniform(-180, 180, count), rng.uniform(-1, 850, count), years
+
+
+def tool_outputs(tool, model_path, points, options=()):
+    """The tool's batch --rates at the points, with further options: each of
+    its columns as the numbers it wrote (shortest round-trip text, so the
+    same bits), NaN where it left one empty."""
+    rows = io.StringIO()
+    writer = csv.writer(rows, lineterminator="\n")
+    writer.writerow(["lat", "lon", "alt_km", "year"])
+    writer.writerows(zip(*(map(repr, map(float, values)) for values in points)))
+    done = subprocess.run([tool, "batch", "--rates", "--model", str(model_path), *options, "-"],
+                          input=rows.getvalue(), capture_output=True, text=True, check=True)
+    table = list(csv.DictReader(io.StringIO(done.stdout)))
+    return {column: np.array([float(row[column]) if row[column] else np.nan for row in table])
+            for column in TOOL_COLUMNS.values()}
+
+
+def same_values(a, b):
+    """Whether two arrays hold the same bytes, of whatever type, and shape."""
+    return np.shape(a) == np.shape(b) and np.asarray(a).tobytes() == np.asarray(b).tobytes()
+
+
+def same_outputs(a, b):
+    """Whether two results hold the same outputs, by name, with the same bits
+    (Dask values computed, DataArrays by their values)."""
+    if list(a.outputs()) != list(b.outputs()):
+        return False
+    a, b = (dask.compute(*(getattr(value, "data", value) for value in field.outputs().values()))
+            for field in (a, b))
+    return all(np.asarray(x).dtype == np.asarray(y).dtype and same_values(x, y)
+               for x, y in zip(a, b))
 
 
 def at_once(count, run):

@@ -119,4 +119,4 @@ def test_a_pickle_is_the_file_s_bytes_not_its_path(tmp_path):
     shutil.copyfile(DIPOLE, source)
     model = boussa.Model(source)
     state = model.__reduce__()[1]
-    assert state == (str(source), DIPOLE.read_bytes(), False, False)
+    assert state == (str(source), DIPOLE.read_bytes(), False, False, "float", None)

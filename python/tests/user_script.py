@@ -32,13 +32,19 @@ def main() -> None:
     track = copy.field([45.4, 45.5], [-75.7, -75.6], [0.1, 0.2], years, guards=False)
     north: npt.NDArray[np.float64] = track.north
     extrapolated: npt.NDArray[np.bool_] = track.out_of_span
+    changing: boussa.FieldWithRates = copy.field(45.4, -75.7, 0.0, years, rates=True)
+    declination_change: npt.NDArray[np.float64] = changing.declination_per_year
+    poles: boussa.Poles = boussa.Model(engine="double").poles(years)
+    dip_lat: npt.NDArray[np.float64] = poles.north_dip_lat
     try:
         boussa.Model("/nonexistent/model.dat")
     except boussa.ModelError as error:
         missing = str(error)
     print(f"boussa {boussa.__version__}, {model.name} {first:g} to {last:g}: "
           f"declination {float(grid.min()):.1f} to {float(grid.max()):.1f} degrees, "
-          f"X at Ottawa {float(north[0]):.0f} nT, extrapolated {bool(extrapolated.any())}; "
+          f"X at Ottawa {float(north[0]):.0f} nT, D changing by "
+          f"{float(declination_change) * 60:.1f}'/year, north dip pole at "
+          f"{float(dip_lat):.2f} N, extrapolated {bool(extrapolated.any())}; "
           f"{missing}")
 
 
