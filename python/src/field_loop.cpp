@@ -75,7 +75,9 @@ bool may_be_refused(const FieldInputs &inputs, std::size_t i, const boussa_cli::
                     const boussa_cli::ModelSpan &span, bool guards) {
   using namespace boussa_cli;
   if (beyond_the_poles(inputs.lat_deg[i])) return true;
-  if (inputs.geocentric && !std::isnan(inputs.alt_km[i]) &&
+  // A NaN latitude or radius gives a NaN place, and passes.
+  const bool given = !std::isnan(inputs.lat_deg[i]) && !std::isnan(inputs.alt_km[i]);
+  if (inputs.geocentric && given &&
       (!(inputs.alt_km[i] > 0) || std::isnan(query.lat_deg) || std::isnan(query.alt_km))) {
     return true;
   }

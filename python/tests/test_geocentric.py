@@ -117,6 +117,14 @@ def test_refusals_name_the_argument(arguments, error, words):
         boussa.Model().field(10.0, 20.0, time=2026.5, **arguments)
 
 
+def test_nan_elements_give_nan_outputs():
+    field = boussa.Model().field([np.nan, 10.0, 10.0], 0.0, time=[2026.5, 2026.5, np.nan],
+                                 geocentric=True, radius_km=[6771.0, np.nan, 6771.0],
+                                 frame="geocentric", rates=True)
+    assert np.isnan(field.b_r).all() and np.isnan(field.b_theta_per_year).all()
+    assert np.isnan(field.north).all()
+
+
 def test_threads_give_the_same_bits():
     lat, lon, radius, years = _geocentric_points(30_000, seed=11)
     model = boussa.Model()
