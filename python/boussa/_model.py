@@ -406,7 +406,12 @@ class Model:
             differs from it by up to about 0.19 degrees of latitude);
             out_of_span (bool). Scalar inputs give numpy scalars. With
             rates=True a FieldWithRates: the same nine, and the seven annual
-            changes (float64, degrees/year and nT/year) as attributes.
+            changes (float64, degrees/year and nT/year) as attributes. With
+            frame="geocentric" a GeocentricField (with rates=True a
+            GeocentricFieldWithRates): those, and b_r, b_theta, b_phi
+            (float64, nT; B_r positive outward, so "down" towards the centre
+            is -B_r; B_theta positive southward) with their rates, as
+            attributes.
 
         Raises
         ------
