@@ -33,10 +33,13 @@ change of D, I, F, H, X, Y and Z, as the command-line tool's --rates gives it
 (a FieldWithRates; its accuracy there). Model(engine="double") sums the whole
 model (or max_degree) in binary64 instead, as the tool's --engine double does;
 model.poles(time) gives the dip and geomagnetic poles, as its `boussa poles`.
+geocentric=True with radius_km= takes geocentric places and frame="geocentric"
+adds B_r, B_theta, B_phi (a GeocentricField), as the tool's --geocentric,
+--radius-km and --frame geocentric.
 """
 
 from ._boussa import ModelError
-from ._field import Field, FieldWithRates
+from ._field import Field, FieldWithRates, GeocentricField, GeocentricFieldWithRates
 from ._model import Model
 from ._poles import Poles
 from ._times import decimal_years
@@ -44,4 +47,5 @@ from ._version import __version__
 
 ModelError.__module__ = __name__
 
-__all__ = ["Field", "FieldWithRates", "Model", "ModelError", "Poles", "__version__", "decimal_years"]
+__all__ = ["Field", "FieldWithRates", "GeocentricField", "GeocentricFieldWithRates", "Model",
+           "ModelError", "Poles", "__version__", "decimal_years"]

@@ -46,11 +46,15 @@ class Model:
     # Equal-sized flat float64 arrays; returns declination, inclination,
     # total intensity, grid variation (float32), horizontal, north, east,
     # down (float64), out_of_span (bool), with rates the annual changes of
-    # D, I, F, H, X, Y, Z (float64) after them, and the warnings' texts.
+    # D, I, F, H, X, Y, Z (float64) after them, with geocentric_frame B_r,
+    # B_theta, B_phi (float64) after those and with both their rates last,
+    # and the warnings' texts. With geocentric, lat is geocentric latitude
+    # and alt_km the radius.
     def field(self, lat: npt.NDArray[np.float64], lon: npt.NDArray[np.float64],
               alt_km: npt.NDArray[np.float64], year: npt.NDArray[np.float64],
               shape: Sequence[int], origin: Sequence[int], guards: bool,
-              threads: int, rates: bool) -> Tuple[Tuple[npt.NDArray[Any], ...], List[str]]: ...
+              threads: int, rates: bool, geocentric: bool,
+              geocentric_frame: bool) -> Tuple[Tuple[npt.NDArray[Any], ...], List[str]]: ...
     # Equal-sized flat float64 arrays of decimal years and heights; returns
     # the eight positions of the poles (float64, in the order of Poles) and
     # the warnings' texts.

@@ -61,7 +61,7 @@ _RATE_OF = {
     "east_per_year": ("east", "nT/year", "dY", "Y(t + 1) - Y(t)"),
     "down_per_year": ("down", "nT/year", "dZ", "Z(t + 1) - Z(t)"),
 }
-RATE_NAMES = tuple(_RATE_OF)
+RATE_NAMES: Tuple[str, ...] = tuple(_RATE_OF)
 for _name, (_of, _units, _symbol, _formula) in _RATE_OF.items():
     ATTRIBUTES[_name] = {
         "units": _units,
@@ -70,21 +70,49 @@ for _name, (_of, _units, _symbol, _formula) in _RATE_OF.items():
                        "coefficient set that holds t (linear in time within it, so their "
                        "differences over a year are their rates)"}
 
+_ROTATION = ("X, Y, Z turned in binary64 through the angle t between the ellipsoid normal "
+             "and the radius at the point")
+# The components in the geocentric spherical frame (frame="geocentric"), in
+# the order of GeocentricField, and their rates.
+ATTRIBUTES.update({
+    "b_r": {
+        "units": "nT", "long_name": "radial component B_r",
+        "description": f"B_r = -X sin t - Z cos t, positive outward from the Earth's centre; "
+                       f"{_ROTATION}"},
+    "b_theta": {
+        "units": "nT", "long_name": "colatitudinal component B_theta",
+        "description": f"B_theta = -X cos t + Z sin t, positive southward (towards increasing "
+                       f"geocentric colatitude); {_ROTATION}"},
+    "b_phi": {
+        "units": "nT", "long_name": "longitudinal component B_phi",
+        "description": "B_phi = Y, positive east"},
+})
+FRAME_NAMES: Tuple[str, ...] = ("b_r", "b_theta", "b_phi")
+FRAME_RATE_NAMES: Tuple[str, ...] = tuple(f"{name}_per_year" for name in FRAME_NAMES)
+for _name, _rate in zip(FRAME_NAMES, FRAME_RATE_NAMES):
+    ATTRIBUTES[_rate] = {
+        "units": "nT/year", "long_name": f"annual change of the {ATTRIBUTES[_name]['long_name']}",
+        "description": "dX, dY, dZ turned into the geocentric spherical frame as X, Y, Z are"}
+
 # The same for the inputs, as coordinates.
 COORDINATE_ATTRIBUTES: Dict[str, Dict[str, str]] = {
     "lat": {"units": "degree_north", "long_name": "geodetic latitude (WGS 84)"},
     "lon": {"units": "degree_east", "long_name": "longitude"},
     "alt_km": {"units": "km", "long_name": "height above the WGS 84 ellipsoid"},
     "time": {"long_name": "time (UTC)"},
+    "radius_km": {"units": "km", "long_name": "distance from the Earth's centre"},
 }
+# The latitude of a geocentric place (geocentric=True).
+_GEOCENTRIC_LATITUDE = {"units": "degree_north", "long_name": "geocentric latitude"}
 _DECIMAL_TIME = {"long_name": "time (UTC) in decimal years",
                  "description": "the year plus the fraction of it elapsed"}
 
 
 class Points(NamedTuple):
     """What a Field was evaluated at: its inputs as evaluated and not
-    broadcast (lat, lon, alt_km as float64; time as datetime64 in UTC or as
-    decimal years; numpy or Dask arrays), the pandas index of a 1-D result of
+    broadcast (lat, lon, alt_km as float64, or for geocentric places lat,
+    lon, radius_km; time as datetime64 in UTC or as decimal years; numpy or
+    Dask arrays), the pandas index of a 1-D result of
     pandas Series (None if none), and the model's name, file and engine as
     the Dataset's attributes."""
 
@@ -142,15 +170,28 @@ class Field(_FieldValues):
     """
 
     _points: Optional[Points]
+    # The outputs besides the nine of the tuple, attributes, in order.
+    _EXTRA_NAMES: Tuple[str, ...] = ()
 
     def outputs(self) -> Dict[str, Any]:
-        """Every output by name, in order: the nine of the tuple (and for a
-        FieldWithRates the seven annual changes after them)."""
-        return dict(self._asdict())
+        """Every output by name, in order: the nine of the tuple, then those
+        of a subclass (the seven annual changes of a FieldWithRates, the
+        three components of a GeocentricField, and their rates)."""
+        values = dict(self._asdict())
+        for name in self._EXTRA_NAMES:
+            values[name] = getattr(self, name)
+        return values
+
+    def __repr__(self) -> str:
+        if not self._EXTRA_NAMES:
+            return super().__repr__()
+        extras = ", ".join(f"{name}={getattr(self, name)!r}" for name in self._EXTRA_NAMES)
+        return f"{super().__repr__()[:-1]}, {extras})"
 
     def to_xarray(self) -> Any:
-        """The field as an xarray Dataset of its outputs (nine variables, or
-        sixteen with the annual changes), each with its units, long name and
+        """The field as an xarray Dataset of its outputs (nine variables,
+        sixteen with the annual changes, twelve or twenty-two with the
+        geocentric components), each with its units, long name and
         description in its attributes.
 
         For DataArray inputs the variables keep the inputs' dimensions and
@@ -249,24 +290,89 @@ class FieldWithRates(Field):
     east_per_year: _npt.NDArray[_np.float64]
     down_per_year: _npt.NDArray[_np.float64]
 
-    def outputs(self) -> Dict[str, Any]:
-        values = dict(self._asdict())
-        for name in RATE_NAMES:
-            values[name] = getattr(self, name)
-        return values
-
-    def __repr__(self) -> str:
-        rates = ", ".join(f"{name}={getattr(self, name)!r}" for name in RATE_NAMES)
-        return f"{super().__repr__()[:-1]}, {rates})"
+    _EXTRA_NAMES = RATE_NAMES
 
 
-def make_field(values: Sequence[Any]) -> Field:
-    """A Field of the nine outputs, or a FieldWithRates of the nine and the
-    seven rates in their order."""
-    if len(values) == len(Field._fields):
-        return Field(*values)
-    result = FieldWithRates(*values[:len(Field._fields)])
-    for name, value in zip(RATE_NAMES, values[len(Field._fields):]):
+class GeocentricField(Field):
+    """A Field with the components in the geocentric spherical frame too,
+    as Model.field(..., frame="geocentric") gives it.
+
+    The nine outputs of Field are its tuple (north, east and down still in
+    the local geodetic frame); the three components are attributes besides
+    them (and variables or columns of to_xarray and to_dataframe, after the
+    nine).
+
+    Attributes
+    ----------
+    b_r : float64, nT
+        B_r = -X sin t - Z cos t: along the radius from the Earth's centre,
+        positive outward (up; the geocentric "down" is -B_r).
+    b_theta : float64, nT
+        B_theta = -X cos t + Z sin t: along the meridian, positive southward
+        (towards increasing geocentric colatitude; the geocentric north
+        component is -B_theta).
+    b_phi : float64, nT
+        B_phi = Y: positive east.
+
+    Notes
+    -----
+    t is the angle between the WGS 84 ellipsoid normal and the radius at the
+    point (the geodetic latitude less the geocentric one, up to about 0.19
+    degrees). The components are the command-line tool's (boussa field
+    --frame geocentric), turned by the same code: the rotation is binary64
+    and exact to 2 ulp of the largest component (1e-15 of F). What limits
+    the float engine's B_r, B_theta, B_phi is its X, Y, Z, derived from its
+    binary32 D, I and F (about 1e-7 of F, a few thousandths of a nT).
+    """
+
+    b_r: _npt.NDArray[_np.float64]
+    b_theta: _npt.NDArray[_np.float64]
+    b_phi: _npt.NDArray[_np.float64]
+
+    _EXTRA_NAMES = FRAME_NAMES
+
+
+class GeocentricFieldWithRates(FieldWithRates):
+    """A FieldWithRates with the components of a GeocentricField and their
+    annual changes, as Model.field(..., rates=True, frame="geocentric")
+    gives it.
+
+    Attributes
+    ----------
+    b_r, b_theta, b_phi : float64, nT
+        As in GeocentricField.
+    b_r_per_year, b_theta_per_year, b_phi_per_year : float64, nT per year
+        The annual changes dX, dY, dZ turned into the geocentric spherical
+        frame as X, Y, Z are: the rates of B_r, B_theta and B_phi, signed as
+        they are.
+    """
+
+    b_r: _npt.NDArray[_np.float64]
+    b_theta: _npt.NDArray[_np.float64]
+    b_phi: _npt.NDArray[_np.float64]
+    b_r_per_year: _npt.NDArray[_np.float64]
+    b_theta_per_year: _npt.NDArray[_np.float64]
+    b_phi_per_year: _npt.NDArray[_np.float64]
+
+    _EXTRA_NAMES = RATE_NAMES + FRAME_NAMES + FRAME_RATE_NAMES
+
+
+def extra_names(rates: bool, geocentric_frame: bool) -> Tuple[str, ...]:
+    """The outputs after the nine, in the order the extension gives them."""
+    return ((RATE_NAMES if rates else ()) + (FRAME_NAMES if geocentric_frame else ()) +
+            (FRAME_RATE_NAMES if rates and geocentric_frame else ()))
+
+
+def make_field(values: Sequence[Any], rates: bool, geocentric_frame: bool) -> Field:
+    """A Field of the nine outputs, or with `rates` a FieldWithRates of the
+    nine and the seven rates, with `geocentric_frame` a GeocentricField (or
+    GeocentricFieldWithRates) of those, B_r, B_theta, B_phi and with rates
+    theirs, in the order of extra_names."""
+    kind = ((GeocentricFieldWithRates if rates else GeocentricField) if geocentric_frame
+            else (FieldWithRates if rates else Field))
+    nine = len(Field._fields)
+    result = kind(*values[:nine])
+    for name, value in zip(extra_names(rates, geocentric_frame), values[nine:]):
         setattr(result, name, value)
     return result
 
@@ -311,6 +417,8 @@ def _dimensions_and_coordinates(shape: Tuple[int, ...],
         attrs = COORDINATE_ATTRIBUTES[name]
         if name == "time" and value.dtype.kind != "M":
             attrs = _DECIMAL_TIME
+        if name == "lat" and "radius_km" in inputs:
+            attrs = _GEOCENTRIC_LATITUDE
         keep = varying[name]
         squeezed = _np.reshape(value, tuple(aligned[name][axis] for axis in keep))
         coords[name] = (tuple(dims[axis] for axis in keep), squeezed, attrs)

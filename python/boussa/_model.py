@@ -10,7 +10,8 @@ import numpy as _np
 import numpy.typing as _npt
 
 from . import _boussa
-from ._field import Field, FieldWithRates, Points, is_instance, make_field
+from ._field import (Field, FieldWithRates, GeocentricField, GeocentricFieldWithRates, Points,
+                     is_instance, make_field)
 from ._poles import Poles
 from ._times import TimeLike, element_name, is_number, plain, utc_times, years_of
 
@@ -19,6 +20,15 @@ _BUNDLED_MODEL = _os.path.join(_os.path.dirname(__file__), "IGRF14.shc")
 
 # The arguments of Model.field that name points, in order.
 INPUT_NAMES = ("lat", "lon", "alt_km", "time")
+# The same for geocentric places (geocentric=True).
+GEOCENTRIC_INPUT_NAMES = ("lat", "lon", "radius_km", "time")
+
+FRAMES = ("geodetic", "geocentric")
+
+
+def input_names(geocentric: bool) -> Tuple[str, ...]:
+    """The names of the point arguments, for places geodetic or geocentric."""
+    return GEOCENTRIC_INPUT_NAMES if geocentric else INPUT_NAMES
 
 # With threads=None a call takes one thread for each this many points, up to
 # one a core. Starting a thread and copying the model (every interval of an
@@ -87,7 +97,30 @@ def numbers(name: str, value: object, origin: Sequence[int] = ()) -> _npt.NDArra
     raise TypeError(f"{name}: an array of {array.dtype} is not numbers")
 
 
-def _pandas_index(arguments: Sequence[object]) -> Any:
+def _check_frame(frame: object) -> None:
+    if not isinstance(frame, str) or frame not in FRAMES:
+        raise ValueError(f"frame: {frame!r} is not 'geodetic' or 'geocentric'")
+
+
+def _height_argument(alt_km: object, radius_km: object, geocentric: bool) -> object:
+    """The third point argument: alt_km (0 when not given), or with
+    geocentric=True radius_km, which then takes its place; refused as the
+    command-line tool refuses --alt-km with --geocentric."""
+    if geocentric:
+        if alt_km is not None:
+            raise TypeError("alt_km: not taken with geocentric=True; give radius_km, the "
+                            "distance from the Earth's centre, in its place")
+        if radius_km is None:
+            raise TypeError("radius_km: geocentric=True needs radius_km, the distance from "
+                            "the Earth's centre in km")
+        return radius_km
+    if radius_km is not None:
+        raise TypeError("radius_km: taken only with geocentric=True (alt_km is the height "
+                        "above the ellipsoid)")
+    return 0.0 if alt_km is None else alt_km
+
+
+def _pandas_index(arguments: Sequence[object], names: Sequence[str]) -> Any:
     """The index of the pandas Series among the arguments, or None; refused
     when two Series carry different indexes (numpy would pair their elements
     by position, pandas by label)."""
@@ -95,7 +128,7 @@ def _pandas_index(arguments: Sequence[object]) -> Any:
     if pandas is None:
         return None
     index, first = None, None
-    for name, value in zip(INPUT_NAMES, arguments):
+    for name, value in zip(names, arguments):
         if not isinstance(value, pandas.Series):
             continue
         if index is None:
@@ -254,34 +287,56 @@ class Model:
         return f"boussa.Model({self.path!r}{engine}) ({self.name}, {first:g} to {last:g})"
 
     @overload
-    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
-              time: TimeLike = None, *, guards: bool = True, threads: Optional[int] = None,
-              rates: Literal[False] = False) -> Field: ...
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike,
+              alt_km: Optional[_npt.ArrayLike] = None, time: TimeLike = None, *,
+              guards: bool = True, threads: Optional[int] = None, 
+              rates: Literal[False] = False, frame: Literal["geodetic"] = "geodetic",
+              geocentric: bool = False, radius_km: Optional[_npt.ArrayLike] = None) -> Field: ...
 
     @overload
-    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
-              time: TimeLike = None, *, guards: bool = True, threads: Optional[int] = None,
-              rates: Literal[True]) -> FieldWithRates: ...
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike,
+              alt_km: Optional[_npt.ArrayLike] = None, time: TimeLike = None, *,
+              guards: bool = True, threads: Optional[int] = None, 
+              rates: Literal[True], frame: Literal["geodetic"] = "geodetic",
+              geocentric: bool = False, radius_km: Optional[_npt.ArrayLike] = None) -> FieldWithRates: ...
 
     @overload
-    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
-              time: TimeLike = None, *, guards: bool = True, threads: Optional[int] = None,
-              rates: bool) -> Field: ...
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike,
+              alt_km: Optional[_npt.ArrayLike] = None, time: TimeLike = None, *,
+              guards: bool = True, threads: Optional[int] = None, 
+              rates: Literal[False] = False, frame: Literal["geocentric"],
+              geocentric: bool = False, radius_km: Optional[_npt.ArrayLike] = None) -> GeocentricField: ...
 
-    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike, alt_km: _npt.ArrayLike = 0.0,
-              time: TimeLike = None, *, guards: bool = True, threads: Optional[int] = None,
-              rates: bool = False) -> Field:
+    @overload
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike,
+              alt_km: Optional[_npt.ArrayLike] = None, time: TimeLike = None, *,
+              guards: bool = True, threads: Optional[int] = None, 
+              rates: Literal[True], frame: Literal["geocentric"],
+              geocentric: bool = False, radius_km: Optional[_npt.ArrayLike] = None) -> GeocentricFieldWithRates: ...
+
+    @overload
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike,
+              alt_km: Optional[_npt.ArrayLike] = None, time: TimeLike = None, *,
+              guards: bool = True, threads: Optional[int] = None, 
+              rates: bool, frame: str = "geodetic", geocentric: bool = False, radius_km: Optional[_npt.ArrayLike] = None) -> Field: ...
+
+    def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike,
+              alt_km: Optional[_npt.ArrayLike] = None, time: TimeLike = None, *,
+              guards: bool = True, threads: Optional[int] = None, 
+              rates: bool = False, frame: str = "geodetic", geocentric: bool = False, radius_km: Optional[_npt.ArrayLike] = None) -> Field:
         """The main field at points given by arrays that broadcast together.
 
         Parameters
         ----------
         lat : array_like of float
-            Geodetic latitude on WGS 84, degrees north, -90 to 90.
+            Geodetic latitude on WGS 84, degrees north, -90 to 90; with
+            geocentric=True the geocentric latitude (the angle at the
+            Earth's centre from the equatorial plane), -90 to 90.
         lon : array_like of float
             Longitude, degrees east.
         alt_km : array_like of float, default 0
             Height above the WGS 84 ellipsoid (not above the geoid or sea
-            level), km.
+            level), km. Not taken with geocentric=True.
         time : array_like, datetime or None, default None
             Decimal years, numpy.datetime64 values, datetime / date objects
             or pandas times (naive ones are UTC, ones with a time zone are
@@ -306,6 +361,27 @@ class Model:
             True adds the annual change of D, I, F, H, X, Y and Z at each
             point, as the command-line tool's --rates gives it: a
             FieldWithRates.
+        frame : {"geodetic", "geocentric"}, default "geodetic"
+            "geocentric" adds the components in the geocentric spherical
+            frame, as the tool's --frame geocentric gives them: b_r (outward
+            from the Earth's centre), b_theta (southward, towards increasing
+            geocentric colatitude), b_phi (east), float64 nT, and with
+            rates=True their annual changes b_r_per_year, b_theta_per_year,
+            b_phi_per_year: a GeocentricField (GeocentricFieldWithRates).
+            north, east and down stay in the local geodetic frame.
+        geocentric : bool, default False
+            True takes lat as geocentric latitude and radius_km in place of
+            alt_km, as the tool's --geocentric with --radius-km: each place
+            is turned into geodetic latitude and height above WGS 84 in
+            binary64 (H. Vermeille's closed form, within 5e-14 degrees and
+            3e-11 km of GeographicLib's Geocentric), which the guards and
+            warnings then take; the float engine then rounds them to
+            binary32 as it rounds any input (6e-8 relative: within 0.43 m of
+            latitude, 0.6 mm of a height of 10 km).
+        radius_km : array_like of float, optional
+            With geocentric=True (and only then), the distance from the
+            Earth's centre, km, above 0 and not within about 43 km of the
+            centre (e.g. 6771.2 for a satellite 400 km up at the equator).
 
         The arguments broadcast as numpy's do, and may be numbers of any
         width (integers, float16 to float64), lists, arrays in any layout, or
@@ -330,7 +406,12 @@ class Model:
             differs from it by up to about 0.19 degrees of latitude);
             out_of_span (bool). Scalar inputs give numpy scalars. With
             rates=True a FieldWithRates: the same nine, and the seven annual
-            changes (float64, degrees/year and nT/year) as attributes.
+            changes (float64, degrees/year and nT/year) as attributes. With
+            frame="geocentric" a GeocentricField (with rates=True a
+            GeocentricFieldWithRates): those, and b_r, b_theta, b_phi
+            (float64, nT; B_r positive outward, so "down" towards the centre
+            is -B_r; B_theta positive southward) with their rates, as
+            attributes.
 
         Raises
         ------
@@ -342,7 +423,9 @@ class Model:
             refused (for Dask arrays: in its chunk).
         TypeError
             For an argument that is not numbers (strings, booleans, None),
-            naming its element, and for times of other kinds.
+            naming its element, and for times of other kinds; for alt_km
+            with geocentric=True, geocentric=True without radius_km, and
+            radius_km without geocentric=True, naming the argument.
 
         Warns
         -----
@@ -407,26 +490,42 @@ class Model:
         >>> r = model.field(45.4, -75.7, 0.0, 2026.5, rates=True)
         >>> print(f"{r.declination_per_year * 60:.2f}'/year, {r.down_per_year:.1f} nT/year")
         4.76'/year, -124.0 nT/year
+
+        A satellite 6771.2 km from the centre, at geocentric latitude 30,
+        its field in the geocentric frame.
+
+        >>> s = model.field(30.0, 10.0, time=2026.5, geocentric=True, radius_km=6771.2,
+        ...                 frame="geocentric")
+        >>> print(f"B_r = {s.b_r:.1f}, B_theta = {s.b_theta:.1f}, B_phi = {s.b_phi:.1f} nT")
+        B_r = -22771.9, B_theta = -25519.7, B_phi = 953.2 nT
         """
         _check_flag("guards", guards)
         _check_threads(threads)
         _check_flag("rates", rates)
-        arguments = (lat, lon, alt_km, time)
+        _check_flag("geocentric", geocentric)
+        _check_frame(frame)
+        geocentric = bool(geocentric)
+        geocentric_frame = frame == "geocentric"
+        names = input_names(geocentric)
+        arguments = (lat, lon, _height_argument(alt_km, radius_km, geocentric), time)
         if any(is_instance(value, "xarray", "DataArray") for value in arguments):
             from . import _lazy
 
-            return _lazy.xarray_field(self, arguments, guards, threads, bool(rates))
+            return _lazy.xarray_field(self, arguments, guards, threads, bool(rates), geocentric,
+                                      geocentric_frame)
         if any(is_instance(value, "dask.array", "Array") for value in arguments):
             from . import _lazy
 
-            return _lazy.dask_field(self, arguments, guards, threads, bool(rates))
-        index = _pandas_index(arguments)
+            return _lazy.dask_field(self, arguments, guards, threads, bool(rates), geocentric,
+                                    geocentric_frame)
+        index = _pandas_index(arguments, names)
         inputs: Dict[str, Any] = {name: numbers(name, value)
-                                  for name, value in zip(INPUT_NAMES, arguments[:3])}
+                                  for name, value in zip(names, arguments[:3])}
         inputs["time"] = utc_times(time)
-        arrays = [inputs["lat"], inputs["lon"], inputs["alt_km"], years_of(inputs["time"])]
-        values = self._evaluate(arrays, (), guards, threads, bool(rates), stacklevel=3)
-        result = make_field(values)
+        arrays = [inputs["lat"], inputs["lon"], inputs[names[2]], years_of(inputs["time"])]
+        values = self._evaluate(arrays, (), guards, threads, bool(rates), geocentric,
+                                geocentric_frame, stacklevel=3)
+        result = make_field(values, bool(rates), geocentric_frame)
         # The index describes a 1-D result of its length alone.
         if index is not None and _np.shape(values[0]) != (len(index),):
             index = None
@@ -497,22 +596,24 @@ class Model:
         return Poles(*(position.reshape(shape) for position in positions))
 
     def _evaluate(self, arrays: List[_npt.NDArray[_np.float64]], origin: Sequence[int],
-                  guards: bool, threads: Optional[int], rates: bool,
-                  stacklevel: int) -> List[Any]:
-        """The nine outputs (with rates, the seven annual changes after them)
-        at the points of float64 arrays (lat, lon, alt_km, decimal years)
-        broadcast, the block at origin of the whole array (empty for the
-        whole), for Model.field and Dask's chunks."""
+                  guards: bool, threads: Optional[int], rates: bool, geocentric: bool,
+                  geocentric_frame: bool, stacklevel: int) -> List[Any]:
+        """The nine outputs (then those of extra_names) at the points of
+        float64 arrays (lat, lon, alt_km or with geocentric radius_km,
+        decimal years) broadcast, the block at origin of the whole array
+        (empty for the whole), for Model.field and Dask's chunks."""
         try:
             shape = _np.broadcast_shapes(*(array.shape for array in arrays))
         except ValueError:
-            shapes = ", ".join(f"{name} {array.shape}" for name, array in zip(INPUT_NAMES, arrays))
+            shapes = ", ".join(f"{name} {array.shape}"
+                               for name, array in zip(input_names(geocentric), arrays))
             raise ValueError(f"the shapes do not broadcast together: {shapes}") from None
         flat = [_np.ascontiguousarray(_np.broadcast_to(array, shape)).reshape(-1)
                 for array in arrays]
         outputs = self._model.field(flat[0], flat[1], flat[2], flat[3], shape,
                                     tuple(origin) or (0,) * len(shape), guards,
-                                    _thread_count(threads, flat[0].size), rates)
+                                    _thread_count(threads, flat[0].size), rates, geocentric,
+                                    geocentric_frame)
         results, warning_texts = outputs
         for text in warning_texts:
             _warnings.warn(text, stacklevel=stacklevel)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/model_poles.h"
+#include "query/field_frames.h"
 #include "query/magnetic_field.h"
 #include "query/query_checks.h"
 #include "text/numbers.h"
@@ -46,25 +47,41 @@ std::string query_problem(const FieldInputs &inputs, std::size_t i, std::size_t 
   const std::size_t element = first + i;
   const std::string names[] = {
       element_name("lat", element, places), element_name("lon", element, places),
-      element_name("alt_km", element, places), element_name("time", element, places)};
-  const boussa_cli::QueryInputs query{{names[0], texts[0]},
-                                      {names[1], texts[1]},
-                                      {names[2], texts[2]},
-                                      {names[3], texts[3]},
-                                      false};
+      element_name(inputs.geocentric ? "radius_km" : "alt_km", element, places),
+      element_name("time", element, places)};
+  boussa_cli::QueryInputs query{{names[0], texts[0]},
+                                {names[1], texts[1]},
+                                {names[2], texts[2]},
+                                {names[3], texts[3]},
+                                false};
+  query.geocentric = inputs.geocentric;
   return boussa_cli::check_query(query, span, guards).problem;
 }
 
-// Whether the tool could refuse point i: its numbers against the latitude
-// range and the guards, passing NaN, so that only such points are put into
-// words.
-bool may_be_refused(const FieldInputs &inputs, std::size_t i, const boussa_cli::ModelSpan &span,
-                    bool guards) {
+// Point i as the front end evaluates it: a geocentric place turned into a
+// geodetic one.
+boussa_cli::FieldQuery point_query(const FieldInputs &inputs, std::size_t i) {
+  if (inputs.geocentric) {
+    return boussa_cli::to_geodetic(inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i],
+                                   inputs.year[i]);
+  }
+  return {inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], inputs.year[i]};
+}
+
+// Whether the tool could refuse point i, its place as evaluated: its numbers
+// against the latitude range, a geocentric radius, and the guards, passing
+// NaN, so that only such points are put into words.
+bool may_be_refused(const FieldInputs &inputs, std::size_t i, const boussa_cli::FieldQuery &query,
+                    const boussa_cli::ModelSpan &span, bool guards) {
   using namespace boussa_cli;
   if (beyond_the_poles(inputs.lat_deg[i])) return true;
-  return guards &&
-         broken_guard({inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], inputs.year[i]},
-                      span) != Guard::none;
+  // A NaN latitude or radius gives a NaN place, and passes.
+  const bool given = !std::isnan(inputs.lat_deg[i]) && !std::isnan(inputs.alt_km[i]);
+  if (inputs.geocentric && given &&
+      (!(inputs.alt_km[i] > 0) || std::isnan(query.lat_deg) || std::isnan(query.alt_km))) {
+    return true;
+  }
+  return guards && broken_guard(query, span) != Guard::none;
 }
 
 // How many points evaluate_points hands to the front end at a time: enough
@@ -85,6 +102,21 @@ void store_change(const boussa_cli::AnnualChange &change, std::size_t i,
   outputs.down[i] = change.down;
 }
 
+// B_r, B_theta, B_phi of point i (and with `rates` theirs).
+void store_geocentric(const boussa_cli::FieldQuery &query, const boussa_cli::FieldResult &result,
+                      bool rates, std::size_t i, const GeocentricOutputs &outputs) {
+  const boussa_cli::GeocentricComponents components =
+      boussa_cli::geocentric_components(query, result, rates);
+  outputs.radial[i] = components.field.radial;
+  outputs.theta[i] = components.field.theta;
+  outputs.phi[i] = components.field.phi;
+  if (rates) {
+    outputs.radial_change[i] = components.change.radial;
+    outputs.theta_change[i] = components.change.theta;
+    outputs.phi_change[i] = components.change.phi;
+  }
+}
+
 }  // namespace
 
 PointWarnings check_points(const FieldInputs &inputs, std::size_t first,
@@ -93,11 +125,11 @@ PointWarnings check_points(const FieldInputs &inputs, std::size_t first,
   using namespace boussa_cli;
   PointWarnings warnings;
   for (std::size_t i = 0; i < inputs.count; ++i) {
-    if (may_be_refused(inputs, i, span, guards)) {
+    const FieldQuery query = point_query(inputs, i);
+    if (may_be_refused(inputs, i, query, span, guards)) {
       std::string problem = query_problem(inputs, i, first, places, span, guards);
       if (!problem.empty()) throw PointError(first + i, std::move(problem));
     }
-    const FieldQuery query{inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], inputs.year[i]};
     if (outside_model_heights(query.alt_km) && warnings.heights++ == 0) {
       warnings.height = query_warning_text(kHeightOutsideModelRange, query, span);
     }
@@ -119,7 +151,7 @@ void evaluate_points(const FieldInputs &inputs, boussa_cli::ModelSet &models,
     const std::size_t end = std::min(inputs.count, begin + kPointsABlock);
     queries.clear();
     for (std::size_t i = begin; i < end; ++i) {
-      queries.push_back({inputs.lat_deg[i], inputs.lon_deg[i], inputs.alt_km[i], inputs.year[i]});
+      queries.push_back(point_query(inputs, i));
     }
     boussa_cli::evaluate_queries(models, queries, rates, results);
     for (std::size_t i = begin; i < end; ++i) {
@@ -136,6 +168,9 @@ void evaluate_points(const FieldInputs &inputs, boussa_cli::ModelSet &models,
       outputs.down[i] = field.down;
       outputs.out_of_span[i] = boussa_cli::outside_model_span(inputs.year[i], span);
       if (rates) store_change(results[i - begin].change, i, *outputs.change);
+      if (outputs.geocentric) {
+        store_geocentric(queries[i - begin], results[i - begin], rates, i, *outputs.geocentric);
+      }
     }
   }
 }

@@ -17,15 +17,35 @@ namespace boussa_python {
 
 // The points, one element of each array a point.
 struct FieldInputs {
-  const double *lat_deg;
+  const double *lat_deg;  // geodetic latitude, or with `geocentric` geocentric latitude
   const double *lon_deg;
-  const double *alt_km;
+  const double *alt_km;  // height above WGS 84, or with `geocentric` the distance
+                         // from the Earth's centre (km)
   const double *year;
   std::size_t count;
+  bool geocentric = false;  // the places are geocentric (boussa_cli::to_geodetic)
 
   // The points [begin, end).
   FieldInputs part(std::size_t begin, std::size_t end) const {
-    return {lat_deg + begin, lon_deg + begin, alt_km + begin, year + begin, end - begin};
+    return {lat_deg + begin, lon_deg + begin, alt_km + begin,
+            year + begin,    end - begin,     geocentric};
+  }
+};
+
+// The field and its rates in the geocentric spherical frame
+// (boussa_cli::geocentric_components), one element of each array a point.
+struct GeocentricOutputs {
+  double *radial;         // B_r, nT, outward
+  double *theta;          // B_theta, nT, southward
+  double *phi;            // B_phi, nT, east
+  double *radial_change;  // their rates, nT per year; null where the rates are not asked for
+  double *theta_change;
+  double *phi_change;
+
+  GeocentricOutputs part(std::size_t begin) const {
+    const auto at = [begin](double *output) { return output ? output + begin : nullptr; };
+    return {radial + begin,    theta + begin,    phi + begin,
+            at(radial_change), at(theta_change), at(phi_change)};
   }
 };
 
@@ -59,13 +79,21 @@ struct FieldOutputs {
   double *down;
   bool *out_of_span;
   std::optional<AnnualChangeOutputs> change;  // empty where the rates are not asked for
+  std::optional<GeocentricOutputs> geocentric;  // empty where that frame is not asked for
 
   // The outputs of the points from `begin` on.
   FieldOutputs part(std::size_t begin) const {
-    return {declination + begin, inclination + begin, total_intensity + begin,
-            grid_variation + begin, horizontal + begin, north + begin,
-            east + begin, down + begin, out_of_span + begin,
-            change ? std::optional(change->part(begin)) : std::nullopt};
+    return {declination + begin,
+            inclination + begin,
+            total_intensity + begin,
+            grid_variation + begin,
+            horizontal + begin,
+            north + begin,
+            east + begin,
+            down + begin,
+            out_of_span + begin,
+            change ? std::optional(change->part(begin)) : std::nullopt,
+            geocentric ? std::optional(geocentric->part(begin)) : std::nullopt};
   }
 };
 
@@ -80,7 +108,8 @@ struct ElementPlaces {
 };
 
 // A point refused: its index, and why, in the tool's words with the input
-// named "lat", "lon", "alt_km" or "time" followed by the index in brackets
+// named "lat", "lon", "alt_km" (for a geocentric place "radius_km") or "time"
+// followed by the index in brackets
 // ("lat[12]: '95' is not between -90 and 90").
 class PointError : public std::invalid_argument {
  public:
@@ -112,7 +141,10 @@ struct PointWarnings {
 //                  is always checked)
 // Returned: the warnings
 // Notes:   throws PointError for the first point refused, its index that
-//          among the elements. NaN elements pass: they give NaN outputs.
+//          among the elements. NaN elements pass: they give NaN outputs. A
+//          geocentric place is checked as the tool checks one (check_query):
+//          its radius must be above 0 and not too near the centre, and the
+//          guards and warnings take the height it comes to.
 PointWarnings check_points(const FieldInputs &inputs, std::size_t first,
                            const ElementPlaces &places, const boussa_cli::ModelSpan &span,
                            bool guards);
@@ -125,12 +157,17 @@ PointWarnings check_points(const FieldInputs &inputs, std::size_t first,
 //                    (see boussa_cli::derive_components); out_of_span is decided
 //                    for each point against the model's span; where
 //                    outputs.change is given, the annual change as the tool
-//                    gives it (boussa_cli::evaluate_annual_change)
+//                    gives it (boussa_cli::evaluate_annual_change); where
+//                    outputs.geocentric is given, B_r, B_theta, B_phi (and
+//                    with the rates theirs) as the tool's --frame geocentric
+//                    gives them (boussa_cli::geocentric_components)
 // Notes:   points follow each other in the given order, each with the
 //          coefficient set that holds its time (boussa_cli::evaluate_queries,
 //          a block of points at a time), so each set's caches serve its runs
 //          of equal altitude and latitude, longitude or time. The library's
-//          results do not depend on that order.
+//          results do not depend on that order. A geocentric place is first
+//          turned into a geodetic one (boussa_cli::to_geodetic), as the tool
+//          turns it.
 void evaluate_points(const FieldInputs &inputs, boussa_cli::ModelSet &models,
                      const FieldOutputs &outputs);
 

@@ -132,13 +132,17 @@ void check_shape(std::size_t count, const std::vector<std::size_t> &shape,
 
 // Evaluates equal-sized flat arrays in `threads` threads; shape is that of
 // the caller's broadcast arrays and origin its place in the array the caller
-// sees whole, for naming a refused element. Returns the outputs in the order
+// sees whole, for naming a refused element; with `geocentric` lat is the
+// geocentric latitude and alt_km the radius. Returns the outputs in the order
 // of the Python Field record, with `rates` the seven annual changes after
-// them (in the order of FieldWithRates), and the warning texts.
+// them (in the order of FieldWithRates), with `geocentric_frame` B_r,
+// B_theta, B_phi after those and with both their rates last; and the warning
+// texts.
 py::tuple evaluate(PythonModel &model, const InputArray &lat, const InputArray &lon,
                    const InputArray &alt_km, const InputArray &year,
                    const std::vector<std::size_t> &shape, const std::vector<std::size_t> &origin,
-                   bool guards, std::size_t threads, bool rates) {
+                   bool guards, std::size_t threads, bool rates, bool geocentric,
+                   bool geocentric_frame) {
   const auto count = static_cast<std::size_t>(lat.size());
   if (static_cast<std::size_t>(lon.size()) != count ||
       static_cast<std::size_t>(alt_km.size()) != count ||
@@ -154,16 +158,27 @@ py::tuple evaluate(PythonModel &model, const InputArray &lat, const InputArray &
   // dD, dI, dF, dH, dX, dY, dZ, with `rates`.
   std::vector<py::array_t<double>> changes;
   for (int k = 0; rates && k < 7; ++k) changes.emplace_back(length);
-  const FieldInputs inputs{lat.data(), lon.data(), alt_km.data(), year.data(), count};
-  FieldOutputs outputs{data_of(declination), data_of(inclination), data_of(total),
-                       data_of(grid),        data_of(horizontal),  data_of(north),
-                       data_of(east),        data_of(down),        data_of(out_of_span),
-                       std::nullopt};
+  // B_r, B_theta, B_phi, with `rates` theirs, with `geocentric_frame`.
+  std::vector<py::array_t<double>> spherical;
+  for (int k = 0; geocentric_frame && k < (rates ? 6 : 3); ++k) spherical.emplace_back(length);
+  const FieldInputs inputs{lat.data(), lon.data(), alt_km.data(), year.data(), count, geocentric};
+  FieldOutputs outputs{data_of(declination), data_of(inclination), data_of(total), data_of(grid),
+                       data_of(horizontal),  data_of(north),       data_of(east),  data_of(down),
+                       data_of(out_of_span), std::nullopt,         std::nullopt};
   if (rates) {
     outputs.change = AnnualChangeOutputs{data_of(changes[0]), data_of(changes[1]),
                                          data_of(changes[2]), data_of(changes[3]),
                                          data_of(changes[4]), data_of(changes[5]),
                                          data_of(changes[6])};
+  }
+  if (geocentric_frame) {
+    const auto rate = [&](std::size_t k) { return rates ? data_of(spherical[k]) : nullptr; };
+    outputs.geocentric = GeocentricOutputs{data_of(spherical[0]),
+                                           data_of(spherical[1]),
+                                           data_of(spherical[2]),
+                                           rate(3),
+                                           rate(4),
+                                           rate(5)};
   }
   const ElementPlaces places{shape, origin};
   PointWarnings warnings;
@@ -179,6 +194,7 @@ py::tuple evaluate(PythonModel &model, const InputArray &lat, const InputArray &
   for (const py::handle output : {horizontal, north, east, down}) results.append(output);
   results.append(out_of_span);
   for (const py::array_t<double> &change : changes) results.append(change);
+  for (const py::array_t<double> &component : spherical) results.append(component);
   return py::make_tuple(py::tuple(results), warning_texts);
 }
 
@@ -259,7 +275,7 @@ PYBIND11_MODULE(_boussa, module) {
           [](const PythonModel &model) { return boussa_cli::degree_notice(model.model()); })
       .def("field", &evaluate, py::arg("lat"), py::arg("lon"), py::arg("alt_km"), py::arg("year"),
            py::arg("shape"), py::arg("origin"), py::arg("guards"), py::arg("threads"),
-           py::arg("rates"))
+           py::arg("rates"), py::arg("geocentric"), py::arg("geocentric_frame"))
       .def("poles", &poles, py::arg("year"), py::arg("alt_km"), py::arg("shape"),
            py::arg("guards"));
 }

@@ -34,6 +34,10 @@ def main() -> None:
     extrapolated: npt.NDArray[np.bool_] = track.out_of_span
     changing: boussa.FieldWithRates = copy.field(45.4, -75.7, 0.0, years, rates=True)
     declination_change: npt.NDArray[np.float64] = changing.declination_per_year
+    satellite: boussa.GeocentricFieldWithRates = copy.field(
+        30.0, 10.0, time=years, geocentric=True, radius_km=6771.2, frame="geocentric",
+        rates=True)
+    radial: npt.NDArray[np.float64] = satellite.b_r
     poles: boussa.Poles = boussa.Model(engine="double").poles(years)
     dip_lat: npt.NDArray[np.float64] = poles.north_dip_lat
     try:
@@ -44,7 +48,8 @@ def main() -> None:
           f"declination {float(grid.min()):.1f} to {float(grid.max()):.1f} degrees, "
           f"X at Ottawa {float(north[0]):.0f} nT, D changing by "
           f"{float(declination_change) * 60:.1f}'/year, north dip pole at "
-          f"{float(dip_lat):.2f} N, extrapolated {bool(extrapolated.any())}; "
+          f"{float(dip_lat):.2f} N, B_r at 400 km {float(radial):.0f} nT, "
+          f"extrapolated {bool(extrapolated.any())}; "
           f"{missing}")
 
 
