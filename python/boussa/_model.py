@@ -59,10 +59,10 @@ def _check_max_degree(max_degree: object) -> None:
     if isinstance(max_degree, (bool, _np.bool_)) or not isinstance(max_degree,
                                                                    (int, _np.integer)):
         raise TypeError(f"max_degree: {max_degree!r} is not a degree, or None")
-    if max_degree < 1:
-        raise ValueError(f"max_degree: {max_degree} is not 1 or more")
     if max_degree > _np.iinfo(_np.intc).max:  # the front end's int, as the tool's option
         raise ValueError(f"max_degree: {max_degree} is too large")
+    if max_degree < _np.iinfo(_np.intc).min:
+        raise ValueError(f"max_degree: {max_degree} is too small")
 
 
 def _cores() -> int:

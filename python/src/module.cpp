@@ -62,12 +62,14 @@ boussa_cli::EngineOptions engine_options(const std::string &engine,
                           std::string(engine_name(Engine::kFloat)) + "' or '" +
                           std::string(engine_name(Engine::kDouble)) + "'");
   }
-  if (max_degree) options.max_degree = *max_degree;
-  if (const std::string problem = max_degree_problem(options); !problem.empty()) {
-    const bool cut_with_float = options.engine == Engine::kFloat && options.max_degree > 0;
+  if (!max_degree) return options;
+  if (const std::string problem = degree_cut_problem(options.engine, *max_degree);
+      !problem.empty()) {
+    const bool cut_with_float = options.engine == Engine::kFloat && *max_degree > 0;
     throw py::value_error("max_degree: " + problem +
                           (cut_with_float ? " (use engine=\"double\")" : ""));
   }
+  options.max_degree = *max_degree;
   return options;
 }
 

@@ -118,8 +118,8 @@ def test_the_float_engine_says_once_which_degrees_it_leaves_out():
     ({"engine": None}, TypeError, "engine: None is not 'float' or 'double'"),
     ({"max_degree": 13}, ValueError, 'max_degree: 13 is not 12: the float engine sums degree 12, '
                                      'no more and no less (use engine="double")'),
-    ({"engine": "double", "max_degree": 0}, ValueError, "max_degree: 0 is not 1 or more"),
-    ({"engine": "double", "max_degree": -1}, ValueError, "max_degree: -1 is not 1 or more"),
+    ({"engine": "double", "max_degree": 0}, ValueError, "max_degree: 0 is not a degree of 1 or more"),
+    ({"engine": "double", "max_degree": -1}, ValueError, "max_degree: -1 is not a degree of 1 or more"),
     ({"engine": "double", "max_degree": 2**31}, ValueError, "max_degree: 2147483648 is too large"),
     ({"engine": "double", "max_degree": 2.5}, TypeError,
      "max_degree: 2.5 is not a degree, or None"),
