@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct PictureArguments {
   HeightArguments height;
   std::string output;
   ModelArguments model;
+  EngineArguments engine;
   // The chart's map and lines.
   std::string projection = std::string(kProjectionNames[0]), region, step, interval;
   std::string width = std::to_string(static_cast<int>(kDefaultChartWidth));
@@ -57,8 +59,7 @@ struct PictureArguments {
 struct PictureContext {
   std::filesystem::path model_file;  // the model, which the picture may not overwrite
   ModelSpan span;                    // the model's span, for the checks of the time
-  // The coefficient set that holds a time.
-  std::function<LoadedModel &(double year)> model_for;
+  ModelSet &models;                  // the model, evaluated by its engine
   // The model's dip poles at a time and height (model_dip_poles).
   std::function<DipPoles(double year, double alt_km)> dip_poles;
   std::string today;                     // today's date, YYYY-MM-DD
@@ -108,8 +109,16 @@ FieldQuery checked_query(const PictureArguments &args, const PictureContext &con
   return checked.query;
 }
 
-std::string model_name(const ModelInfo &model) {
-  return model.name.empty() ? model.file.filename().string() : model.name;
+// The model as a caption names it, "IGRF14"; with the double engine the
+// degree summed and the engine follow, "IGRF14, degree 13, double engine".
+std::string model_name(ModelSet &models, double year) {
+  const ModelInfo &model = models.use(models.set_for(year)).info;
+  std::string name = model.name.empty() ? model.file.filename().string() : model.name;
+  if (model.engine == Engine::kDouble) {
+    name += ", degree " + std::to_string(model.summed_degree) + ", " +
+            std::string(engine_name(model.engine)) + " engine";
+  }
+  return name;
 }
 
 // Writes the picture, which may replace none of the files it was made from.
@@ -228,8 +237,7 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
                       " grid nodes on this chart, more than " + fixed_text(kMaxGridNodes, 0));
     }
   }
-  LoadedModel &set = context.model_for(query.year);
-  caption.model_name = model_name(set.info);
+  caption.model_name = model_name(context.models, query.year);
   const std::filesystem::path coastline_file = find_coastline_file(context.executable_dir);
   errno = 0;
   std::ifstream coastline_in(coastline_file);
@@ -238,7 +246,8 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
                     system_reason(errno));
   }
   const std::vector<Polyline> coastline = read_coastline(coastline_in, coastline_file.string());
-  const ChartGrids grids = sample_chart_grids(kind, map, query.year, query.alt_km, spacing_px, set.model);
+  const ChartGrids grids = sample_chart_grids(kind, map, query.year, query.alt_km, spacing_px,
+                                              context.models);
   ChartOptions options{default_contour_interval(kind, map),
                        !args.no_zones && zones_by_default(kind)};
   if (!args.interval.empty()) {
@@ -269,9 +278,10 @@ int run_diagram(const PictureArguments &args, const PictureContext &context) {
   ChartCaption caption;
   const FieldQuery query =
       checked_query(args, context, {"--lat", args.lat}, {"--lon", args.lon}, caption.when);
-  LoadedModel &set = context.model_for(query.year);
-  caption.model_name = model_name(set.info);
-  const MagneticField field = evaluate_field(set.model, query);
+  caption.model_name = model_name(context.models, query.year);
+  std::vector<FieldResult> results;
+  evaluate_queries(context.models, std::span<const FieldQuery>(&query, 1), true, results);
+  const MagneticField &field = results[0].field;
   if (!field_is_defined(field)) throw ToolError("the model gives no field at this place");
   std::optional<DiagramGrid> grid;
   if (*map_grid_from_name(args.grid) == MapGridKind::utm) {
@@ -282,8 +292,7 @@ int run_diagram(const PictureArguments &args, const PictureContext &context) {
     grid = polar_diagram_grid(field);
   }
   write_picture(args.output,
-                render_diagram(query, field, evaluate_annual_change(set.model, query, field), grid,
-                               caption),
+                render_diagram(query, field, results[0].change, grid, caption),
                 {context.model_file});
   return EXIT_SUCCESS;
 }
@@ -299,10 +308,9 @@ std::string today_text() {
 // Runs a picture command with the model its arguments name.
 int run_picture(int (*run)(const PictureArguments &, const PictureContext &),
                 const PictureArguments &args, const char *argv0) {
-  ModelSet models = open_model(args.model, argv0);
+  ModelSet models = open_model(args.model, argv0, engine_options(args.engine));
   const PictureContext context{
-      models.file(), models.span(),
-      [&models](double year) -> LoadedModel & { return models.use(models.set_for(year)); },
+      models.file(), models.span(), models,
       [&models](double year, double alt_km) { return model_dip_poles(models, year, alt_km); },
       today_text(), executable_directory(argv0)};
   return run(args, context);
@@ -350,6 +358,7 @@ Command add_chart_command(CLI::App &app, const char *argv0) {
                   "and horizontal intensity charts only)");
   add_common_options(*chart, args);
   add_model_options(*chart, args.model);
+  add_engine_options(*chart, args.engine);
   return {chart, [args_ptr, argv0] { return run_picture(run_chart, *args_ptr, argv0); }};
 }
 
@@ -370,6 +379,7 @@ Command add_diagram_command(CLI::App &app, const char *argv0) {
       ->capture_default_str();
   add_common_options(*diagram, args);
   add_model_options(*diagram, args.model);
+  add_engine_options(*diagram, args.engine);
   return {diagram, [args_ptr, argv0] { return run_picture(run_diagram, *args_ptr, argv0); }};
 }
 

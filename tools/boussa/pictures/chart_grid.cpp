@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "query/compass.h"
 
@@ -29,8 +31,10 @@ std::vector<double> chart_grid_nodes(double from, double to, double step) {
   return nodes;
 }
 
-double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticField &field,
-                      boussa::Model &model) {
+bool chart_rates(ChartKind kind) { return kind == ChartKind::declination_change; }
+
+double chart_quantity(ChartKind kind, const FieldResult &result) {
+  const MagneticField &field = result.field;
   const bool unreliable = compass_zone(field.horizontal) == CompassZone::unreliable;
   switch (kind) {
     case ChartKind::declination:
@@ -43,15 +47,17 @@ double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticFie
     case ChartKind::horizontal:
       return field.horizontal;
     case ChartKind::declination_change:
-      if (!unreliable) return evaluate_annual_change(model, query, field).declination_deg * 60.0;
+      if (!unreliable) return result.change.declination_deg * 60.0;
       break;
   }
   return std::numeric_limits<double>::quiet_NaN();
 }
 
 ChartGrids sample_chart_grids(ChartKind kind, const MapProjection &map, double year,
-                              double alt_km, double spacing_px, boussa::Model &model) {
+                              double alt_km, double spacing_px, ModelSet &models) {
   ChartGrids grids;
+  const bool rates = chart_rates(kind);
+  std::vector<FieldResult> results;
   const PixelPoint origin = map.origin();
   grids.quantity.xs = chart_grid_nodes(origin.x, origin.x + map.width(), spacing_px);
   grids.quantity.ys = chart_grid_nodes(origin.y, origin.y + map.height(), spacing_px);
@@ -69,9 +75,9 @@ ChartGrids sample_chart_grids(ChartKind kind, const MapProjection &map, double y
         continue;
       }
       const FieldQuery query{place->lat_deg, place->lon_deg, alt_km, year};
-      const MagneticField field = evaluate_field(model, query);
-      grids.quantity.values.push_back(chart_quantity(kind, query, field, model));
-      grids.horizontal.values.push_back(field.horizontal);
+      evaluate_queries(models, std::span<const FieldQuery>(&query, 1), rates, results);
+      grids.quantity.values.push_back(chart_quantity(kind, results[0]));
+      grids.horizontal.values.push_back(results[0].field.horizontal);
     }
   }
   return grids;

@@ -1,6 +1,7 @@
-// What a chart shows, sampled through the library at the nodes of a grid
-// of the picture's plane, each node taken back to its place by the chart's
-// projection.
+// What a chart shows, sampled at the nodes of a grid of the picture's plane
+// through a model's engine (the float engine: the library; the double
+// engine: the whole model in binary64), each node taken back to its place
+// by the chart's projection.
 #ifndef BOUSSA_CLI_PICTURES_CHART_GRID_H
 #define BOUSSA_CLI_PICTURES_CHART_GRID_H
 
@@ -9,6 +10,7 @@
 
 #include "pictures/contour.h"
 #include "pictures/projection.h"
+#include "model/model_set.h"
 #include "query/annual_change.h"
 
 namespace boussa_cli {
@@ -31,15 +33,17 @@ struct ChartGrids {
 // last interval shorter where step does not divide the length.
 std::vector<double> chart_grid_nodes(double from, double to, double step);
 
+// chart_rates - whether a chart shows an annual change, which its
+// evaluations must then take (evaluate_queries with rates).
+bool chart_rates(ChartKind kind);
+
 // chart_quantity - what a chart shows at one place (see sample_chart_grids).
 //
-// Given:   kind   what the chart shows
-//          query  the place and time
-//          field  the field there, from model
-//          model  the model, for the annual change
+// Given:   kind    what the chart shows
+//          result  the field there and, where chart_rates, its annual change
+//                  (evaluate_queries)
 // Returned: the value, NaN where the chart leaves it out
-double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticField &field,
-                      boussa::Model &model);
+double chart_quantity(ChartKind kind, const FieldResult &result);
 
 // sample_chart_grids - the chart's quantities at every node.
 //
@@ -48,7 +52,10 @@ double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticFie
 //          year        decimal year
 //          alt_km      height above the WGS 84 ellipsoid
 //          spacing_px  node spacing in the picture (> 0)
-//          model       the coefficient set that holds the year
+//          models      the model, evaluated by its engine (evaluate_queries:
+//                      with the float engine the library's bits and the
+//                      annual change from t and t + 1, with the double
+//                      engine every degree asked for and the exact rates)
 // Returned: at each node in the map's region: declination or inclination in
 //           degrees, total or horizontal intensity in nT, or the annual
 //           change of declination in arc-minutes per year; declination and
@@ -56,10 +63,10 @@ double chart_quantity(ChartKind kind, const FieldQuery &query, const MagneticFie
 //           there and the declination swings over short distances); both
 //           grids NaN at nodes outside the region
 // Notes:   the nodes along x in the inner loop, so that on the
-//          equirectangular projection the library reuses its latitude work
+//          equirectangular projection the engine reuses its latitude work
 //          along each parallel.
 ChartGrids sample_chart_grids(ChartKind kind, const MapProjection &map, double year,
-                              double alt_km, double spacing_px, boussa::Model &model);
+                              double alt_km, double spacing_px, ModelSet &models);
 
 }  // namespace boussa_cli
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "model/model_location.h"
@@ -20,11 +21,11 @@ namespace {
 
 using boussa_cli::ChartKind;
 
+const std::filesystem::path kDataDir = std::filesystem::path(BOUSSA_SOURCE_DIR) / "data";
+
 class ChartGrid : public testing::Test {
  protected:
-  boussa_cli::LoadedModel bundled_ =
-      boussa_cli::load_model(std::filesystem::path(BOUSSA_SOURCE_DIR) / "data" / "wmm.dat");
-  boussa::Model &model_ = bundled_.model;
+  boussa_cli::ModelSet model_{kDataDir / "wmm.dat"};
 };
 
 using boussa_cli::ProjectionKind;
@@ -98,8 +99,10 @@ TEST_F(ChartGrid, ContourLinesLieOnTheirLevelOnEveryProjection) {
         const std::optional<boussa_cli::GeoPoint> place = map.to_geo(p);
         ASSERT_TRUE(place.has_value());
         const boussa_cli::FieldQuery query{place->lat_deg, place->lon_deg, 0.0, 2026.5};
-        const double value = boussa_cli::chart_quantity(
-            c.kind, query, boussa_cli::evaluate_field(model_, query), model_);
+        std::vector<boussa_cli::FieldResult> results;
+        boussa_cli::evaluate_queries(model_, std::span<const boussa_cli::FieldQuery>(&query, 1),
+                                     boussa_cli::chart_rates(c.kind), results);
+        const double value = boussa_cli::chart_quantity(c.kind, results[0]);
         errors.push_back(std::fabs(value - c.level));
       }
     }
@@ -127,6 +130,71 @@ TEST_F(ChartGrid, NodesOutsideTheRegionAreLeftOut) {
   const std::size_t middle_row = grids.quantity.ys.size() / 2;
   const std::size_t middle_column = grids.quantity.xs.size() / 2;
   EXPECT_GT(grids.quantity.at(middle_row, middle_column), 50000);  // near the pole
+}
+
+TEST(ChartGridEngine, NodesHoldTheEngineFieldAndTheFloatEngineTheLibraryBits) {
+  // A coarse world grid, every node compared: the float engine's grid with
+  // the library's field and its change from t and t + 1 (as the charts were
+  // made before the engine was chosen), the double engine's with its own
+  // field and exact rates over IGRF-14's 13 degrees, which the float engine
+  // cannot give. A chart that took its field from the wrong engine, or its
+  // change from two evaluations, fails here.
+  const boussa_cli::MapProjection map = world_map();
+  const double spacing = 20 * map.pixels_per_degree();
+  const std::filesystem::path file = kDataDir / "IGRF14.shc";
+  const double year = 2026.5, alt_km = 10;
+  boussa_cli::ModelSet float_models(file);
+  boussa_cli::ModelSet double_models(file, boussa_cli::ModelFaults::kWarn,
+                                     {boussa_cli::Engine::kDouble, boussa_cli::kWholeDegree});
+  ASSERT_EQ(double_models.use(double_models.set_for(year)).info.summed_degree, 13);
+  boussa_cli::ModelSet library = float_models;
+  boussa::Model &model = library.use(library.set_for(year)).model;
+  for (const ChartKind kind : {ChartKind::declination, ChartKind::intensity,
+                               ChartKind::declination_change}) {
+    const std::string name(boussa_cli::chart_kind_name(kind));
+    const boussa_cli::ChartGrids floats =
+        boussa_cli::sample_chart_grids(kind, map, year, alt_km, spacing, float_models);
+    const boussa_cli::ChartGrids doubles =
+        boussa_cli::sample_chart_grids(kind, map, year, alt_km, spacing, double_models);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < floats.quantity.ys.size(); ++i) {
+      for (std::size_t j = 0; j < floats.quantity.xs.size(); ++j) {
+        const std::optional<boussa_cli::GeoPoint> place =
+            map.to_geo({floats.quantity.xs[j], floats.quantity.ys[i]});
+        ASSERT_TRUE(place.has_value());
+        const boussa_cli::FieldQuery query{place->lat_deg, place->lon_deg, alt_km, year};
+        const boussa_cli::MagneticField field = boussa_cli::evaluate_field(model, query);
+        const bool unreliable =
+            boussa_cli::compass_zone(field.horizontal) == boussa_cli::CompassZone::unreliable;
+        double expected = kind == ChartKind::intensity ? field.total_intensity
+                                                       : field.declination_deg;
+        if (kind == ChartKind::declination_change) {
+          expected = boussa_cli::evaluate_annual_change(model, query, field).declination_deg * 60.0;
+        }
+        if (unreliable && kind != ChartKind::intensity) {
+          EXPECT_TRUE(std::isnan(floats.quantity.at(i, j))) << name << " " << i << "," << j;
+        } else {
+          EXPECT_EQ(floats.quantity.at(i, j), expected) << name << " " << i << "," << j;
+        }
+        EXPECT_EQ(floats.horizontal.at(i, j), field.horizontal) << name << " " << i << "," << j;
+
+        std::vector<boussa_cli::FieldResult> results;
+        boussa_cli::evaluate_queries(double_models,
+                                     std::span<const boussa_cli::FieldQuery>(&query, 1), true,
+                                     results);
+        const double value = boussa_cli::chart_quantity(kind, results[0]);
+        if (std::isnan(value)) {
+          EXPECT_TRUE(std::isnan(doubles.quantity.at(i, j))) << name << " " << i << "," << j;
+        } else {
+          EXPECT_EQ(doubles.quantity.at(i, j), value) << name << " " << i << "," << j;
+        }
+        EXPECT_EQ(doubles.horizontal.at(i, j), results[0].field.horizontal) << name;
+        if (doubles.quantity.at(i, j) != floats.quantity.at(i, j)) ++differ;
+      }
+    }
+    // Degree 13 and binary64 move the values: the double grid is not the float one.
+    EXPECT_GT(differ, floats.quantity.values.size() / 2) << name;
+  }
 }
 
 TEST_F(ChartGrid, DefaultIntervalByQuantityAndMapSize) {

@@ -195,6 +195,37 @@ TEST_F(EngineCli, OptionsThatCannotGoTogetherAreRefused) {
   const ToolRun series = run({"series", "--lat", "0", "--lon", "0", "--from", "2000", "--to",
                               "2001", "--step", "1", "--geocentric"});
   EXPECT_EQ(series.status, 2);
+  // So do the picture commands, before any picture is written.
+  for (const std::vector<std::string> &picture :
+       {std::vector<std::string>{"chart", "declination"},
+        std::vector<std::string>{"diagram", "--lat", "45", "--lon", "-75"}}) {
+    std::vector<std::string> args = picture;
+    args.insert(args.end(), {"--year", "2026.5", "--max-degree", "13", "-o", "picture.svg"});
+    const ToolRun refused = run(args);
+    EXPECT_EQ(refused.status, 2) << picture[0];
+    EXPECT_NE(refused.err.find(cases[0].said), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(temp_.path() / "picture.svg")) << picture[0];
+  }
+}
+
+// The pictures name the double engine and the degree it sums where they name
+// the model; the float engine's name the model alone, as they always have.
+TEST_F(EngineCli, PicturesNameTheDoubleEngine) {
+  const std::vector<std::string> pictures[] = {{"chart", "declination", "--step", "10"},
+                                               {"diagram", "--lat", "45", "--lon", "-75"}};
+  for (const std::vector<std::string> &picture : pictures) {
+    for (const bool double_engine : {false, true}) {
+      std::vector<std::string> args = picture;
+      args.insert(args.end(), {"--year", "2026.5", "-o", "-"});
+      if (double_engine) args.insert(args.end(), {"--engine", "double"});
+      const ToolRun drawn = run(args);
+      ASSERT_EQ(drawn.status, 0) << drawn.err;
+      const std::string named = double_engine ? "IGRF14, degree 13, double engine, 2026.50"
+                                              : "IGRF14, 2026.50";
+      EXPECT_NE(drawn.out.find(named), std::string::npos) << picture[0] << double_engine;
+      EXPECT_EQ(drawn.out.find("engine") == std::string::npos, !double_engine) << picture[0];
+    }
+  }
 }
 
 // A model with terms past degree 12 gets one warning with the float engine,
