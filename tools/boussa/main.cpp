@@ -88,9 +88,10 @@ std::string unknown_argument(CLI::App &app) {
 // Sets up the commands, parses the arguments and runs the chosen command.
 int run_tool(int argc, char **argv) {
   const std::string description =
-      "The Earth's main magnetic field from a spherical-harmonic "
-      "model of degree " +
-      std::to_string(BOUSSA_MAX_DEGREE) + ".";
+      "The Earth's main magnetic field from a spherical-harmonic model: the library's "
+      "binary32 sum to degree " +
+      std::to_string(BOUSSA_MAX_DEGREE) +
+      " (--engine float), or the whole model in binary64 (--engine double).";
   CLI::App app{description, "boussa"};
   app.set_version_flag("--version", "boussa " BOUSSA_CLI_VERSION);
   app.require_subcommand(1);
