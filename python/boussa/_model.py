@@ -97,6 +97,20 @@ def numbers(name: str, value: object, origin: Sequence[int] = ()) -> _npt.NDArra
     raise TypeError(f"{name}: an array of {array.dtype} is not numbers")
 
 
+def _broadcast_flat(names: Sequence[str], arrays: Sequence[_npt.NDArray[_np.float64]]
+                   ) -> Tuple[Tuple[int, ...], List[_npt.NDArray[_np.float64]]]:
+    """The shape the arrays broadcast to, and each broadcast to it as one
+    contiguous row; a ValueError naming each input's shape where they do not
+    broadcast."""
+    try:
+        shape = _np.broadcast_shapes(*(array.shape for array in arrays))
+    except ValueError:
+        shapes = ", ".join(f"{name} {array.shape}" for name, array in zip(names, arrays))
+        raise ValueError(f"the shapes do not broadcast together: {shapes}") from None
+    return shape, [_np.ascontiguousarray(_np.broadcast_to(array, shape)).reshape(-1)
+                   for array in arrays]
+
+
 def _check_frame(frame: object) -> None:
     if not isinstance(frame, str) or frame not in FRAMES:
         raise ValueError(f"frame: {frame!r} is not 'geodetic' or 'geocentric'")
@@ -581,13 +595,7 @@ class Model:
         _check_flag("guards", guards)
         years = years_of(utc_times(time))
         heights = numbers("alt_km", alt_km)
-        try:
-            shape = _np.broadcast_shapes(years.shape, heights.shape)
-        except ValueError:
-            raise ValueError(f"the shapes do not broadcast together: time {years.shape}, "
-                             f"alt_km {heights.shape}") from None
-        flat = [_np.ascontiguousarray(_np.broadcast_to(array, shape)).reshape(-1)
-                for array in (years, heights)]
+        shape, flat = _broadcast_flat(("time", "alt_km"), [years, heights])
         positions, warning_texts = self._model.poles(flat[0], flat[1], shape, bool(guards))
         for text in warning_texts:
             _warnings.warn(text, stacklevel=2)
@@ -602,14 +610,7 @@ class Model:
         float64 arrays (lat, lon, alt_km or with geocentric radius_km,
         decimal years) broadcast, the block at origin of the whole array
         (empty for the whole), for Model.field and Dask's chunks."""
-        try:
-            shape = _np.broadcast_shapes(*(array.shape for array in arrays))
-        except ValueError:
-            shapes = ", ".join(f"{name} {array.shape}"
-                               for name, array in zip(input_names(geocentric), arrays))
-            raise ValueError(f"the shapes do not broadcast together: {shapes}") from None
-        flat = [_np.ascontiguousarray(_np.broadcast_to(array, shape)).reshape(-1)
-                for array in arrays]
+        shape, flat = _broadcast_flat(input_names(geocentric), arrays)
         outputs = self._model.field(flat[0], flat[1], flat[2], flat[3], shape,
                                     tuple(origin) or (0,) * len(shape), guards,
                                     _thread_count(threads, flat[0].size), rates, geocentric,
