@@ -119,8 +119,8 @@ BOUSSA_API int BOUSSA_CALL BoussaInit(float *epochOut);
  *   *decDeg         declination (degrees east of true north, -180..180)
  *   *dipDeg         inclination (degrees, downward positive, -90..90)
  *   *totalIntensity total intensity (unit of the coefficient file, usually nT)
- *   *gridVarDeg     grid variation (degrees, -180..180) where |latDeg| >= 55,
- *                   otherwise NO_GRID_VARIATION
+ *   *gridVarDeg     grid variation (degrees; -180..180 when lonDeg is, see
+ *                   note 4) where |latDeg| >= 55, otherwise NO_GRID_VARIATION
  *   result          EVAL_OK, EVAL_OUT_OF_SPAN or EVAL_NO_MODEL
  *
  * Notes:
@@ -132,7 +132,8 @@ BOUSSA_API int BOUSSA_CALL BoussaInit(float *epochOut);
  *     it. The test is made only on the first evaluation after a load and on one
  *     that follows an evaluation at a negative time; otherwise EVAL_OK.
  *  4. Grid variation is declination minus longitude in the north, declination
- *     plus longitude in the south, brought once into -180..180.
+ *     plus longitude in the south, brought once into -180..180: from a
+ *     longitude beyond -180..180 it may stay outside.
  *  5. The geocentric position, the longitude tables, the Legendre values and the
  *     time-adjusted coefficients are cached: a call whose altitude and latitude
  *     (or longitude, or time) equal the previous call's skips that work. Inputs
