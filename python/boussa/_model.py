@@ -233,7 +233,9 @@ class Model:
             raise TypeError(f"engine: {engine!r} is not 'float' or 'double'")
         _check_max_degree(max_degree)
         self.path = _BUNDLED_MODEL if path is None else _os.fspath(path)
-        self._model = _boussa.Model(self.path, bool(strict), engine,
+        # As bytes, the file system's own: a str path may hold bytes that are
+        # not UTF-8 as surrogates (os.listdir, pathlib), which fsencode restores.
+        self._model = _boussa.Model(_os.fsencode(self.path), bool(strict), engine,
                                     None if max_degree is None else int(max_degree))
         if self._model.warning:
             _warnings.warn(self._model.warning, stacklevel=2)
@@ -629,5 +631,5 @@ def _model_from_bytes(path: Union[str, bytes], content: bytes, strict: bool, str
     made before the engine was an option are of the float engine)."""
     model = Model.__new__(Model)
     model.path = path
-    model._model = _boussa.Model(path, content, strict, stream, engine, max_degree)
+    model._model = _boussa.Model(_os.fsencode(path), content, strict, stream, engine, max_degree)
     return model

@@ -96,6 +96,16 @@ std::unique_ptr<PythonModel> model_of_bytes(const std::string &path, const py::b
                                        options);
 }
 
+// A text of the model (its name, a warning) as a Python string: the bytes of
+// a file name or of a file's header that are not UTF-8 as \xNN escapes, so
+// that a model of any file can be named and printed.
+py::str model_text(const std::string &text) {
+  PyObject *decoded =
+      PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "backslashreplace");
+  if (!decoded) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
 // The degree asked for, None for the model's own.
 std::optional<int> asked_degree(const PythonModel &model) {
   const int degree = model.engine().max_degree;
@@ -256,9 +266,10 @@ PYBIND11_MODULE(_boussa, module) {
                              [](const PythonModel &model) { return model.model().span().first; })
       .def_property_readonly("last_year",
                              [](const PythonModel &model) { return model.model().span().last; })
-      .def_property_readonly("name", [](const PythonModel &model) { return model.model().name(); })
-      .def_property_readonly("warning",
-                             [](const PythonModel &model) { return model.model().warning(); })
+      .def_property_readonly(
+          "name", [](const PythonModel &model) { return model_text(model.model().name()); })
+      .def_property_readonly(
+          "warning", [](const PythonModel &model) { return model_text(model.model().warning()); })
       .def_property_readonly("content",
                              [](const PythonModel &model) { return py::bytes(model.bytes()); })
       .def_property_readonly("strict",
@@ -274,7 +285,9 @@ PYBIND11_MODULE(_boussa, module) {
       // What the float engine leaves out of the model, or empty.
       .def_property_readonly(
           "degree_notice",
-          [](const PythonModel &model) { return boussa_cli::degree_notice(model.model()); })
+          [](const PythonModel &model) {
+            return model_text(boussa_cli::degree_notice(model.model()));
+          })
       .def("field", &evaluate, py::arg("lat"), py::arg("lon"), py::arg("alt_km"), py::arg("year"),
            py::arg("shape"), py::arg("origin"), py::arg("guards"), py::arg("threads"),
            py::arg("rates"), py::arg("geocentric"), py::arg("geocentric_frame"))

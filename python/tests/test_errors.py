@@ -1,7 +1,9 @@
 """Model files that are not models, points refused, guards and warnings."""
 
 import os
+import pickle
 import re
+import shutil
 import threading
 import warnings
 
@@ -104,6 +106,28 @@ def test_a_path_with_a_null_byte_is_refused_as_open_refuses_it(path):
         open(path)
     with pytest.raises(ValueError, match=r"model path '.*wmm\.dat\\x00.*' has an embedded null byte"):
         boussa.Model(path)
+
+
+def test_bytes_that_are_not_utf8_in_a_file_name_or_a_header(tmp_path):
+    # A name as os.listdir and pathlib give it, its byte 0xff a surrogate;
+    # the texts of the model show such bytes as escapes.
+    shc = tmp_path / os.fsdecode(b"igrf\xff.shc")
+    shutil.copyfile(CHECKOUT / "data" / "IGRF14.shc", shc)
+    with pytest.warns(UserWarning, match=re.escape(r"igrf\xff.shc has terms to degree 13")):
+        model = boussa.Model(shc)
+    assert model.name == r"igrf\xff" and repr(model).endswith(r"(igrf\xff, 1900 to 2030)")
+    same = boussa.Model().field(45.0, 10.0, 0.0, 2026.0)
+    unpickled = pickle.loads(pickle.dumps(model))
+    assert unpickled.path == str(shc) and unpickled.name == model.name
+    assert same_bits(unpickled.field(45.0, 10.0, 0.0, 2026.0).declination, same.declination)
+    wmm = (CHECKOUT / "data" / "wmm.dat").read_bytes()
+    header = tmp_path / "header.dat"
+    header.write_bytes(wmm.replace(b" IGRF14 ", b" WMM\xe9 ", 1))
+    model = boussa.Model(os.fsencode(header))
+    assert model.name == r"WMM\xe9"
+    assert same_bits(model.field(45.0, 10.0, 0.0, 2026.0).declination,
+                     MODEL.field(45.0, 10.0, 0.0, 2026.0).declination)
+    assert model.field(45.0, 10.0, 0.0, 2026.0).to_xarray().attrs["model"] == r"WMM\xe9"
 
 
 def test_a_directory_is_not_a_model(tmp_path):
