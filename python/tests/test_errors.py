@@ -220,6 +220,17 @@ def test_warnings_once_a_call(alt, time, message):
     assert len(caught) == 1
 
 
+def test_a_time_beyond_single_precision_is_written_whole_in_its_warning():
+    # With guards=False any double is taken: its warning writes every digit.
+    time = 2.0 ** 1000
+    message = (f"time {time:.4f} is outside the model's span 2025.0 to 2030.0; results are "
+               "extrapolated")
+    with pytest.warns(UserWarning) as caught:
+        field = MODEL.field(10.0, 20.0, 0.0, time, guards=False)
+    assert [str(warning.message) for warning in caught] == [message]
+    assert np.isnan(field.total_intensity) and field.out_of_span
+
+
 def test_no_warning_inside_the_ranges():
     with warnings.catch_warnings():
         warnings.simplefilter("error")
