@@ -74,7 +74,7 @@ def _cores() -> int:
 
 def _thread_count(threads: Optional[int], points: int) -> int:
     if threads is not None:
-        return int(threads)
+        return min(int(threads), max(1, points))  # a thread a point at most, as the loop takes
     return max(1, min(_cores(), points // POINTS_A_THREAD))
 
 

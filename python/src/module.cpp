@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -199,6 +201,10 @@ py::tuple evaluate(PythonModel &model, const InputArray &lat, const InputArray &
     warnings = field_in_threads(inputs, places, guards, threads, model, outputs);
   } catch (const PointError &error) {
     throw py::value_error(python_words(error.what()));
+  } catch (const std::system_error &error) {
+    // Thrown only where a thread does not start (the system has no more).
+    throw std::runtime_error("threads: " + std::to_string(threads) +
+                             " threads could not be started (" + error.what() + ")");
   }
   py::list warning_texts = warning_list(warnings);
   py::list results;
