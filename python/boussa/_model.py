@@ -13,7 +13,7 @@ from . import _boussa
 from ._field import (Field, FieldWithRates, GeocentricField, GeocentricFieldWithRates, Points,
                      is_instance, make_field)
 from ._poles import Poles
-from ._times import TimeLike, element_name, is_number, plain, utc_times, years_of
+from ._times import TimeLike, as_array, element_name, is_number, plain, utc_times, years_of
 
 # IGRF-14 in SHC form, 1900 to 2030, the tool's default too.
 _BUNDLED_MODEL = _os.path.join(_os.path.dirname(__file__), "IGRF14.shc")
@@ -83,7 +83,7 @@ def numbers(name: str, value: object, origin: Sequence[int] = ()) -> _npt.NDArra
     numbers (integers and floats of any width, or objects that are such
     numbers). origin is the place of its first element in the whole
     argument, for naming the element at fault."""
-    array = _np.asarray(value)
+    array = as_array(name, value)
     kind = array.dtype.kind
     if kind in "iuf":
         return array.astype(_np.float64, copy=False)
