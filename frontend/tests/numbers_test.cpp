@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <utility>
 
 namespace boussa_cli {
@@ -68,6 +70,19 @@ TEST(AppendShortest, ReadsBackAsTheSameValue) {
   std::string text;
   append_shortest(text, 0.1f);  // not the 0.100000001 of the widened double
   EXPECT_EQ(text, "0.1");
+}
+
+TEST(AppendFixed, WritesEveryDigitOfAnyDouble) {
+  EXPECT_EQ(fixed_text(2026.5, 4), "2026.5000");
+  EXPECT_EQ(fixed_text(-0.04, 1), "-0.0");
+  const std::string largest = fixed_text(-std::numeric_limits<double>::max(), 4);
+  EXPECT_EQ(largest.size(), 1 + 309 + 1 + 4u);
+  EXPECT_EQ(largest.substr(0, 6), "-17976");
+  EXPECT_EQ(largest.substr(largest.size() - 5), ".0000");
+  std::string text = "time ";
+  append_fixed(text, 1e300, 2);
+  EXPECT_EQ(text.size(), 5 + 301 + 3u);
+  EXPECT_EQ(std::strtod(text.c_str() + 5, nullptr), 1e300);
 }
 
 TEST(ReadDecimal, TellsOutOfRangeFromNotANumber) {

@@ -135,10 +135,15 @@ void append_shortest(std::string &out, double value) {
 }
 
 void append_fixed(std::string &out, double value, int decimals) {
-  std::array<char, 64> buffer{};
-  const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+  // Room for the longest text: a sign, the 309 digits of the largest double
+  // (a time or a height given from Python need not fit a float), the point
+  // and the decimals.
+  constexpr std::size_t kLongestWhole = std::numeric_limits<double>::max_exponent10 + 3;
+  const std::size_t start = out.size();
+  out.resize(start + kLongestWhole + static_cast<std::size_t>(decimals));
+  const auto written = std::to_chars(out.data() + start, out.data() + out.size(), value,
                                      std::chars_format::fixed, decimals);
-  out.append(buffer.data(), written.ptr);
+  out.resize(static_cast<std::size_t>(written.ptr - out.data()));
 }
 
 std::string shortest_text(double value) {

@@ -13,7 +13,7 @@ from . import _boussa
 from ._field import (Field, FieldWithRates, GeocentricField, GeocentricFieldWithRates, Points,
                      is_instance, make_field)
 from ._poles import Poles
-from ._times import TimeLike, element_name, is_number, plain, utc_times, years_of
+from ._times import TimeLike, as_array, element_name, is_number, plain, utc_times, years_of
 
 # IGRF-14 in SHC form, 1900 to 2030, the tool's default too.
 _BUNDLED_MODEL = _os.path.join(_os.path.dirname(__file__), "IGRF14.shc")
@@ -74,7 +74,7 @@ def _cores() -> int:
 
 def _thread_count(threads: Optional[int], points: int) -> int:
     if threads is not None:
-        return int(threads)
+        return min(int(threads), max(1, points))  # a thread a point at most, as the loop takes
     return max(1, min(_cores(), points // POINTS_A_THREAD))
 
 
@@ -83,7 +83,7 @@ def numbers(name: str, value: object, origin: Sequence[int] = ()) -> _npt.NDArra
     numbers (integers and floats of any width, or objects that are such
     numbers). origin is the place of its first element in the whole
     argument, for naming the element at fault."""
-    array = _np.asarray(value)
+    array = as_array(name, value)
     kind = array.dtype.kind
     if kind in "iuf":
         return array.astype(_np.float64, copy=False)
@@ -233,7 +233,9 @@ class Model:
             raise TypeError(f"engine: {engine!r} is not 'float' or 'double'")
         _check_max_degree(max_degree)
         self.path = _BUNDLED_MODEL if path is None else _os.fspath(path)
-        self._model = _boussa.Model(self.path, bool(strict), engine,
+        # As bytes, the file system's own: a str path may hold bytes that are
+        # not UTF-8 as surrogates (os.listdir, pathlib), which fsencode restores.
+        self._model = _boussa.Model(_os.fsencode(self.path), bool(strict), engine,
                                     None if max_degree is None else int(max_degree))
         if self._model.warning:
             _warnings.warn(self._model.warning, stacklevel=2)
@@ -629,5 +631,5 @@ def _model_from_bytes(path: Union[str, bytes], content: bytes, strict: bool, str
     made before the engine was an option are of the float engine)."""
     model = Model.__new__(Model)
     model.path = path
-    model._model = _boussa.Model(path, content, strict, stream, engine, max_degree)
+    model._model = _boussa.Model(_os.fsencode(path), content, strict, stream, engine, max_degree)
     return model

@@ -28,6 +28,15 @@ def element_name(name: str, index: int, shape: Tuple[int, ...],
     return f"{name}[{', '.join(str(p) for p in position)}]"
 
 
+def as_array(name: str, value: object) -> _npt.NDArray[Any]:
+    """An argument as a numpy array; numpy's ValueError for one it cannot
+    make (a list of rows of unequal lengths) naming the argument."""
+    try:
+        return _np.asarray(value)
+    except ValueError as error:
+        raise ValueError(f"{name}: {error}") from None
+
+
 def is_number(value: object) -> bool:
     """Whether an element of an object array is a real number (not a bool)."""
     if isinstance(value, (bool, _np.bool_)):
@@ -64,6 +73,10 @@ def _is_datetime(value: object) -> bool:
 def _decimal_years_of_datetimes(times: _npt.NDArray[Any]) -> Any:
     """Decimal years of a datetime64 array: the year plus the fraction of it
     elapsed, so the start of 1 January is the whole year."""
+    # Units finer than a nanosecond hold only days about 1970 (a picosecond's
+    # int64 spans 106 days), too few for numpy to convert them to years.
+    if _np.datetime_data(times.dtype)[0] in ("ps", "fs", "as"):
+        times = times.astype("datetime64[us]")
     years = times.astype("datetime64[Y]")
     year_start = years.astype("datetime64[us]")
     next_year = (years + 1).astype("datetime64[us]")
@@ -100,13 +113,13 @@ def utc_times(time: TimeLike, origin: Sequence[int] = ()) -> _npt.NDArray[Any]:
         return _np.asarray(_np.datetime64("NaT", "us"))
     if isinstance(time, _datetime.date):
         return _np.asarray(_np.datetime64(_as_utc_naive(time), "us"))
-    array = _np.asarray(time)
+    array = as_array("time", time)
     kind = array.dtype.kind
     if kind == "M":
         return array
-    if kind in "iuf":
+    if kind in "iuf" or (kind == "O" and not array.size):
         return array.astype(_np.float64, copy=False)
-    if kind == "O" and array.size:
+    if kind == "O":
         flat = array.ravel()
         datetimes = _is_datetime(flat[0])
         fits = _is_datetime if datetimes else is_number

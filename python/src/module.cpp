@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -94,6 +96,16 @@ std::unique_ptr<PythonModel> model_of_bytes(const std::string &path, const py::b
   const py::gil_scoped_release released;
   return std::make_unique<PythonModel>(file, std::move(bytes), faults_for(strict), stream,
                                        options);
+}
+
+// A text of the model (its name, a warning) as a Python string: the bytes of
+// a file name or of a file's header that are not UTF-8 as \xNN escapes, so
+// that a model of any file can be named and printed.
+py::str model_text(const std::string &text) {
+  PyObject *decoded =
+      PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "backslashreplace");
+  if (!decoded) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
 }
 
 // The degree asked for, None for the model's own.
@@ -189,6 +201,10 @@ py::tuple evaluate(PythonModel &model, const InputArray &lat, const InputArray &
     warnings = field_in_threads(inputs, places, guards, threads, model, outputs);
   } catch (const PointError &error) {
     throw py::value_error(python_words(error.what()));
+  } catch (const std::system_error &error) {
+    // Thrown only where a thread does not start (the system has no more).
+    throw std::runtime_error("threads: " + std::to_string(threads) +
+                             " threads could not be started (" + error.what() + ")");
   }
   py::list warning_texts = warning_list(warnings);
   py::list results;
@@ -256,9 +272,10 @@ PYBIND11_MODULE(_boussa, module) {
                              [](const PythonModel &model) { return model.model().span().first; })
       .def_property_readonly("last_year",
                              [](const PythonModel &model) { return model.model().span().last; })
-      .def_property_readonly("name", [](const PythonModel &model) { return model.model().name(); })
-      .def_property_readonly("warning",
-                             [](const PythonModel &model) { return model.model().warning(); })
+      .def_property_readonly(
+          "name", [](const PythonModel &model) { return model_text(model.model().name()); })
+      .def_property_readonly(
+          "warning", [](const PythonModel &model) { return model_text(model.model().warning()); })
       .def_property_readonly("content",
                              [](const PythonModel &model) { return py::bytes(model.bytes()); })
       .def_property_readonly("strict",
@@ -274,7 +291,9 @@ PYBIND11_MODULE(_boussa, module) {
       // What the float engine leaves out of the model, or empty.
       .def_property_readonly(
           "degree_notice",
-          [](const PythonModel &model) { return boussa_cli::degree_notice(model.model()); })
+          [](const PythonModel &model) {
+            return model_text(boussa_cli::degree_notice(model.model()));
+          })
       .def("field", &evaluate, py::arg("lat"), py::arg("lon"), py::arg("alt_km"), py::arg("year"),
            py::arg("shape"), py::arg("origin"), py::arg("guards"), py::arg("threads"),
            py::arg("rates"), py::arg("geocentric"), py::arg("geocentric_frame"))

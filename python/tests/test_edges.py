@@ -101,6 +101,14 @@ CASES = [
                                     "number"), id="numbers and dates"),
     pytest.param(point(time=np.array([2026, Fraction(4053, 2)], dtype=object)),
                  Like(point(time=[2026.0, 2026.5])), id="object array of years"),
+    pytest.param(point(lat=np.empty(0), time=np.array([], dtype=object)),
+                 Like(point(lat=[], time=[])), id="empty object array of times"),
+    pytest.param(point(time=np.array(["1970-03-01T12:00", "1970-01-01T00:00:01"],
+                                     dtype="datetime64[ps]")),
+                 Like(point(time=np.array(["1970-03-01T12:00", "1970-01-01T00:00:01"],
+                                          dtype="datetime64[s]"))), id="picoseconds"),
+    pytest.param(point(time=np.datetime64("1970-01-01T00:00:01", "as")),
+                 Like(point(time=np.datetime64("1970-01-01T00:00:01"))), id="attoseconds"),
 ]
 
 
@@ -120,3 +128,9 @@ def test_edge_cases(given, expected):
         assert np.asarray(values).tobytes() == np.asarray(wanted).tobytes(), name
         assert np.ndim(values) == 0 or values.flags.c_contiguous, name
     assert expected.check is None or expected.check(field)
+
+
+@pytest.mark.parametrize("argument", ["lat", "alt_km", "time"])
+def test_rows_of_unequal_lengths_are_refused_naming_the_argument(argument):
+    with pytest.raises(ValueError, match=f"^{argument}: setting an array element with a sequence"):
+        MODEL.field(**point(**{argument: [[1.0, 2.0], [3.0]]}))

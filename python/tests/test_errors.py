@@ -1,7 +1,9 @@
 """Model files that are not models, points refused, guards and warnings."""
 
 import os
+import pickle
 import re
+import shutil
 import threading
 import warnings
 
@@ -106,6 +108,28 @@ def test_a_path_with_a_null_byte_is_refused_as_open_refuses_it(path):
         boussa.Model(path)
 
 
+def test_bytes_that_are_not_utf8_in_a_file_name_or_a_header(tmp_path):
+    # A name as os.listdir and pathlib give it, its byte 0xff a surrogate;
+    # the texts of the model show such bytes as escapes.
+    shc = tmp_path / os.fsdecode(b"igrf\xff.shc")
+    shutil.copyfile(CHECKOUT / "data" / "IGRF14.shc", shc)
+    with pytest.warns(UserWarning, match=re.escape(r"igrf\xff.shc has terms to degree 13")):
+        model = boussa.Model(shc)
+    assert model.name == r"igrf\xff" and repr(model).endswith(r"(igrf\xff, 1900 to 2030)")
+    same = boussa.Model().field(45.0, 10.0, 0.0, 2026.0)
+    unpickled = pickle.loads(pickle.dumps(model))
+    assert unpickled.path == str(shc) and unpickled.name == model.name
+    assert same_bits(unpickled.field(45.0, 10.0, 0.0, 2026.0).declination, same.declination)
+    wmm = (CHECKOUT / "data" / "wmm.dat").read_bytes()
+    header = tmp_path / "header.dat"
+    header.write_bytes(wmm.replace(b" IGRF14 ", b" WMM\xe9 ", 1))
+    model = boussa.Model(os.fsencode(header))
+    assert model.name == r"WMM\xe9"
+    assert same_bits(model.field(45.0, 10.0, 0.0, 2026.0).declination,
+                     MODEL.field(45.0, 10.0, 0.0, 2026.0).declination)
+    assert model.field(45.0, 10.0, 0.0, 2026.0).to_xarray().attrs["model"] == r"WMM\xe9"
+
+
 def test_a_directory_is_not_a_model(tmp_path):
     with pytest.raises(boussa.ModelError, match=f"'{tmp_path}' is a directory"):
         boussa.Model(tmp_path)
@@ -194,6 +218,17 @@ def test_warnings_once_a_call(alt, time, message):
         MODEL.field(10.0, 20.0, alt, time)
     assert [str(warning.message) for warning in caught if message in str(warning.message)]
     assert len(caught) == 1
+
+
+def test_a_time_beyond_single_precision_is_written_whole_in_its_warning():
+    # With guards=False any double is taken: its warning writes every digit.
+    time = 2.0 ** 1000
+    message = (f"time {time:.4f} is outside the model's span 2025.0 to 2030.0; results are "
+               "extrapolated")
+    with pytest.warns(UserWarning) as caught:
+        field = MODEL.field(10.0, 20.0, 0.0, time, guards=False)
+    assert [str(warning.message) for warning in caught] == [message]
+    assert np.isnan(field.total_intensity) and field.out_of_span
 
 
 def test_no_warning_inside_the_ranges():

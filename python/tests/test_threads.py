@@ -1,6 +1,9 @@
 """One call split across threads: the bits, the order, the errors and the
 warnings of one thread."""
 
+import subprocess
+import sys
+import textwrap
 import warnings
 
 import numpy as np
@@ -97,3 +100,29 @@ def test_threads_is_a_positive_number_or_none(threads, error, message):
     with pytest.raises(error, match=f"^{message}$"):
         boussa.Model().field(0.0, 0.0, 0.0, 2026.0, threads=threads)
     assert boussa.Model().field(0.0, 0.0, 0.0, 2026.0, threads=np.int64(3)).north.shape == ()
+
+
+def test_more_threads_than_points_take_one_a_point_and_threads_not_started_are_named():
+    model = boussa.Model()
+    points = random_points(8, 50, 1990, 2030)
+    assert same_field(model.field(*points, threads=2 ** 70), model.field(*points, threads=1))
+    # Each thread's stack is 8 MiB of address space: 256 MiB more than the
+    # process holds leave room for two threads, not for 1000.
+    script = textwrap.dedent("""
+        import resource
+        import numpy as np
+        import boussa
+        model = boussa.Model()
+        with open("/proc/self/statm") as statm:
+            size = int(statm.read().split()[0]) * resource.getpagesize() + 2 ** 28
+        resource.setrlimit(resource.RLIMIT_AS, (size, size))
+        try:
+            model.field(np.zeros(4000), 0.0, 0.0, 2026.0, threads=1000)
+        except RuntimeError as error:
+            print(error)
+        print(model.field(np.zeros(4000), 0.0, 0.0, 2026.0, threads=2).down.shape)
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          timeout=60, check=True)
+    first, second = done.stdout.splitlines()
+    assert first.startswith("threads: 1000 threads could not be started (") and second == "(4000,)"
