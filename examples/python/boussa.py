@@ -38,7 +38,8 @@ class Field(NamedTuple):
     declination      degrees east of true north, -180..180
     inclination      degrees, downward positive, -90..90
     total_intensity  in the unit of the coefficient file (usually nT)
-    grid_variation   degrees, -180..180, where |latitude| >= 55; else None
+    grid_variation   degrees, -180..180 for a longitude in -180..180, where
+                     |latitude| >= 55; else None
     out_of_span      True when the time lies outside the five years that
                      begin at the model epoch (decided on every call, as the
                      library does on the first after a load)
