@@ -3,6 +3,7 @@
 #include <boussa/model.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "interface/model_operations.h"
 #include "interface/model_state.h"
@@ -21,6 +22,12 @@ std::unique_ptr<ModelState> loadedState(ByteSource &source) {
   return state;
 }
 
+// Closes the file of a load however the load ends (an allocation that throws
+// included).
+struct FileCloser {
+  void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
 std::unique_ptr<ModelState> copyOf(const std::unique_ptr<ModelState> &state) {
   return state ? std::make_unique<ModelState>(*state) : nullptr;
 }
@@ -35,11 +42,10 @@ std::optional<Model> Model::fromText(std::string_view text) {
 }
 
 std::optional<Model> Model::fromFile(const char *path) {
-  std::FILE *file = std::fopen(path, "r");
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "r"));
   if (file == nullptr) return std::nullopt;
-  ByteSource source(file);
+  ByteSource source(file.get());
   std::unique_ptr<ModelState> state = loadedState(source);
-  std::fclose(file);
   if (!state) return std::nullopt;
   return Model(std::move(state));
 }
