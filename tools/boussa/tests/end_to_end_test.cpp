@@ -1068,6 +1068,35 @@ TEST_F(Cli, AnOutputFileIsReplacedWholeKeepingItsModeAndItsLink) {
   EXPECT_EQ(files_starting(dir_, "."), std::vector<std::string>{});
 }
 
+TEST_F(Cli, AnOutputLinkWhoseFileIsMissingOrThatLoopsStaysALink) {
+  // The output was written over the link itself: a link to a file not yet
+  // made, or a loop of links, became a plain file, reported as success.
+  const std::string rows = "lat,lon,alt_km,year\n45,-75,0,2026\n";
+  write_text(dir_ / "in.csv", rows);
+  const ToolRun expected = run({"batch", "in.csv"});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+
+  // A link whose file is not there yet makes that file, as opening it would.
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink("../made.csv", dir_ / "sub" / "link.csv");
+  fs::create_symlink("sub/link.csv", dir_ / "chain.csv");
+  const ToolRun dangling = run({"batch", "in.csv", "-o", "chain.csv"});
+  ASSERT_EQ(dangling.status, 0) << dangling.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "chain.csv"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "sub" / "link.csv"));
+  EXPECT_EQ(readFile(dir_ / "made.csv"), expected.out);
+
+  // A loop names no file: refused with the reason, the links left as they are.
+  fs::create_symlink("loop-b.csv", dir_ / "loop-a.csv");
+  fs::create_symlink("loop-a.csv", dir_ / "loop-b.csv");
+  const ToolRun loop = run({"batch", "in.csv", "-o", "loop-a.csv"});
+  EXPECT_EQ(loop.status, 1);
+  EXPECT_EQ(loop.err, "boussa: cannot write 'loop-a.csv': " + std::string(std::strerror(ELOOP)) + "\n");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "loop-a.csv"));
+  EXPECT_EQ(files_starting(dir_, "."), std::vector<std::string>{});
+  EXPECT_EQ(files_starting(dir_ / "sub", "."), std::vector<std::string>{});
+}
+
 TEST_F(Cli, AFailedRunKeepsTheOutputFileAsItWas) {
   write_text(dir_ / "bad.csv", "lat,lon,alt_km,year\n45,-75,0,2026\n95,0,0,2026\n1,2,0,2026\n");
   write_text(dir_ / "empty.csv", "");
