@@ -269,6 +269,11 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
     }
   }
   const DipPoles poles = context.dip_poles(query.year, query.alt_km);
+  for (const bool north : {true, false}) {
+    if (!(north ? poles.north : poles.south).converged) {
+      print_warning(dip_pole_not_found(north) + "; the chart does not mark it");
+    }
+  }
   write_picture(args.output, render_chart(kind, map, grids, poles, coastline, caption, options),
                 {context.model_file, coastline_file});
   return EXIT_SUCCESS;

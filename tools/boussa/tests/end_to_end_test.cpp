@@ -943,6 +943,33 @@ TEST_F(Cli, FieldTellsTheCompassAndTheDeclinationInDegreesAndMinutes) {
   EXPECT_NE(ottawa.out.find(dm), std::string::npos) << dm << "\n" << ottawa.out;
 }
 
+TEST_F(Cli, AChartMarksOnlyTheDipPolesItFound) {
+  // A pole whose iteration did not settle was marked where it stopped: for
+  // the axial dipole, whose dip poles are the geographic ones (beyond the
+  // search's reach), at 88 N and 88 S on the 180th meridian.
+  const fs::path dipole = fs::path(BOUSSA_SOURCE_DIR) / "tests" / "fixtures" / "dipole";
+  const ToolRun axial = run({"chart", "declination", "--year", "2021", "--model",
+                             dipole.string(), "-o", "dipole.svg"});
+  ASSERT_EQ(axial.status, 0) << axial.err;
+  EXPECT_EQ(axial.err,
+            "boussa: warning: the north dip pole was not found (the iteration did not settle); "
+            "the chart does not mark it\n"
+            "boussa: warning: the south dip pole was not found (the iteration did not settle); "
+            "the chart does not mark it\n");
+  EXPECT_EQ(readFile(dir_ / "dipole.svg").find("class=\"dip-pole\""), std::string::npos);
+
+  const ToolRun bundled = run({"chart", "declination", "--year", "2026", "-o", "igrf.svg"});
+  ASSERT_EQ(bundled.status, 0) << bundled.err;
+  EXPECT_EQ(bundled.err, "");
+  const std::string svg = readFile(dir_ / "igrf.svg");
+  std::size_t marks = 0;
+  for (std::size_t at = svg.find("class=\"dip-pole\""); at != std::string::npos;
+       at = svg.find("class=\"dip-pole\"", at + 1)) {
+    ++marks;
+  }
+  EXPECT_EQ(marks, 2u);
+}
+
 TEST_F(Cli, AFullDiskIsAFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   temp_.write("in.csv", "lat,lon,alt_km,year\n1,2,0,2026\n");
