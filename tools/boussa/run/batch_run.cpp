@@ -234,7 +234,8 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
   ChunkReader chunks(in, options.input_name, kChunkBytes);
   std::string header_line;
   if (!chunks.next_record(header_line)) {
-    throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
+    throw ToolError(options.input_name +
+                    " is empty; it needs a header line such as lat,lon,alt_km,year");
   }
   // A byte-order mark, which some editors put at the start of UTF-8 text, is
   // not part of the first column's name.

@@ -315,6 +315,9 @@ TEST_F(Cli, BatchNamesTheEncodingOrLineEndsOfAnUnreadableHeader) {
       {"lat,lon,alt_km,year\r1,2,0,2026\r",
        " has carriage returns alone for line ends (as old "
        "Mac files have); save it with line feeds"},
+      // An empty input and a file of zeros were not named, or named UTF-16.
+      {"", " is empty; it needs a header line such as lat,lon,alt_km,year"},
+      {std::string(64, '\0') + "\n" + text, " is not text (its first line is NUL bytes)"},
   };
   for (const Case &c : cases) {
     temp_.write("in.csv", c.bytes);
