@@ -602,6 +602,20 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        "",
        1,
        "--step: the value is empty"},
+      // These took their defaults: the world, the usual grid and interval, the file's name.
+      {{"chart", "declination", "--region", "", "-o", "c.svg"},
+       "",
+       1,
+       "--region: the value is empty"},
+      {{"chart", "declination", "--step", "", "-o", "c.svg"}, "", 1, "--step: the value is empty"},
+      {{"chart", "declination", "--interval", "", "-o", "c.svg"},
+       "",
+       1,
+       "--interval: the value is empty"},
+      {{"convert-shc", small, "--epoch", "2020", "--name", ""},
+       "",
+       1,
+       "--name: the value is empty"},
       // Numbers beyond binary32 are out of range, not "not a number".
       {{"field", "--lat", "1e40", "--lon", "0"}, "", 1, "--lat: '1e40' is not between -90 and 90"},
       {{"field", "--lat", "1", "--lon", "0", "--year", "1e40"}, "", 1, "'1e40' is out of range"},
@@ -639,6 +653,7 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
     EXPECT_EQ(result.out, "") << call;
   }
   EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));  // the failed conversions wrote nothing
+  EXPECT_FALSE(fs::exists(dir_ / "c.svg"));
   // Nothing the runs read was overwritten.
   EXPECT_EQ(readFile(dir_ / "bad-header.csv"), "lat,lon,year\n1,2,2026\n");
   EXPECT_EQ(readFile(dir_ / "same.shc"), readFile(kFixtures / "small.shc"));
@@ -1121,7 +1136,8 @@ TEST_F(Cli, AnOutputLinkWhoseFileIsMissingOrThatLoopsStaysALink) {
   fs::create_symlink("loop-a.csv", dir_ / "loop-b.csv");
   const ToolRun loop = run({"batch", "in.csv", "-o", "loop-a.csv"});
   EXPECT_EQ(loop.status, 1);
-  EXPECT_EQ(loop.err, "boussa: cannot write 'loop-a.csv': " + std::string(std::strerror(ELOOP)) + "\n");
+  EXPECT_EQ(loop.err,
+            "boussa: cannot write 'loop-a.csv': " + std::string(std::strerror(ELOOP)) + "\n");
   EXPECT_TRUE(fs::is_symlink(dir_ / "loop-a.csv"));
   EXPECT_EQ(files_starting(dir_, "."), std::vector<std::string>{});
   EXPECT_EQ(files_starting(dir_ / "sub", "."), std::vector<std::string>{});
