@@ -158,10 +158,7 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
     if (!split_csv_fields(record.text, fields)) {
       going = writer.bad_row(line_number, "a quote is left open", record.lines);
     } else if (record.text.size() >= kMaxRecordBytes) {
-      going = writer.bad_row(
-          line_number,
-          "longer than " + std::to_string(kMaxRecordBytes) + " bytes, the longest record read",
-          record.lines);
+      going = writer.bad_row(line_number, longer_than_a_record(), record.lines);
     } else if (fields.size() != columns.count) {
       going = writer.bad_row(line_number,
                              "expected " + std::to_string(columns.count) + " fields, found " +

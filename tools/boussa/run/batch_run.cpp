@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "output/whole_writes.h"
+#include "rows/csv_fields.h"
 #include "run/worker_pool.h"
 #include "text/tool_error.h"
 
@@ -243,6 +244,10 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
   if (header_line.starts_with(kByteOrderMark)) header_line.erase(0, kByteOrderMark.size());
   const std::string layout_problem = header_layout_problem(header_line, options.input_name);
   if (!layout_problem.empty()) throw ToolError(layout_problem);
+  // A header cut at the longest record would lose columns without a word.
+  if (header_line.size() >= kMaxRecordBytes) {
+    throw ToolError(options.input_name + ": the header line is " + longer_than_a_record());
+  }
   const BatchHeader header = read_batch_header(header_line);
 
   std::string header_row;

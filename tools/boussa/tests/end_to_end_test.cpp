@@ -318,6 +318,9 @@ TEST_F(Cli, BatchNamesTheEncodingOrLineEndsOfAnUnreadableHeader) {
       // An empty input and a file of zeros were not named, or named UTF-16.
       {"", " is empty; it needs a header line such as lat,lon,alt_km,year"},
       {std::string(64, '\0') + "\n" + text, " is not text (its first line is NUL bytes)"},
+      // A header past the longest record was cut there, its last columns lost.
+      {"lat,lon,alt_km,year," + std::string(1u << 20, 'x') + "\n1,2,0,2026,a\n",
+       ": the header line is longer than 1048576 bytes, the longest record read"},
   };
   for (const Case &c : cases) {
     temp_.write("in.csv", c.bytes);
