@@ -29,12 +29,16 @@ GeomagneticPoles model_geomagnetic_poles(ModelSet &models, double year) {
   return geomagnetic_poles(dipole.g10, dipole.g11, dipole.h11);
 }
 
+std::string dip_pole_not_found(bool north) {
+  return std::string("the ") + (north ? "north" : "south") +
+         " dip pole was not found (the iteration did not settle)";
+}
+
 ModelPoles model_poles(ModelSet &models, double year, double alt_km) {
   const DipPoles dip = model_dip_poles(models, year, alt_km);
   for (const bool north : {true, false}) {
     if (!(north ? dip.north : dip.south).converged) {
-      throw ToolError("time " + shortest_text(year) + ": the " + (north ? "north" : "south") +
-                      " dip pole was not found (the iteration did not settle)");
+      throw ToolError("time " + shortest_text(year) + ": " + dip_pole_not_found(north));
     }
   }
   return {dip, model_geomagnetic_poles(models, year)};

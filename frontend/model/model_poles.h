@@ -3,6 +3,8 @@
 #ifndef BOUSSA_FRONTEND_MODEL_MODEL_POLES_H
 #define BOUSSA_FRONTEND_MODEL_MODEL_POLES_H
 
+#include <string>
+
 #include "engine/harmonic_model.h"
 #include "model/model_set.h"
 #include "query/dip_poles.h"
@@ -39,6 +41,10 @@ Dipole dipole_at(const HarmonicModel &model, double year);
 //           (ModelSet::set_for), to the tolerance of its arithmetic; each
 //           pole says whether the iteration settled
 DipPoles model_dip_poles(ModelSet &models, double year, double alt_km);
+
+// dip_pole_not_found - the words for a dip pole whose iteration did not
+// settle: "the north dip pole was not found (the iteration did not settle)".
+std::string dip_pole_not_found(bool north);
 
 // model_geomagnetic_poles - the geomagnetic poles of a model at a time:
 // geomagnetic_poles of the dipole (dipole_at) of the coefficient set that

@@ -161,7 +161,7 @@ TEST(CheckQuery, NamesTheInputAtFaultAndWhy) {
       {{{"--lat", "0"}, {"--lon", "0"}, {"--alt", "350"}, {"--year", "2026"}, false, true},
        "--alt: '350' has no unit; write it with m, km or ft (350m, 1200ft, 0.35km)"},
       {{{"--lat", "0"}, {"--lon", "0"}, {"--alt", "1e40m"}, {"--year", "2026"}, false, true},
-       "--alt: '1e40m' is not a height (write it e.g. 350m, 1200ft or 0.35km)"},
+       "--alt: '1e40m' is out of range"},
       {{{"--lat", "0"}, {"--lon", "0"}, {"--alt-km", "350m"}, {"--year", "2026"}, false, false},
        "--alt-km: '350m' is not a number"},
       {{{"--lat", "0"},

@@ -194,10 +194,16 @@ TEST(ParseHeight, NeedsAUnit) {
     EXPECT_FALSE(parse_height(text, problem)) << text;
     EXPECT_NE(problem.find("has no unit"), std::string::npos) << text << ": " << problem;
   }
-  for (const char *text : {"", "m", "350 M", "350 feet", "350mm", "high", "1e40m", "nanm"}) {
+  for (const char *text : {"", "m", "350 M", "350 feet", "350mm", "high", "1e40mm", "nanm"}) {
     std::string problem;
     EXPECT_FALSE(parse_height(text, problem)) << text;
     EXPECT_NE(problem.find("is not a height"), std::string::npos) << text << ": " << problem;
+  }
+  // A height in its form whose number is beyond binary32 is one, out of range.
+  for (const char *text : {"1e40m", "1e39km", "-1e400 ft"}) {
+    std::string problem;
+    EXPECT_FALSE(parse_height(text, problem)) << text;
+    EXPECT_EQ(problem, "is out of range") << text;
   }
 }
 

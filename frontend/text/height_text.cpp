@@ -20,14 +20,19 @@ std::optional<double> parse_height(std::string_view text, std::string &problem) 
     return std::nullopt;
   }
   const std::string_view unit = text.substr(unit_start + 1, end - unit_start);
-  const std::optional<double> value = parse_decimal(text.substr(0, unit_start + 1));
-  if (!value || (unit != "m" && unit != "km" && unit != "ft")) {
+  double value = 0;
+  const DecimalProblem number = read_decimal(text.substr(0, unit_start + 1), value);
+  if (number == DecimalProblem::kNotANumber || (unit != "m" && unit != "km" && unit != "ft")) {
     problem = "is not a height (write it e.g. 350m, 1200ft or 0.35km)";
     return std::nullopt;
   }
-  if (unit == "km") return *value;
-  if (unit == "m") return *value / kMetresPerKm;
-  return *value * kMetresPerFoot / kMetresPerKm;
+  if (number == DecimalProblem::kOutOfRange) {
+    problem = decimal_problem_text(number);
+    return std::nullopt;
+  }
+  if (unit == "km") return value;
+  if (unit == "m") return value / kMetresPerKm;
+  return value * kMetresPerFoot / kMetresPerKm;
 }
 
 }  // namespace boussa_cli

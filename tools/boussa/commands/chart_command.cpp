@@ -48,7 +48,8 @@ struct PictureArguments {
   ModelArguments model;
   EngineArguments engine;
   // The chart's map and lines.
-  std::string projection = std::string(kProjectionNames[0]), region, step, interval;
+  std::string projection = std::string(kProjectionNames[0]);
+  std::optional<std::string> region, step, interval;  // unset: the defaults
   std::string width = std::to_string(static_cast<int>(kDefaultChartWidth));
   bool no_zones = false;
   // The diagram's grid.
@@ -161,6 +162,7 @@ double read_number(const char *name, const std::string &text) {
 // --region: west, east, south and north as angles, read as the place
 // options read them (the date line crossed when east is west of west).
 Region read_region(const std::string &text) {
+  if (text.empty()) throw ToolError("--region: the value is empty");
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos;
@@ -215,25 +217,25 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
   const FieldQuery query =
       checked_query(args, context, {"--lat", "0"}, {"--lon", "0"}, caption.when);
   caption.alt_km = query.alt_km;
-  const Region region = args.region.empty() ? default_region(projection) : read_region(args.region);
+  const Region region = args.region ? read_region(*args.region) : default_region(projection);
   const std::string region_refused = region_problem(projection, region);
   if (!region_refused.empty()) {
-    throw ToolError("--region: " + quote_input(args.region.empty() ? "default" : args.region) +
+    throw ToolError("--region: " + quote_input(args.region.value_or("default")) +
                     " with --projection " + args.projection + ": " + region_refused);
   }
   const MapProjection map = chart_map(projection, region, width);
   double spacing_px = std::max(map.width(), map.height()) / kDefaultNodesAcross;
-  if (!args.step.empty()) {
-    const double step = read_number("--step", args.step);
+  if (args.step) {
+    const double step = read_number("--step", *args.step);
     if (!(step >= kMinStepDeg && step <= kMaxStepDeg)) {
-      throw ToolError("--step: " + quote_input(args.step) + " is not between " +
+      throw ToolError("--step: " + quote_input(*args.step) + " is not between " +
                       shortest_text(kMinStepDeg) + " and " + shortest_text(kMaxStepDeg) +
                       " degrees");
     }
     spacing_px = step * map.pixels_per_degree();
     const double nodes = std::ceil(map.width() / spacing_px + 1) * std::ceil(map.height() / spacing_px + 1);
     if (nodes > kMaxGridNodes) {
-      throw ToolError("--step: " + quote_input(args.step) + " makes " + fixed_text(nodes, 0) +
+      throw ToolError("--step: " + quote_input(*args.step) + " makes " + fixed_text(nodes, 0) +
                       " grid nodes on this chart, more than " + fixed_text(kMaxGridNodes, 0));
     }
   }
@@ -250,10 +252,10 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
                                               context.models);
   ChartOptions options{default_contour_interval(kind, map),
                        !args.no_zones && zones_by_default(kind)};
-  if (!args.interval.empty()) {
-    options.interval = read_number("--interval", args.interval);
+  if (args.interval) {
+    options.interval = read_number("--interval", *args.interval);
     if (!(options.interval > 0)) {
-      throw ToolError("--interval: " + quote_input(args.interval) + " is not above 0");
+      throw ToolError("--interval: " + quote_input(*args.interval) + " is not above 0");
     }
     double low = INFINITY, high = -INFINITY;
     for (const double value : grids.quantity.values) {
@@ -263,12 +265,18 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
     }
     const double levels = high > low ? (high - low) / options.interval : 0;
     if (levels > kMaxContourLevels) {
-      throw ToolError("--interval: " + quote_input(args.interval) + " makes " +
-                      fixed_text(levels, 0) + " contour levels over this chart's values, more than " +
+      throw ToolError("--interval: " + quote_input(*args.interval) + " makes " +
+                      fixed_text(levels, 0) +
+                      " contour levels over this chart's values, more than " +
                       fixed_text(kMaxContourLevels, 0));
     }
   }
   const DipPoles poles = context.dip_poles(query.year, query.alt_km);
+  for (const bool north : {true, false}) {
+    if (!(north ? poles.north : poles.south).converged) {
+      print_warning(dip_pole_not_found(north) + "; the chart does not mark it");
+    }
+  }
   write_picture(args.output, render_chart(kind, map, grids, poles, coastline, caption, options),
                 {context.model_file, coastline_file});
   return EXIT_SUCCESS;

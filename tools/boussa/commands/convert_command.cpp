@@ -24,13 +24,15 @@ namespace boussa_cli {
 namespace {
 
 struct ConvertArguments {
-  std::string input, epoch, output = BOUSSA_FILE_NAME, name;
+  std::string input, epoch, output = BOUSSA_FILE_NAME;
+  std::optional<std::string> name;  // unset: from the input's file name
 };
 
 int run_convert(const ConvertArguments &args) {
   std::string problem;
   const std::optional<double> epoch = read_input_number({"--epoch", args.epoch}, problem);
   if (!epoch) throw ToolError(problem);
+  if (args.name && args.name->empty()) throw ToolError("--name: the value is empty");
   OutputTarget output("--output", args.output, {args.input});
   std::error_code error;
   if (std::filesystem::is_directory(args.input, error)) {
@@ -43,10 +45,9 @@ int run_convert(const ConvertArguments &args) {
     throw ToolError("cannot open " + quote_path(args.input) + ": " + system_reason(open_error));
   }
   const std::string name =
-      args.name.empty()
-          ? header_model_name(is_stream_file(args.input) ? std::filesystem::path()
-                                                         : std::filesystem::path(args.input))
-          : args.name;
+      args.name ? *args.name
+                : header_model_name(is_stream_file(args.input) ? std::filesystem::path()
+                                                               : std::filesystem::path(args.input));
   std::ostringstream text;
   const EpochModel model = read_shc_epoch(in, args.input, *epoch);
   write_coefficient_file(text, model, name);

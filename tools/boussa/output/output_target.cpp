@@ -62,6 +62,20 @@ mode_t new_file_mode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
+// The file a new output takes for `path`: where a symbolic link whose file
+// is not there yet leads (through a chain of them), as opening it would
+// create that file; else `path` itself. The kernel's 40 links bound the chain.
+fs::path new_file_path(const fs::path &path) {
+  fs::path file = path;
+  std::error_code error;
+  for (int link = 0; link < 40 && fs::is_symlink(file, error); ++link) {
+    const fs::path target = fs::read_symlink(file, error);
+    if (error) break;
+    file = target.is_absolute() ? target : file.parent_path() / target;
+  }
+  return file;
+}
+
 // Why the output failed: the first whole write that failed says, or else
 // the last try to write what is left.
 int output_error(int last_try) {
@@ -84,7 +98,12 @@ OutputTarget::OutputTarget(const std::string &option, const std::string &path,
     }
   }
   struct stat status {};
+  errno = 0;
   const bool exists = stat(path_.c_str(), &status) == 0;
+  // A loop of symbolic links, or a name under a file, names no file to write.
+  if (!exists && errno != ENOENT) {
+    throw ToolError("cannot write " + quote_path(path_) + ": " + system_reason(errno));
+  }
   if (exists && S_ISDIR(status.st_mode)) {
     throw ToolError("cannot write " + quote_path(path_) + ": " + system_reason(EISDIR));
   }
@@ -101,7 +120,7 @@ OutputTarget::OutputTarget(const std::string &option, const std::string &path,
   }
   // A symbolic link's file is the one replaced, in its own directory.
   std::error_code error;
-  final_path_ = exists ? fs::canonical(path_, error) : fs::path(path_);
+  final_path_ = exists ? fs::canonical(path_, error) : new_file_path(path_);
   if (error) final_path_ = path_;
   const fs::path directory = final_path_.has_parent_path() ? final_path_.parent_path() : ".";
   std::string hidden_name = ".";

@@ -20,8 +20,9 @@ class OutputTarget {
   //                  coastline; "/dev/stdin" for standard input), none of
   //                  which it may overwrite; empty paths are passed over
   // Notes:   1. A regular file (new, or one that is there, through a symbolic
-  //             link too) is written as a temporary file beside it, which
-  //             commit() renames over it: until then, and when the run fails
+  //             link too, the link's file made when it is not there yet) is
+  //             written as a temporary file beside it, which commit() renames
+  //             over it, the link kept: until then, and when the run fails
   //             or a signal (SIGINT, SIGTERM, SIGHUP) ends it, the file is as
   //             it was and no temporary file is left. The file keeps its mode;
   //             a new one gets the usual mode under the umask.
@@ -29,7 +30,8 @@ class OutputTarget {
   //             is written directly.
   //          3. Throws ToolError, before anything is opened, when the output
   //             is one of `reads` (the same file by device and inode) or a
-  //             directory; and when it cannot be opened, with the reason.
+  //             directory; and when it cannot be opened (a loop of
+  //             symbolic links included), with the reason.
   OutputTarget(const std::string &option, const std::string &path,
                std::initializer_list<std::filesystem::path> reads);
   ~OutputTarget();

@@ -350,7 +350,7 @@ void draw_zone_border(SvgDocument &svg, const GridValues &horizontal, double lev
                        {"stroke-dasharray", "4 3"}, {"class", "zone-border"}});
 }
 
-// The dip poles in the region, each marked and named on the side, of those
+// The dip poles found in the region, each marked and named on the side, of those
 // where its name stays on the map, that covers the fewest points of the
 // contours (so that their labels have room); the marks and names become
 // obstacles for the labels.
@@ -358,7 +358,7 @@ void draw_dip_poles(SvgDocument &svg, const MapProjection &map, const DipPoles &
                     const std::vector<LevelLines> &levels, std::vector<LabelBox> &obstacles) {
   for (const bool north : {true, false}) {
     const DipPole &pole = north ? poles.north : poles.south;
-    if (!map.contains({pole.position.lon_deg, pole.position.lat_deg})) continue;
+    if (!pole.converged || !map.contains({pole.position.lon_deg, pole.position.lat_deg})) continue;
     // The longitude taken to the region's side of the date line.
     double lon = pole.position.lon_deg;
     const double middle = (map.region().west_deg + map.region().east_deg) / 2;

@@ -58,6 +58,7 @@ struct ChartOptions {
 //          map        the projection the grids were sampled on (chart_map)
 //          grids      the sampled quantity and H
 //          poles      the dip poles (find_dip_poles), marked where in the region
+//                     and where the iteration settled
 //          coastline  land rings (see read_coastline)
 //          caption    model, time and height for the title
 //          options    interval and zones

@@ -44,6 +44,10 @@ std::string header_layout_problem(std::string_view header, const std::string &in
   if (header.starts_with("\xFF\xFE") || header.starts_with("\xFE\xFF")) {
     return input_name + " is UTF-16 (it starts with a UTF-16 byte-order mark); save it as UTF-8";
   }
+  // A line of NUL bytes alone (a file of zeros) is no text at all.
+  if (2 * std::min(nul_bytes[0], nul_bytes[1]) > header.size() / 2) {
+    return input_name + " is not text (its first line is NUL bytes)";
+  }
   if (header.size() >= 2 && 2 * std::max(nul_bytes[0], nul_bytes[1]) > header.size() / 2) {
     return input_name + " is UTF-16 (its first line has a NUL byte beside each character); " +
            "save it as UTF-8";
@@ -154,10 +158,7 @@ bool add_batch_rows(std::string_view text, std::uint64_t first_line, const Batch
     if (!split_csv_fields(record.text, fields)) {
       going = writer.bad_row(line_number, "a quote is left open", record.lines);
     } else if (record.text.size() >= kMaxRecordBytes) {
-      going = writer.bad_row(
-          line_number,
-          "longer than " + std::to_string(kMaxRecordBytes) + " bytes, the longest record read",
-          record.lines);
+      going = writer.bad_row(line_number, longer_than_a_record(), record.lines);
     } else if (fields.size() != columns.count) {
       going = writer.bad_row(line_number,
                              "expected " + std::to_string(columns.count) + " fields, found " +

@@ -30,8 +30,8 @@ struct BatchColumns {
 };
 
 // header_layout_problem - why a header cannot be read for the way its file is
-// written: UTF-16 (with or without its byte-order mark), a blank first line,
-// or carriage returns alone for line ends.
+// written: UTF-16 (with or without its byte-order mark), NUL bytes for a
+// first line, a blank first line, or carriage returns alone for line ends.
 //
 // Given:   header      the first record
 //          input_name  how messages name the input ("standard input", 'x.csv')

@@ -14,6 +14,12 @@ namespace boussa_cli {
 // a quote left open would otherwise take in the rest of the file.
 inline constexpr std::size_t kMaxRecordBytes = 1u << 20;
 
+// longer_than_a_record - how messages say that a record reached
+// kMaxRecordBytes, after the record's name: "longer than 1048576 bytes, ...".
+inline std::string longer_than_a_record() {
+  return "longer than " + std::to_string(kMaxRecordBytes) + " bytes, the longest record read";
+}
+
 // split_csv_fields - split one line into its fields.
 //
 // Given:   line    one line of CSV, without its line ending

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "output/whole_writes.h"
+#include "rows/csv_fields.h"
 #include "run/worker_pool.h"
 #include "text/tool_error.h"
 
@@ -234,7 +235,8 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
   ChunkReader chunks(in, options.input_name, kChunkBytes);
   std::string header_line;
   if (!chunks.next_record(header_line)) {
-    throw ToolError("the input is empty; it needs a header line such as lat,lon,alt_km,year");
+    throw ToolError(options.input_name +
+                    " is empty; it needs a header line such as lat,lon,alt_km,year");
   }
   // A byte-order mark, which some editors put at the start of UTF-8 text, is
   // not part of the first column's name.
@@ -242,6 +244,10 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
   if (header_line.starts_with(kByteOrderMark)) header_line.erase(0, kByteOrderMark.size());
   const std::string layout_problem = header_layout_problem(header_line, options.input_name);
   if (!layout_problem.empty()) throw ToolError(layout_problem);
+  // A header cut at the longest record would lose columns without a word.
+  if (header_line.size() >= kMaxRecordBytes) {
+    throw ToolError(options.input_name + ": the header line is " + longer_than_a_record());
+  }
   const BatchHeader header = read_batch_header(header_line);
 
   std::string header_row;

@@ -37,8 +37,9 @@ inline constexpr std::size_t kChunkBytes = 1 << 17;
 //          in a worker. With options.jobs above 1, chunks of rows run in that
 //          many worker processes (see run_chunks), and out and messages
 //          receive the same bytes as with one. Throws ToolError for an empty
-//          input, a bad header (one that is UTF-16, blank, or holds carriage
-//          returns alone for line ends is named so, with options.input_name),
+//          input or a bad header (an empty input, and a header that is UTF-16,
+//          NUL bytes, blank, holds carriage returns alone for line ends or
+//          reaches kMaxRecordBytes, are named so, with options.input_name),
 //          or a worker that fails. Stops early when `out` fails; the caller
 //          tests it.
 RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages,

@@ -315,6 +315,12 @@ TEST_F(Cli, BatchNamesTheEncodingOrLineEndsOfAnUnreadableHeader) {
       {"lat,lon,alt_km,year\r1,2,0,2026\r",
        " has carriage returns alone for line ends (as old "
        "Mac files have); save it with line feeds"},
+      // An empty input and a file of zeros were not named, or named UTF-16.
+      {"", " is empty; it needs a header line such as lat,lon,alt_km,year"},
+      {std::string(64, '\0') + "\n" + text, " is not text (its first line is NUL bytes)"},
+      // A header past the longest record was cut there, its last columns lost.
+      {"lat,lon,alt_km,year," + std::string(1u << 20, 'x') + "\n1,2,0,2026,a\n",
+       ": the header line is longer than 1048576 bytes, the longest record read"},
   };
   for (const Case &c : cases) {
     temp_.write("in.csv", c.bytes);
@@ -599,6 +605,20 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
        "",
        1,
        "--step: the value is empty"},
+      // These took their defaults: the world, the usual grid and interval, the file's name.
+      {{"chart", "declination", "--region", "", "-o", "c.svg"},
+       "",
+       1,
+       "--region: the value is empty"},
+      {{"chart", "declination", "--step", "", "-o", "c.svg"}, "", 1, "--step: the value is empty"},
+      {{"chart", "declination", "--interval", "", "-o", "c.svg"},
+       "",
+       1,
+       "--interval: the value is empty"},
+      {{"convert-shc", small, "--epoch", "2020", "--name", ""},
+       "",
+       1,
+       "--name: the value is empty"},
       // Numbers beyond binary32 are out of range, not "not a number".
       {{"field", "--lat", "1e40", "--lon", "0"}, "", 1, "--lat: '1e40' is not between -90 and 90"},
       {{"field", "--lat", "1", "--lon", "0", "--year", "1e40"}, "", 1, "'1e40' is out of range"},
@@ -636,6 +656,7 @@ TEST_F(Cli, ProblemsGiveOneLineOnStderrAndAFailingStatus) {
     EXPECT_EQ(result.out, "") << call;
   }
   EXPECT_FALSE(fs::exists(dir_ / "wmm.dat"));  // the failed conversions wrote nothing
+  EXPECT_FALSE(fs::exists(dir_ / "c.svg"));
   // Nothing the runs read was overwritten.
   EXPECT_EQ(readFile(dir_ / "bad-header.csv"), "lat,lon,year\n1,2,2026\n");
   EXPECT_EQ(readFile(dir_ / "same.shc"), readFile(kFixtures / "small.shc"));
@@ -943,6 +964,33 @@ TEST_F(Cli, FieldTellsTheCompassAndTheDeclinationInDegreesAndMinutes) {
   EXPECT_NE(ottawa.out.find(dm), std::string::npos) << dm << "\n" << ottawa.out;
 }
 
+TEST_F(Cli, AChartMarksOnlyTheDipPolesItFound) {
+  // A pole whose iteration did not settle was marked where it stopped: for
+  // the axial dipole, whose dip poles are the geographic ones (beyond the
+  // search's reach), at 88 N and 88 S on the 180th meridian.
+  const fs::path dipole = fs::path(BOUSSA_SOURCE_DIR) / "tests" / "fixtures" / "dipole";
+  const ToolRun axial = run({"chart", "declination", "--year", "2021", "--model",
+                             dipole.string(), "-o", "dipole.svg"});
+  ASSERT_EQ(axial.status, 0) << axial.err;
+  EXPECT_EQ(axial.err,
+            "boussa: warning: the north dip pole was not found (the iteration did not settle); "
+            "the chart does not mark it\n"
+            "boussa: warning: the south dip pole was not found (the iteration did not settle); "
+            "the chart does not mark it\n");
+  EXPECT_EQ(readFile(dir_ / "dipole.svg").find("class=\"dip-pole\""), std::string::npos);
+
+  const ToolRun bundled = run({"chart", "declination", "--year", "2026", "-o", "igrf.svg"});
+  ASSERT_EQ(bundled.status, 0) << bundled.err;
+  EXPECT_EQ(bundled.err, "");
+  const std::string svg = readFile(dir_ / "igrf.svg");
+  std::size_t marks = 0;
+  for (std::size_t at = svg.find("class=\"dip-pole\""); at != std::string::npos;
+       at = svg.find("class=\"dip-pole\"", at + 1)) {
+    ++marks;
+  }
+  EXPECT_EQ(marks, 2u);
+}
+
 TEST_F(Cli, AFullDiskIsAFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   temp_.write("in.csv", "lat,lon,alt_km,year\n1,2,0,2026\n");
@@ -1066,6 +1114,36 @@ TEST_F(Cli, AnOutputFileIsReplacedWholeKeepingItsModeAndItsLink) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   // No temporary file is left beside any of them.
   EXPECT_EQ(files_starting(dir_, "."), std::vector<std::string>{});
+}
+
+TEST_F(Cli, AnOutputLinkWhoseFileIsMissingOrThatLoopsStaysALink) {
+  // The output was written over the link itself: a link to a file not yet
+  // made, or a loop of links, became a plain file, reported as success.
+  const std::string rows = "lat,lon,alt_km,year\n45,-75,0,2026\n";
+  write_text(dir_ / "in.csv", rows);
+  const ToolRun expected = run({"batch", "in.csv"});
+  ASSERT_EQ(expected.status, 0) << expected.err;
+
+  // A link whose file is not there yet makes that file, as opening it would.
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink("../made.csv", dir_ / "sub" / "link.csv");
+  fs::create_symlink("sub/link.csv", dir_ / "chain.csv");
+  const ToolRun dangling = run({"batch", "in.csv", "-o", "chain.csv"});
+  ASSERT_EQ(dangling.status, 0) << dangling.err;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "chain.csv"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "sub" / "link.csv"));
+  EXPECT_EQ(readFile(dir_ / "made.csv"), expected.out);
+
+  // A loop names no file: refused with the reason, the links left as they are.
+  fs::create_symlink("loop-b.csv", dir_ / "loop-a.csv");
+  fs::create_symlink("loop-a.csv", dir_ / "loop-b.csv");
+  const ToolRun loop = run({"batch", "in.csv", "-o", "loop-a.csv"});
+  EXPECT_EQ(loop.status, 1);
+  EXPECT_EQ(loop.err,
+            "boussa: cannot write 'loop-a.csv': " + std::string(std::strerror(ELOOP)) + "\n");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "loop-a.csv"));
+  EXPECT_EQ(files_starting(dir_, "."), std::vector<std::string>{});
+  EXPECT_EQ(files_starting(dir_ / "sub", "."), std::vector<std::string>{});
 }
 
 TEST_F(Cli, AFailedRunKeepsTheOutputFileAsItWas) {
