@@ -83,10 +83,14 @@ BatchColumns map_batch_header(std::string_view header) {
   }
   const bool geocentric = lat_gc != kNoColumn || r_km != kNoColumn;
   if (geocentric) {
+    // The geocentric columns named are those the header has.
+    const std::string present = lat_gc == kNoColumn ? "column 'r_km'"
+                                : r_km == kNoColumn ? "column 'lat_gc'"
+                                                    : "columns 'lat_gc' and 'r_km'";
     for (const auto &[name, index] : {wanted[0], wanted[2], wanted[3]}) {
       if (*index != kNoColumn) {
-        throw ToolError("header line: has '" + std::string(name) +
-                        "' beside the geocentric columns lat_gc and r_km; keep one kind");
+        throw ToolError("header line: has '" + std::string(name) + "' beside the geocentric " +
+                        present + "; keep one kind");
       }
     }
     for (const auto &[name, index] : {wanted[6], wanted[7]}) {

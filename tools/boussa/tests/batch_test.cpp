@@ -107,6 +107,11 @@ TEST(MapBatchHeader, SaysWhatIsWrongWithAHeader) {
       {"lat,lon,alt_km,year,date", "both 'year' and 'date'"},
       {"lat,lon,alt_km,alt,year", "both 'alt_km' and 'alt'"},
       {"lat,lon,lat,alt_km,year", "'lat' appears twice"},
+      {"lat_gc,lon,alt_km,year",
+       "header line: has 'alt_km' beside the geocentric column 'lat_gc'; keep one kind"},
+      {"lat,lon,r_km,year", "header line: has 'lat' beside the geocentric column 'r_km'; keep one kind"},
+      {"lat,lat_gc,lon,r_km,year",
+       "header line: has 'lat' beside the geocentric columns 'lat_gc' and 'r_km'; keep one kind"},
       {"lat,lon,alt_km,\"year", "quote is left open"},
       {"lat;lon;alt_km;year",
        "no 'lat' column (needs lat, lon, alt_km or alt, and year or date); "
