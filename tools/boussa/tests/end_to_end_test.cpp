@@ -968,16 +968,30 @@ TEST_F(Cli, AChartMarksOnlyTheDipPolesItFound) {
   // A pole whose iteration did not settle was marked where it stopped: for
   // the axial dipole, whose dip poles are the geographic ones (beyond the
   // search's reach), at 88 N and 88 S on the 180th meridian.
+  // A warning is only of a pole the chart would show: a polar chart shows
+  // one hemisphere.
   const fs::path dipole = fs::path(BOUSSA_SOURCE_DIR) / "tests" / "fixtures" / "dipole";
-  const ToolRun axial = run({"chart", "declination", "--year", "2021", "--model",
-                             dipole.string(), "-o", "dipole.svg"});
-  ASSERT_EQ(axial.status, 0) << axial.err;
-  EXPECT_EQ(axial.err,
-            "boussa: warning: the north dip pole was not found (the iteration did not settle); "
-            "the chart does not mark it\n"
-            "boussa: warning: the south dip pole was not found (the iteration did not settle); "
-            "the chart does not mark it\n");
-  EXPECT_EQ(readFile(dir_ / "dipole.svg").find("class=\"dip-pole\""), std::string::npos);
+  const std::string north_missed =
+      "boussa: warning: the north dip pole was not found (the iteration did not settle); "
+      "the chart does not mark it\n";
+  const std::string south_missed =
+      "boussa: warning: the south dip pole was not found (the iteration did not settle); "
+      "the chart does not mark it\n";
+  struct Case {
+    const char *projection;
+    std::string warnings;
+  };
+  const Case cases[] = {{"equirectangular", north_missed + south_missed},
+                        {"north-polar", north_missed},
+                        {"south-polar", south_missed}};
+  for (const Case &c : cases) {
+    const ToolRun axial = run({"chart", "declination", "--year", "2021", "--model",
+                               dipole.string(), "--projection", c.projection, "-o", "dipole.svg"});
+    ASSERT_EQ(axial.status, 0) << c.projection << ": " << axial.err;
+    EXPECT_EQ(axial.err, c.warnings) << c.projection;
+    EXPECT_EQ(readFile(dir_ / "dipole.svg").find("class=\"dip-pole\""), std::string::npos)
+        << c.projection;
+  }
 
   const ToolRun bundled = run({"chart", "declination", "--year", "2026", "-o", "igrf.svg"});
   ASSERT_EQ(bundled.status, 0) << bundled.err;
