@@ -10,6 +10,7 @@
 #include "model/model_check.h"
 #include "query/annual_change.h"
 #include "query/query_checks.h"
+#include "text/byte_order_mark.h"
 #include "text/numbers.h"
 #include "text/tool_error.h"
 
@@ -25,6 +26,9 @@ ModelSet::ModelSet(const fs::path &file, ModelFaults faults, const EngineOptions
 ModelSet::ModelSet(const fs::path &file, std::string_view bytes, ModelFaults faults, bool stream,
                    const EngineOptions &engine)
     : file_(file), engine_(engine) {
+  // A byte-order mark, as an editor may save either form with, is not part of
+  // the model: the format is told and the model read without it.
+  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   if (const std::string problem = max_degree_problem(engine); !problem.empty()) {
     throw ToolError("the degree summed: " + problem);
   }

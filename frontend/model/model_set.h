@@ -44,7 +44,8 @@ class ModelSet {
   //          faults  what to do with the faults of a coefficient file (see
   //                  load_model_text); an SHC model's intervals, which the
   //                  front end writes itself, are not checked
-  // Notes:   the file is read once (read_model_file); a coefficient
+  // Notes:   the file is read once (read_model_file), and a UTF-8 byte-order
+  //          mark at its start dropped before its form is told; a coefficient
   //          file is loaded at once, an SHC model's intervals when `use` asks
   //          for them. Throws ToolError for a file that cannot be read or
   //          loaded, or an SHC model that is malformed, not piecewise linear,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -176,16 +177,22 @@ TEST(ModelSet, FromTheFileSBytesAsFromTheFile) {
   for (const fs::path &file : {kSmallShc, fs::path(BOUSSA_FRONTEND_FIXTURES) / "small-2020.dat"}) {
     SCOPED_TRACE(file.string());
     ModelSet from_file(file);
-    ModelSet from_bytes(file, read_model_file(file), ModelFaults::kWarn, false);
-    EXPECT_EQ(from_bytes.name(), from_file.name());
-    EXPECT_EQ(from_bytes.span().first, from_file.span().first);
-    EXPECT_EQ(from_bytes.warning(), from_file.warning());
     std::vector<FieldResult> expected, results;
     evaluate_queries(from_file, queries, true, expected);
-    evaluate_queries(from_bytes, queries, true, results);
-    for (std::size_t i = 0; i < queries.size(); ++i) {
-      EXPECT_TRUE(same_bits(results[i].field.total_intensity, expected[i].field.total_intensity));
-      EXPECT_TRUE(same_bits(results[i].change.down, expected[i].change.down));
+    // A byte-order mark, as an editor may save the file with, is not part of
+    // the model: an SHC model so saved was taken for a coefficient file.
+    const std::string bytes = read_model_file(file);
+    for (const std::string &given : {bytes, "\xEF\xBB\xBF" + bytes}) {
+      SCOPED_TRACE(given.size() - bytes.size());
+      ModelSet from_bytes(file, given, ModelFaults::kWarn, false);
+      EXPECT_EQ(from_bytes.name(), from_file.name());
+      EXPECT_EQ(from_bytes.span().first, from_file.span().first);
+      EXPECT_EQ(from_bytes.warning(), from_file.warning());
+      evaluate_queries(from_bytes, queries, true, results);
+      for (std::size_t i = 0; i < queries.size(); ++i) {
+        EXPECT_TRUE(same_bits(results[i].field.total_intensity, expected[i].field.total_intensity));
+        EXPECT_TRUE(same_bits(results[i].change.down, expected[i].change.down));
+      }
     }
   }
   EXPECT_EQ(ModelSet("/dev/fd/63", read_model_file(kSmallShc), ModelFaults::kWarn, true).name(),

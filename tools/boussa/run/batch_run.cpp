@@ -10,6 +10,7 @@
 #include "output/whole_writes.h"
 #include "rows/csv_fields.h"
 #include "run/worker_pool.h"
+#include "text/byte_order_mark.h"
 #include "text/tool_error.h"
 
 namespace boussa_cli {
@@ -238,9 +239,7 @@ RunSummary run_batch(std::istream &in, std::ostream &out, std::ostream &messages
     throw ToolError(options.input_name +
                     " is empty; it needs a header line such as lat,lon,alt_km,year");
   }
-  // A byte-order mark, which some editors put at the start of UTF-8 text, is
-  // not part of the first column's name.
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  // A byte-order mark is not part of the first column's name.
   if (header_line.starts_with(kByteOrderMark)) header_line.erase(0, kByteOrderMark.size());
   const std::string layout_problem = header_layout_problem(header_line, options.input_name);
   if (!layout_problem.empty()) throw ToolError(layout_problem);

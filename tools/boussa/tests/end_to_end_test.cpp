@@ -703,6 +703,33 @@ TEST_F(Cli, ModelsFromPipesAndDevicesAreReadOnce) {
       bundled);
 }
 
+// A model file saved with a UTF-8 byte-order mark, as some editors save text,
+// is the same model: an SHC model so saved was taken for a coefficient file
+// and refused ("no closing line of 9999"). The copy has the file's name, which
+// names an SHC model.
+TEST_F(Cli, AModelFileWithAByteOrderMarkIsTheSameModel) {
+  fs::create_directory(dir_ / "marked");
+  for (const fs::path &model : {kBundledDir / "wmm.dat", kFixtures / "small.shc"}) {
+    const fs::path marked = fs::path("marked") / model.filename();
+    temp_.write(marked.string(), "\xEF\xBB\xBF" + readFile(model));
+    for (const char *engine : {"float", "double"}) {
+      SCOPED_TRACE(model.filename().string() + " " + engine);
+      const std::vector<std::string> args = {"field", "--lat",    "60",     "--lon",  "30",
+                                             "--year", "2021",    "--json", "--engine", engine,
+                                             "--model"};
+      std::vector<std::string> plain = args, with_mark = args;
+      plain.push_back(model.string());
+      with_mark.push_back(marked.string());
+      const ToolRun expected = run(plain);
+      ASSERT_EQ(expected.status, 0) << expected.err;
+      const ToolRun given = run(with_mark);
+      EXPECT_EQ(given.status, 0) << given.err;
+      EXPECT_EQ(given.err, expected.err);
+      EXPECT_EQ(given.out, expected.out);
+    }
+  }
+}
+
 TEST_F(Cli, ModelHeadersAndEmptyModelsAreReadForWhatTheySay) {
   // An epoch written as 0 is an epoch; no coefficients at all is worth a warning.
   std::string zero_epoch = readFile(kBundledDir / "wmm.dat");
