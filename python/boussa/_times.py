@@ -28,9 +28,26 @@ def element_name(name: str, index: int, shape: Tuple[int, ...],
     return f"{name}[{', '.join(str(p) for p in position)}]"
 
 
+def _unmasked(name: str, value: object) -> object:
+    """An argument as given, or the data of a masked array none of whose
+    elements is masked; ValueError naming the argument for one with masked
+    elements, whose mask numpy would otherwise drop without a word (and
+    evaluate the values hidden behind it)."""
+    if not isinstance(value, _np.ma.MaskedArray):
+        return value
+    if not _np.any(value.mask):  # numpy's nomask, or no element masked
+        return value.data
+    kind = value.dtype.kind
+    filled = ("filled(np.datetime64('NaT'))" if kind == "M" else "filled(np.nan)" if kind == "f"
+              else "astype(float).filled(np.nan)")
+    raise ValueError(f"{name}: a masked array; pass {name}.{filled} or the unmasked values")
+
+
 def as_array(name: str, value: object) -> _npt.NDArray[Any]:
     """An argument as a numpy array; numpy's ValueError for one it cannot
-    make (a list of rows of unequal lengths) naming the argument."""
+    make (a list of rows of unequal lengths) and a ValueError for a masked
+    array with masked elements (see _unmasked), naming the argument."""
+    value = _unmasked(name, value)
     try:
         return _np.asarray(value)
     except ValueError as error:

@@ -111,6 +111,9 @@ def test_times_and_heights_are_checked_as_field_checks_them():
         model.poles([2020.0, 2021.0], [0.0, 1.0, 2.0])
     with pytest.raises(TypeError, match="^alt_km: 'high' is not a number$"):
         model.poles(2020.0, "high")
+    with pytest.raises(ValueError, match=re.escape(
+            "alt_km: a masked array; pass alt_km.filled(np.nan) or the unmasked values")):
+        model.poles(2020.0, np.ma.masked_array([0.0, 1e20], mask=[0, 1]))
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         model.poles([2031.0, 2032.0])
