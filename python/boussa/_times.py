@@ -61,6 +61,23 @@ def is_number(value: object) -> bool:
     return isinstance(value, (_numbers.Real, _decimal.Decimal))
 
 
+def as_float64(name: str, array: _npt.NDArray[Any],
+               origin: Sequence[int] = ()) -> _npt.NDArray[_np.float64]:
+    """An object array of real numbers (is_number) as float64; ValueError
+    naming the element for a number float64 cannot hold (an int of 400
+    digits), whose OverflowError would name nothing. origin as for
+    element_name."""
+    try:
+        return array.astype(_np.float64)
+    except OverflowError:
+        for k, value in enumerate(array.flat):
+            try:
+                float(value)
+            except OverflowError as error:
+                raise ValueError(f"{element_name(name, k, array.shape, origin)}: {error}") from None
+        raise
+
+
 def plain(value: object) -> object:
     """A numpy scalar as the Python value it holds, for messages."""
     return value.item() if isinstance(value, _np.generic) else value
@@ -150,7 +167,7 @@ def utc_times(time: TimeLike, origin: Sequence[int] = ()) -> _npt.NDArray[Any]:
                                  else ("numbers", "a number"))
                 raise TypeError(f"{name}: {plain(value)!r} among {among} is not {wanted}")
         if not datetimes:
-            return array.astype(_np.float64)
+            return as_float64("time", array, origin)
         values = [_as_utc_naive(value) if isinstance(value, _datetime.date) else value
                   for value in flat]
         return _np.array(values, dtype="datetime64[us]").reshape(array.shape)
