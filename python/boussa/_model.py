@@ -577,7 +577,9 @@ class Model:
         ------
         ValueError
             For a time or a height refused, named by its element, in the
-            tool's words (as for field).
+            tool's words (as for field); a height that is not finite or is
+            beyond binary32 even with guards=False, as the tool refuses it,
+            since no pole can be searched for there.
         ModelError
             Where a dip pole is not found at a time (the iteration does not
             settle), naming the time; for the geomagnetic poles of a
