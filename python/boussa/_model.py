@@ -13,7 +13,8 @@ from . import _boussa
 from ._field import (Field, FieldWithRates, GeocentricField, GeocentricFieldWithRates, Points,
                      is_instance, make_field)
 from ._poles import Poles
-from ._times import TimeLike, as_array, element_name, is_number, plain, utc_times, years_of
+from ._times import (TimeLike, as_array, as_float64, element_name, is_number, plain, utc_times,
+                     years_of)
 
 # IGRF-14 in SHC form, 1900 to 2030, the tool's default too.
 _BUNDLED_MODEL = _os.path.join(_os.path.dirname(__file__), "IGRF14.shc")
@@ -81,8 +82,9 @@ def _thread_count(threads: Optional[int], points: int) -> int:
 def numbers(name: str, value: object, origin: Sequence[int] = ()) -> _npt.NDArray[_np.float64]:
     """An argument as float64, refused with TypeError unless it holds real
     numbers (integers and floats of any width, or objects that are such
-    numbers). origin is the place of its first element in the whole
-    argument, for naming the element at fault."""
+    numbers), with ValueError for a number beyond float64 (as_float64).
+    origin is the place of its first element in the whole argument, for
+    naming the element at fault."""
     array = as_array(name, value)
     kind = array.dtype.kind
     if kind in "iuf":
@@ -93,7 +95,7 @@ def numbers(name: str, value: object, origin: Sequence[int] = ()) -> _npt.NDArra
                 raise TypeError(f"{element_name(name, k, array.shape, origin)}: "
                                 f"{plain(element)!r} is not a number")
         if kind == "O":
-            return array.astype(_np.float64)
+            return as_float64(name, array, origin)
     raise TypeError(f"{name}: an array of {array.dtype} is not numbers")
 
 
@@ -575,7 +577,9 @@ class Model:
         ------
         ValueError
             For a time or a height refused, named by its element, in the
-            tool's words (as for field).
+            tool's words (as for field); a height that is not finite or is
+            beyond binary32 even with guards=False, as the tool refuses it,
+            since no pole can be searched for there.
         ModelError
             Where a dip pole is not found at a time (the iteration does not
             settle), naming the time; for the geomagnetic poles of a

@@ -28,9 +28,26 @@ def element_name(name: str, index: int, shape: Tuple[int, ...],
     return f"{name}[{', '.join(str(p) for p in position)}]"
 
 
+def _unmasked(name: str, value: object) -> object:
+    """An argument as given, or the data of a masked array none of whose
+    elements is masked; ValueError naming the argument for one with masked
+    elements, whose mask numpy would otherwise drop without a word (and
+    evaluate the values hidden behind it)."""
+    if not isinstance(value, _np.ma.MaskedArray):
+        return value
+    if not _np.any(value.mask):  # numpy's nomask, or no element masked
+        return value.data
+    kind = value.dtype.kind
+    filled = ("filled(np.datetime64('NaT'))" if kind == "M" else "filled(np.nan)" if kind == "f"
+              else "astype(float).filled(np.nan)")
+    raise ValueError(f"{name}: a masked array; pass {name}.{filled} or the unmasked values")
+
+
 def as_array(name: str, value: object) -> _npt.NDArray[Any]:
     """An argument as a numpy array; numpy's ValueError for one it cannot
-    make (a list of rows of unequal lengths) naming the argument."""
+    make (a list of rows of unequal lengths) and a ValueError for a masked
+    array with masked elements (see _unmasked), naming the argument."""
+    value = _unmasked(name, value)
     try:
         return _np.asarray(value)
     except ValueError as error:
@@ -42,6 +59,23 @@ def is_number(value: object) -> bool:
     if isinstance(value, (bool, _np.bool_)):
         return False
     return isinstance(value, (_numbers.Real, _decimal.Decimal))
+
+
+def as_float64(name: str, array: _npt.NDArray[Any],
+               origin: Sequence[int] = ()) -> _npt.NDArray[_np.float64]:
+    """An object array of real numbers (is_number) as float64; ValueError
+    naming the element for a number float64 cannot hold (an int of 400
+    digits), whose OverflowError would name nothing. origin as for
+    element_name."""
+    try:
+        return array.astype(_np.float64)
+    except OverflowError:
+        for k, value in enumerate(array.flat):
+            try:
+                float(value)
+            except OverflowError as error:
+                raise ValueError(f"{element_name(name, k, array.shape, origin)}: {error}") from None
+        raise
 
 
 def plain(value: object) -> object:
@@ -133,7 +167,7 @@ def utc_times(time: TimeLike, origin: Sequence[int] = ()) -> _npt.NDArray[Any]:
                                  else ("numbers", "a number"))
                 raise TypeError(f"{name}: {plain(value)!r} among {among} is not {wanted}")
         if not datetimes:
-            return array.astype(_np.float64)
+            return as_float64("time", array, origin)
         values = [_as_utc_naive(value) if isinstance(value, _datetime.date) else value
                   for value in flat]
         return _np.array(values, dtype="datetime64[us]").reshape(array.shape)

@@ -69,10 +69,11 @@ boussa_cli::FieldQuery point_query(const FieldInputs &inputs, std::size_t i) {
 }
 
 // Whether the tool could refuse point i, its place as evaluated: its numbers
-// against the latitude range, a geocentric radius, and the guards, passing
+// against the latitude range, a geocentric radius, and the guards (with
+// read_far_heights a height beyond theirs even when they are off), passing
 // NaN, so that only such points are put into words.
 bool may_be_refused(const FieldInputs &inputs, std::size_t i, const boussa_cli::FieldQuery &query,
-                    const boussa_cli::ModelSpan &span, bool guards) {
+                    const boussa_cli::ModelSpan &span, bool guards, bool read_far_heights) {
   using namespace boussa_cli;
   if (beyond_the_poles(inputs.lat_deg[i])) return true;
   // A NaN latitude or radius gives a NaN place, and passes.
@@ -81,7 +82,11 @@ bool may_be_refused(const FieldInputs &inputs, std::size_t i, const boussa_cli::
       (!(inputs.alt_km[i] > 0) || std::isnan(query.lat_deg) || std::isnan(query.alt_km))) {
     return true;
   }
-  return guards && broken_guard(query, span) != Guard::none;
+  const Guard guard = broken_guard(query, span);
+  if (read_far_heights && (guard == Guard::lowest_altitude || guard == Guard::highest_altitude)) {
+    return true;
+  }
+  return guards && guard != Guard::none;
 }
 
 // How many points evaluate_points hands to the front end at a time: enough
@@ -121,12 +126,12 @@ void store_geocentric(const boussa_cli::FieldQuery &query, const boussa_cli::Fie
 
 PointWarnings check_points(const FieldInputs &inputs, std::size_t first,
                            const ElementPlaces &places, const boussa_cli::ModelSpan &span,
-                           bool guards) {
+                           bool guards, bool read_far_heights) {
   using namespace boussa_cli;
   PointWarnings warnings;
   for (std::size_t i = 0; i < inputs.count; ++i) {
     const FieldQuery query = point_query(inputs, i);
-    if (may_be_refused(inputs, i, query, span, guards)) {
+    if (may_be_refused(inputs, i, query, span, guards, read_far_heights)) {
       std::string problem = query_problem(inputs, i, first, places, span, guards);
       if (!problem.empty()) throw PointError(first + i, std::move(problem));
     }

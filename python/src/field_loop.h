@@ -139,6 +139,12 @@ struct PointWarnings {
 //          span    the span of the model they are to be evaluated with
 //          guards  false to turn the validity guards off (the latitude range
 //                  is always checked)
+//          read_far_heights  true to read a height beyond the guards' as the
+//                  tool reads it even with the guards off: refused when it is
+//                  not finite or beyond binary32 (check_query note 1), for
+//                  the poles' search, which has no NaN to give for it; false
+//                  takes any height with the guards off (the field is NaN
+//                  where the model gives none)
 // Returned: the warnings
 // Notes:   throws PointError for the first point refused, its index that
 //          among the elements. NaN elements pass: they give NaN outputs. A
@@ -147,7 +153,7 @@ struct PointWarnings {
 //          guards and warnings take the height it comes to.
 PointWarnings check_points(const FieldInputs &inputs, std::size_t first,
                            const ElementPlaces &places, const boussa_cli::ModelSpan &span,
-                           bool guards);
+                           bool guards, bool read_far_heights);
 
 // evaluate_points - the field at every point, in order.
 //

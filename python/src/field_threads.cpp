@@ -81,7 +81,7 @@ PointWarnings field_in_threads(const FieldInputs &inputs, const ElementPlaces &p
   std::vector<PointWarnings> found(pieces);
   in_threads(threads, pieces, [&](std::size_t piece, std::size_t) {
     found[piece] = check_points(piece_inputs(piece), piece_start(count, pieces, piece), places,
-                                span, guards);
+                                span, guards, false);
   });
   model.with_models([&](boussa_cli::ModelSet &own) {
     // Thread 0's models are the object's own (or the call's copy), each

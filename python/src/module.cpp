@@ -217,7 +217,9 @@ py::tuple evaluate(PythonModel &model, const InputArray &lat, const InputArray &
 }
 
 // The poles at equal-sized flat arrays of decimal years and heights, checked
-// as the tool checks a time and a height (at a place every check passes);
+// as the tool checks a time and a height (at a place every check passes; a
+// height not finite or beyond binary32 refused with the guards off too,
+// rather than left to a search that fails naming the time);
 // shape is that of the caller's broadcast arrays, for naming a refused
 // element. Returns the eight positions in the order of the Python Poles
 // record, and the warning texts.
@@ -239,7 +241,7 @@ py::tuple poles(PythonModel &model, const InputArray &year, const InputArray &al
     const py::gil_scoped_release released;
     const std::vector<double> anywhere(count, 0.0);
     const FieldInputs inputs{anywhere.data(), anywhere.data(), alt_km.data(), year.data(), count};
-    warnings = check_points(inputs, 0, {shape, origin}, model.model().span(), guards);
+    warnings = check_points(inputs, 0, {shape, origin}, model.model().span(), guards, true);
     model.with_models([&](boussa_cli::ModelSet &models) {
       evaluate_poles(year.data(), alt_km.data(), count, models, outputs);
     });

@@ -55,6 +55,12 @@ CASES = [
                  Like(point(lat=[45.0, -30.0], alt_km=3.0)), id="integers"),
     pytest.param(point(lat=np.array([45.0, Fraction(1, 2), np.float32(2.5)], dtype=object)),
                  Like(point(lat=[45.0, 0.5, 2.5])), id="object array of numbers"),
+    pytest.param(point(lat=10 ** 400),
+                 Refused(ValueError, "lat: int too large to convert to float"),
+                 id="an int beyond float64"),
+    pytest.param(point(time=np.array([2026, 10 ** 400], dtype=object)),
+                 Refused(ValueError, "time[1]: int too large to convert to float"),
+                 id="a year beyond float64"),
     pytest.param(point(lat=np.array([45.0, None], dtype=object)),
                  Refused(TypeError, "lat[1]: None is not a number"), id="object array with None"),
     pytest.param(point(lon="10"), Refused(TypeError, "lon: '10' is not a number"), id="string"),
@@ -65,6 +71,24 @@ CASES = [
     pytest.param(point(lat=np.array(["2026-01-01"], dtype="datetime64[D]")),
                  Refused(TypeError, "lat: an array of datetime64[D] is not numbers"),
                  id="datetimes as latitude"),
+    # A mask is the caller's word that the values behind it are not data.
+    pytest.param(point(lat=np.ma.masked_array([45, 0], mask=[0, 1])),
+                 Refused(ValueError, "lat: a masked array; pass lat.astype(float).filled(np.nan) "
+                                     "or the unmasked values"), id="masked integers"),
+    pytest.param(point(alt_km=np.ma.masked_array([0.0, 1e20], mask=[0, 1])),
+                 Refused(ValueError, "alt_km: a masked array; pass alt_km.filled(np.nan) or the "
+                                     "unmasked values"), id="masked floats"),
+    pytest.param(point(time=np.ma.masked_array(np.array(["2026-07-01", "2026-08-01"],
+                                                        dtype="datetime64[D]"), mask=[1, 0])),
+                 Refused(ValueError, "time: a masked array; pass "
+                                     "time.filled(np.datetime64('NaT')) or the unmasked values"),
+                 id="masked datetimes"),
+    pytest.param(point(lon=np.ma.masked), Refused(
+        ValueError, "lon: a masked array; pass lon.filled(np.nan) or the unmasked values"),
+        id="numpy's masked constant"),
+    pytest.param(point(lat=np.ma.masked_array([45.0, 50.0], mask=[0, 0], fill_value=1e20),
+                       time=np.ma.masked_array([2026.5, 2027.0])),
+                 Like(point(lat=[45.0, 50.0], time=[2026.5, 2027.0])), id="masks hiding nothing"),
     pytest.param(point(lat=GRID[:, ::2], lon=GRID[::-1, 1::2]),
                  Like(point(lat=GRID[:, ::2].copy(), lon=GRID[::-1, 1::2].copy())),
                  id="non-contiguous arrays"),

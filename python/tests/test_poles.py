@@ -111,9 +111,30 @@ def test_times_and_heights_are_checked_as_field_checks_them():
         model.poles([2020.0, 2021.0], [0.0, 1.0, 2.0])
     with pytest.raises(TypeError, match="^alt_km: 'high' is not a number$"):
         model.poles(2020.0, "high")
+    with pytest.raises(ValueError, match=re.escape(
+            "alt_km: a masked array; pass alt_km.filled(np.nan) or the unmasked values")):
+        model.poles(2020.0, np.ma.masked_array([0.0, 1e20], mask=[0, 1]))
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
         model.poles([2031.0, 2032.0])
     assert [str(warning.message) for warning in caught] == [
         "time 2031.0000 is outside the model's span 1900.0 to 2030.0; results are "
         "extrapolated (and 1 more point)"]
+
+
+@pytest.mark.parametrize("alt_km, message", [
+    ([0.0, np.inf], "alt_km[1]: 'inf' is not a number"),
+    (-np.inf, "alt_km: '-inf' is not a number"),
+    (1e300, "alt_km: '1e+300' is out of range"),
+])
+def test_a_height_the_tool_refuses_is_refused_before_the_search(alt_km, message):
+    # With guards=False too, as `boussa poles --no-guards` refuses it: the
+    # search would fail there, naming the time.
+    model = boussa.Model()
+    for guards in (True, False):
+        with pytest.raises(ValueError, match=f"^{re.escape(message)}$"):
+            model.poles(2026.0, alt_km, guards=guards)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        far = model.poles(2026.0, 1e6, guards=False)  # beyond the guards, but a height
+    assert np.isfinite(far.north_dip_lat) and np.isfinite(far.south_dip_lat)

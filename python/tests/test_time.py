@@ -1,6 +1,7 @@
 """Times as decimal years, datetime64 and datetime objects."""
 
 import datetime as dt
+import re
 
 import numpy as np
 import pytest
@@ -32,6 +33,11 @@ def test_arrays_of_times():
     assert np.isnan(years[2])
     objects = boussa.decimal_years([dt.datetime(2026, 1, 1), dt.date(2027, 1, 1)])
     assert objects.tolist() == [2026.0, 2027.0]
+    masked = np.ma.masked_array(days, mask=[0, 0, 1])
+    with pytest.raises(ValueError, match=re.escape(
+            "time: a masked array; pass time.filled(np.datetime64('NaT')) or the unmasked values")):
+        boussa.decimal_years(masked)
+    assert boussa.decimal_years(np.ma.masked_array(days[:2])).tolist() == years[:2].tolist()
 
 
 def test_field_takes_any_form_of_the_same_time():
