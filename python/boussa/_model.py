@@ -307,40 +307,40 @@ class Model:
     @overload
     def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike,
               alt_km: Optional[_npt.ArrayLike] = None, time: TimeLike = None, *,
-              guards: bool = True, threads: Optional[int] = None, 
+              guards: bool = True, threads: Optional[int] = None,
               rates: Literal[False] = False, frame: Literal["geodetic"] = "geodetic",
               geocentric: bool = False, radius_km: Optional[_npt.ArrayLike] = None) -> Field: ...
 
     @overload
     def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike,
               alt_km: Optional[_npt.ArrayLike] = None, time: TimeLike = None, *,
-              guards: bool = True, threads: Optional[int] = None, 
+              guards: bool = True, threads: Optional[int] = None,
               rates: Literal[True], frame: Literal["geodetic"] = "geodetic",
               geocentric: bool = False, radius_km: Optional[_npt.ArrayLike] = None) -> FieldWithRates: ...
 
     @overload
     def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike,
               alt_km: Optional[_npt.ArrayLike] = None, time: TimeLike = None, *,
-              guards: bool = True, threads: Optional[int] = None, 
+              guards: bool = True, threads: Optional[int] = None,
               rates: Literal[False] = False, frame: Literal["geocentric"],
               geocentric: bool = False, radius_km: Optional[_npt.ArrayLike] = None) -> GeocentricField: ...
 
     @overload
     def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike,
               alt_km: Optional[_npt.ArrayLike] = None, time: TimeLike = None, *,
-              guards: bool = True, threads: Optional[int] = None, 
+              guards: bool = True, threads: Optional[int] = None,
               rates: Literal[True], frame: Literal["geocentric"],
               geocentric: bool = False, radius_km: Optional[_npt.ArrayLike] = None) -> GeocentricFieldWithRates: ...
 
     @overload
     def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike,
               alt_km: Optional[_npt.ArrayLike] = None, time: TimeLike = None, *,
-              guards: bool = True, threads: Optional[int] = None, 
+              guards: bool = True, threads: Optional[int] = None,
               rates: bool, frame: str = "geodetic", geocentric: bool = False, radius_km: Optional[_npt.ArrayLike] = None) -> Field: ...
 
     def field(self, lat: _npt.ArrayLike, lon: _npt.ArrayLike,
               alt_km: Optional[_npt.ArrayLike] = None, time: TimeLike = None, *,
-              guards: bool = True, threads: Optional[int] = None, 
+              guards: bool = True, threads: Optional[int] = None,
               rates: bool = False, frame: str = "geodetic", geocentric: bool = False, radius_km: Optional[_npt.ArrayLike] = None) -> Field:
         """The main field at points given by arrays that broadcast together.
 

@@ -272,11 +272,11 @@ int run_chart(const PictureArguments &args, const PictureContext &context) {
     }
   }
   const DipPoles poles = context.dip_poles(query.year, query.alt_km);
-  // Only a pole the chart would show, were it found, is missed: where its
-  // iteration stopped is in the region (a polar chart shows one hemisphere).
+  // Only a pole the chart would show, were it found, is missed (a polar chart
+  // shows one hemisphere).
   for (const bool north : {true, false}) {
     const DipPole &pole = north ? poles.north : poles.south;
-    if (!pole.converged && map.contains({pole.position.lon_deg, pole.position.lat_deg})) {
+    if (!pole.converged && shows_dip_pole(map, pole)) {
       print_warning(dip_pole_not_found(north) + "; the chart does not mark it");
     }
   }

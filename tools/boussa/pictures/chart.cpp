@@ -358,7 +358,7 @@ void draw_dip_poles(SvgDocument &svg, const MapProjection &map, const DipPoles &
                     const std::vector<LevelLines> &levels, std::vector<LabelBox> &obstacles) {
   for (const bool north : {true, false}) {
     const DipPole &pole = north ? poles.north : poles.south;
-    if (!pole.converged || !map.contains({pole.position.lon_deg, pole.position.lat_deg})) continue;
+    if (!pole.converged || !shows_dip_pole(map, pole)) continue;
     // The longitude taken to the region's side of the date line.
     double lon = pole.position.lon_deg;
     const double middle = (map.region().west_deg + map.region().east_deg) / 2;
@@ -638,6 +638,10 @@ double default_contour_interval(ChartKind kind, const MapProjection &map) {
 
 bool zones_by_default(ChartKind kind) {
   return kind == ChartKind::declination || kind == ChartKind::horizontal;
+}
+
+bool shows_dip_pole(const MapProjection &map, const DipPole &pole) {
+  return map.contains({pole.position.lon_deg, pole.position.lat_deg});
 }
 
 std::string render_chart(ChartKind kind, const MapProjection &map, const ChartGrids &grids,

@@ -92,6 +92,11 @@ std::string render_chart(ChartKind kind, const MapProjection &map, const ChartGr
                          const DipPoles &poles, const std::vector<Polyline> &coastline,
                          const ChartCaption &caption, const ChartOptions &options);
 
+// shows_dip_pole - whether the map's region holds a dip pole's place (where
+// its iteration stopped, for one that did not settle): the chart marks a
+// pole found there.
+bool shows_dip_pole(const MapProjection &map, const DipPole &pole);
+
 }  // namespace boussa_cli
 
 #endif
